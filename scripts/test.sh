@@ -1,0 +1,50 @@
+#!/bin/bash
+# Builds and runs every test: debug (all labels), asan (unit and UI tests under AddressSanitizer and UBSan)
+# and tsan (the concurrency tests). Ends with one line "N passed, N failed" over all runs.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh || exit 1
+
+jobs=$(nproc)
+passed=0
+failed=0
+status=0
+
+run_preset() {
+  local preset=$1
+  echo "=== $preset: configure and build"
+  if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
+    echo "=== $preset: build failed"
+    failed=$((failed + 1))
+    status=1
+    return
+  fi
+  echo "=== $preset: test"
+  local log
+  log=$(mktemp)
+  ctest --preset "$preset" -j "$jobs" --no-tests=error 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local total fails
+  total=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -z "$total" ]; then
+    # ctest printed no summary: nothing ran, or it failed before testing.
+    failed=$((failed + 1))
+    status=1
+    return
+  fi
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+  if [ "$rc" -ne 0 ] || [ "$fails" -ne 0 ] || [ "$total" -eq 0 ]; then
+    status=1
+  fi
+}
+
+for preset in debug asan tsan; do
+  run_preset "$preset"
+done
+
+[ $((passed + failed)) -gt 0 ] || status=1
+echo "$passed passed, $failed failed"
+exit $status

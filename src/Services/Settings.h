@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Services/Favorite.h"
+#include "Services/RgbaColor.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// The typed gateway to the preferences. Every property reads the standard user defaults on each call, applying
+// its default and range rule; every setter writes and synchronizes at once. Callable from any thread.
+class Settings
+{
+public:
+    // A Carbon virtual key code and modifier mask, stored unchanged; a key code below 0 means no hot key.
+    struct Hotkey
+    {
+        int KeyCode = -1;
+        int Modifiers = 0;
+        bool operator==(const Hotkey &) const = default;
+    };
+    // A website of the Websites list: (name, URL).
+    using Website = std::pair<QString, QString>;
+
+    // Every stored key, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.",
+    // "Update." and "App.".
+    static const QStringList &AllKeys();
+
+    // Trigger.
+    static bool TriggerLongRightClick();
+    static void SetTriggerLongRightClick(bool value);
+    static int TriggerLongRightClickHoldMs();
+    static void SetTriggerLongRightClickHoldMs(int value);
+    static int TriggerMouseButton();
+    static void SetTriggerMouseButton(int value);
+    static Hotkey TriggerHotkey();
+    static void SetTriggerHotkey(Hotkey value);
+    static bool HotkeyShowsActions();
+    static void SetHotkeyShowsActions(bool value);
+    static bool HotkeyShowsAtCursor();
+    static void SetHotkeyShowsAtCursor(bool value);
+
+    // Panel.
+    static int DefaultExpandedSections();
+    static void SetDefaultExpandedSections(int value);
+    static QString PanelFontName();
+    static void SetPanelFontName(const QString &value);
+    static float PanelFontSize();
+    static void SetPanelFontSize(float value);
+    static QString RailStyle();
+    static void SetRailStyle(const QString &value);
+    static QString RailImageName();
+    static void SetRailImageName(const QString &value);
+    static bool RailHorizontal();
+    static void SetRailHorizontal(bool value);
+    static bool RailHidden();
+    static void SetRailHidden(bool value);
+    static bool RailGradientFlipped();
+    static void SetRailGradientFlipped(bool value);
+    static RgbaColor CustomGradientStart();
+    static RgbaColor CustomGradientEnd();
+    static RgbaColor CustomThemeBackground();
+    static RgbaColor CustomThemeAccent();
+    static bool CustomThemeIsDark();
+    static void SetCustomThemeIsDark(bool value);
+    static QList<int> SectionOrder();
+    static void SetSectionOrder(const QList<int> &value);
+    static QString ThemeName();
+    static void SetThemeName(const QString &value);
+    static bool SectionRowMajor();
+    static void SetSectionRowMajor(bool value);
+    static bool ShowDigitHints();
+    static void SetShowDigitHints(bool value);
+    static int SectionColumns();
+    static void SetSectionColumns(int value);
+    static int SubsectionColumns();
+    static void SetSubsectionColumns(int value);
+    static bool SubsectionRowMajor();
+    static void SetSubsectionRowMajor(bool value);
+    static float PanelUserWidth();
+    static void SetPanelUserWidth(float value);
+    static float PanelUserHeight();
+    static void SetPanelUserHeight(float value);
+    static float PaletteWidth();
+    static void SetPaletteWidth(float value);
+    static float PaletteHeight();
+    static void SetPaletteHeight(float value);
+    static int PanelOpacity();
+    static void SetPanelOpacity(int value);
+    static bool PanelNoOpenAnimation();
+    static void SetPanelNoOpenAnimation(bool value);
+    static int PanelCursorAnchor();
+    static void SetPanelCursorAnchor(int value);
+    static int RailIconSize();
+    static void SetRailIconSize(int value);
+    static QList<Favorite> Favorites();
+    static void SetFavorites(const QList<Favorite> &value);
+
+    // Clipboard.
+    static int ClipboardMaxItems();
+    static void SetClipboardMaxItems(int value);
+
+    // Lists.
+    static QList<Website> ListUrls();
+    static void SetListUrls(const QList<Website> &value);
+    static QStringList ListFolders();
+    static void SetListFolders(const QStringList &value);
+    static bool ShowTrashInFolders();
+    static void SetShowTrashInFolders(bool value);
+    static bool OpenFoldersInDunmarrow();
+    static void SetOpenFoldersInDunmarrow(bool value);
+    static QStringList ListApps();
+    static void SetListApps(const QStringList &value);
+
+    // Timer.
+    static QList<int> TimerPresets();
+    static void SetTimerPresets(const QList<int> &value);
+    static QString TimerSoundPath();
+    static void SetTimerSoundPath(const QString &value);
+    static int TimerSoundSeconds();
+    static void SetTimerSoundSeconds(int value);
+    static bool TimerHideMenuCountdown();
+    static void SetTimerHideMenuCountdown(bool value);
+
+    // Update.
+    static bool NoUpdateReminders();
+    static void SetNoUpdateReminders(bool value);
+    static QString IgnoredUpdateVersion();
+    static void SetIgnoredUpdateVersion(const QString &value);
+    static std::optional<QString> LastUpdateCheck();
+    static void SetLastUpdateCheck(const QString &value);
+    static std::optional<QString> NextTimeToCheckUpdates();
+    static void SetNextTimeToCheckUpdates(const QString &value);
+
+    // App.
+    static bool WelcomeShown();
+    static void SetWelcomeShown(bool value);
+
+    // Colours: four shortest-round-trip floats joined by ","; malformed text reads the fallback.
+    static void SetColor(const QString &key, const RgbaColor &color);
+    static RgbaColor GetColor(const QString &key, const RgbaColor &fallback);
+
+    // Per-section item columns ("Panel.SectionSubColumns").
+    static std::optional<int> SubsectionOverrideFor(int kind);
+    static int SubsectionColumnsFor(int kind);
+    static void SetSubsectionColumnsFor(int kind, std::optional<int> columns);
+    static void ClearSubsectionOverrides();
+
+    // The encodings, exposed for the settings backup and tests.
+    static Hotkey ParseHotkey(const std::optional<QString> &text);
+    static QString FormatHotkey(Hotkey value);
+    static QList<Favorite> ParseFavorites(const QString &text);
+    static QString FormatFavorites(const QList<Favorite> &value);
+};

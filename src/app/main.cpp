@@ -1,0 +1,83 @@
+#include "platform/Bundle.h"
+#include "platform/x11/X11Session.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = { -1, -1 };
+
+void OnTerminationSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool InstallTerminationSignals()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
+        sigaction(signal, &action, nullptr);
+    return true;
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    // The panel opens at the pointer and the triggers use X11 grabs, so the program always speaks X11.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !X11Session::CanOpenDisplay()) {
+        std::fputs("Tavrenk needs an X11 display: DISPLAY is not set or cannot be opened.\n", stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavrenk"));
+    QApplication::setApplicationVersion(Bundle::ShortVersion());
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Qt switched to the user's locale; C number parsing inside libraries must stay locale-independent.
+    std::setlocale(LC_NUMERIC, "C");
+    Bundle::CaptureExecutablePath(QApplication::applicationFilePath());
+
+    if (InstallTerminationSignals()) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            char buffer[16];
+            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            // exit() rather than quit(): a window may veto quit().
+            QCoreApplication::exit(0);
+        });
+    }
+
+    const QString readyFile = qEnvironmentVariable("TAVRENK_READY_FILE");
+    if (!readyFile.isEmpty()) {
+        QTimer::singleShot(0, &app, [readyFile] {
+            QFile file(readyFile);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("ready\n");
+        });
+    }
+
+    return QApplication::exec();
+}

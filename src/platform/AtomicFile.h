@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace AtomicFile {
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`.
+// Returns an error text on failure; the old file is then left as it was.
+std::optional<QString> Write(const QString &path, const QByteArray &bytes);
+
+// Moves an unreadable file aside (`<path>.unreadable-<UTC stamp>`) so that the next save cannot destroy it.
+// Returns the new path, or an empty string when nothing was moved.
+QString MoveAside(const QString &path);
+
+}

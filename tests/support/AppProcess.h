@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+// The real tavrenk binary, started with a given environment (nothing inherited that is not listed).
+class AppProcess
+{
+public:
+    AppProcess();
+    ~AppProcess();
+
+    bool Start(const std::map<std::string, std::string> &environment, const QStringList &arguments = {});
+    void Signal(int signal);
+    // The exit status once the process ended, none at the deadline.
+    std::optional<int> WaitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(15));
+    bool ExitedNormally() const;
+    QByteArray Output();
+    qint64 Pid() const;
+
+    // The environment a child needs to run at all (PATH, LANG ...), without any display or home settings.
+    static std::map<std::string, std::string> BaseEnvironment();
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};

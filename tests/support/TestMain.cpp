@@ -1,0 +1,32 @@
+#include "TestMain.h"
+
+#include <QDir>
+#include <QString>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+std::string g_root;
+}
+
+void PrepareTestProcess()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrenk-test-process-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    g_root = pattern;
+    for (const char *sub : { "/home", "/config", "/data", "/cache", "/runtime" })
+        ::mkdir((g_root + sub).c_str(), 0700);
+    setenv("HOME", (g_root + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (g_root + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (g_root + "/runtime").c_str(), 1);
+    unsetenv("XDG_CONFIG_DIRS");
+    std::atexit([] { QDir(QString::fromStdString(g_root)).removeRecursively(); });
+    std::setlocale(LC_NUMERIC, "C");
+}
