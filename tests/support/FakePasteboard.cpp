@@ -6,7 +6,7 @@ void FakePasteboard::Offer(const QMap<QString, QByteArray> &typed, const QString
     for (auto it = typed.begin(); it != typed.end(); ++it)
         Contents.append({ it.key(), it.value() });
     m_fileUrls = fileUrls;
-    if (!fileUrls.isEmpty())
+    if (!fileUrls.isEmpty() && !typed.contains(FileUrlType))
         Contents.append({ FileUrlType, fileUrls.join(QLatin1Char('\n')).toUtf8() });
     m_count.fetch_add(1);
 }

@@ -14,7 +14,8 @@ public:
     FakePasteboard() { Pasteboard::SetForTesting(this); }
     ~FakePasteboard() override { Pasteboard::SetForTesting(nullptr); }
 
-    // Replaces the contents, as another application's copy does: the count moves once.
+    // Replaces the contents, as another application's copy does: the count moves once. A URI list is offered
+    // by its file URLs, or by a FileUrlType key in `typed` when it holds none.
     void Offer(const QMap<QString, QByteArray> &typed, const QStringList &fileUrls = {});
     void OfferText(const QString &text) { Offer({ { PlainTextType, text.toUtf8() } }); }
 
