@@ -18,8 +18,11 @@ namespace {
 constexpr int StartDeadlineMs = 20000;
 }
 
-XvfbServer::XvfbServer(int width, int height)
+XvfbServer::XvfbServer(int width, int height, const QStringList &extraArguments)
 {
+    std::vector<std::string> extra;
+    for (const QString &argument : extraArguments)
+        extra.push_back(argument.toStdString());
     int fds[2];
     if (::pipe(fds) != 0) {
         m_error = QStringLiteral("pipe failed");
@@ -42,7 +45,10 @@ XvfbServer::XvfbServer(int width, int height)
             ::dup2(devnull, 2);
         }
         std::vector<const char *> argv { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
-                                         "-nolisten", "tcp", "-noreset", nullptr };
+                                         "-nolisten", "tcp", "-noreset" };
+        for (const std::string &argument : extra)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
         ::execvp("Xvfb", const_cast<char *const *>(argv.data()));
         _exit(127);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -9,7 +10,8 @@
 class XvfbServer
 {
 public:
-    explicit XvfbServer(int width = 1280, int height = 1024);
+    // Extra arguments go to Xvfb as they are (e.g. "-extension", "XTEST" to run without XTest).
+    explicit XvfbServer(int width = 1280, int height = 1024, const QStringList &extraArguments = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
