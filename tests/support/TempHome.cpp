@@ -1,7 +1,10 @@
 #include "TempHome.h"
 
+#include "Services/CountdownTimerService.h"
 #include "Services/FileIcons.h"
 #include "Services/PanelData.h"
+#include "Services/TimerNotificationService.h"
+#include "Services/TimerSoundService.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -64,4 +67,7 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    CountdownTimerService::ResetForTesting();
+    TimerNotificationService::ResetForTesting();
+    TimerSoundService::ResetForTesting();
 }
