@@ -1,7 +1,12 @@
 #include "TempHome.h"
 
+#include "Services/AppQuit.h"
 #include "Services/FileIcons.h"
+#include "Services/FileStore.h"
+#include "Services/ListFile.h"
 #include "Services/PanelData.h"
+#include "Services/SnippetStore.h"
+#include "platform/Relauncher.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -64,4 +69,10 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    ListFile::ResetForTesting();
+    SnippetStore::ResetForTesting();
+    FileStore::ResetForTesting();
+    AppQuit::SetHandler({});
+    Relauncher::SetShellForTesting({});
+    Relauncher::SetTargetForTesting({});
 }
