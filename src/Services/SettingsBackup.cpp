@@ -63,7 +63,11 @@ std::optional<QByteArray> ListText(const PlistValue::Dict &root, const char *key
     const auto it = root.find(QLatin1String(key));
     if (it == root.end() || it->second.type() != PlistValue::Type::String)
         return std::nullopt;
-    return it->second.stringValue().toUtf8();
+    QString text = it->second.stringValue();
+    // The list files never start with a byte-order mark.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text.toUtf8();
 }
 
 template <typename Entry>
