@@ -1,10 +1,15 @@
 #include "TempHome.h"
 
 #include "Services/CountdownTimerService.h"
+#include "Services/AppQuit.h"
 #include "Services/FileIcons.h"
+#include "Services/FileStore.h"
+#include "Services/ListFile.h"
 #include "Services/PanelData.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
+#include "Services/SnippetStore.h"
+#include "platform/Relauncher.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -70,4 +75,10 @@ void TempHome::ResetSingletons()
     CountdownTimerService::ResetForTesting();
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();
+    ListFile::ResetForTesting();
+    SnippetStore::ResetForTesting();
+    FileStore::ResetForTesting();
+    AppQuit::SetHandler({});
+    Relauncher::SetShellForTesting({});
+    Relauncher::SetTargetForTesting({});
 }
