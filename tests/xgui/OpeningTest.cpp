@@ -1,3 +1,4 @@
+#include "FakeDesktop.h"
 #include "Services/Favorite.h"
 #include "Services/FolderOpener.h"
 #include "Services/Settings.h"
@@ -42,15 +43,6 @@ QList<QStringList> Calls(const QString &log)
     }
     return calls;
 }
-
-class RecordingWorkspace final : public Workspace
-{
-public:
-    QIcon IconForFile(const QString &) override { return {}; }
-    QIcon FolderImage() override { return {}; }
-    void OpenUrl(const QUrl &url) override { Opened.append(url); }
-    QList<QUrl> Opened;
-};
 
 // A bin folder first on PATH with a recording xdg-open, and a recorder that desktop entries can name.
 class OpeningTest : public TempHomeTest
@@ -162,8 +154,7 @@ TEST_F(OpeningTest, AnEntryWhoseTryExecProgramIsMissingIsNoApplication)
 
 TEST_F(OpeningTest, FavoritesOpenByTheirType)
 {
-    RecordingWorkspace workspace;
-    Workspace::SetForTesting(&workspace);
+    FakeWorkspace workspace;
     const QString entry = home.Root() + QStringLiteral("/recorder.desktop");
     WriteDesktopEntry(entry, launcher + QStringLiteral(" --from-entry"));
     const QString document = home.Home() + QStringLiteral("/notes.txt");
@@ -195,7 +186,6 @@ TEST_F(OpeningTest, FavoritesOpenByTheirType)
     std::sort(calls.begin(), calls.end(), [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
     EXPECT_EQ(calls, (QList<QStringList> { { QStringLiteral("--from-entry") }, {} }));
     EXPECT_EQ(workspace.Opened.size(), 2);
-    Workspace::SetForTesting(nullptr);
 }
 
 }
