@@ -40,11 +40,13 @@ TEST_F(PasteboardTest, OnlyTheClipboardMovesTheCountAndOwnWritesMoveItOnce)
 TEST_F(PasteboardTest, ReportsTypesUnderTheProgramsNames)
 {
     ClipOwner owner(home.Root());
-    int64_t count = pasteboard.ChangeCount();
-    const auto offer = [&](const QList<QPair<QString, QByteArray>> &offers) {
-        EXPECT_TRUE(owner.Own(offers));
-        EXPECT_TRUE(WaitUntil([&] { return pasteboard.ChangeCount() > count; }));
-        count = pasteboard.ChangeCount();
+    int offers = 0;
+    // Each offer carries a marker of its own: the end of the previous owner moves the count too.
+    const auto offer = [&](QList<QPair<QString, QByteArray>> typed) {
+        const QString marker = QStringLiteral("application/x-offer-%1").arg(++offers);
+        typed.append({ marker, "m" });
+        EXPECT_TRUE(owner.Own(typed));
+        EXPECT_TRUE(WaitUntil([&] { return pasteboard.Types().contains(marker); }));
     };
 
     offer({ { QStringLiteral("text/plain"), "x" }, { QStringLiteral("image/png"), "p" },
@@ -82,6 +84,7 @@ TEST_F(PasteboardTest, ReportsTypesUnderTheProgramsNames)
     EXPECT_TRUE(pasteboard.FileUrlStrings().isEmpty());
     EXPECT_EQ(pasteboard.Text(), QStringLiteral("https://example.org/"));
 
+    const int64_t count = pasteboard.ChangeCount();
     owner.Exit();
     ASSERT_TRUE(WaitUntil([&] { return pasteboard.ChangeCount() > count; }));
     EXPECT_TRUE(pasteboard.Types().isEmpty());
