@@ -8,6 +8,11 @@
 
 namespace {
 
+struct Case {
+    const char16_t *input;
+    const char16_t *output;
+};
+
 std::optional<QString> Pretty(const char16_t *text) { return ClipboardTransforms::PrettyJson(QStringView(text)); }
 
 TEST(PrettyJsonTest, IndentsByTwoSpacesWithEmptyContainersOnOneLine)
@@ -28,10 +33,6 @@ TEST(PrettyJsonTest, KeepsNumbersKeyOrderAndDuplicateKeysAsWritten)
 
 TEST(PrettyJsonTest, EscapesStringsMinimally)
 {
-    struct Case {
-        const char16_t *input;
-        const char16_t *output;
-    };
     const Case cases[] = {
         { u"[\"a\\\"b\"]", u"\"a\\\"b\"" },
         { u"[\"a\\\\b\"]", u"\"a\\\\b\"" },
@@ -114,10 +115,6 @@ TEST(PrettyJsonTest, AcceptsSixtyFourNestedContainersAndNoMore)
 
 TEST(UnescapeSurrogatePairsTest, JoinsOnlyCompletePairs)
 {
-    struct Case {
-        const char16_t *input;
-        const char16_t *output;
-    };
     const Case cases[] = {
         { u"\\\\u0041", u"\\\\u0041" },
         { u"\\uD83D", u"\\uD83D" },
