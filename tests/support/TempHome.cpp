@@ -2,6 +2,8 @@
 
 #include "Services/FileIcons.h"
 #include "Services/PanelData.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -64,4 +66,6 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    ThemeService::ResetForTesting();
+    SettingsPreview::ResetForTesting();
 }
