@@ -12,7 +12,7 @@ namespace Fonts {
 // The installed font whose PostScript name, else whose family, is exactly `name`. Three names that stored
 // preferences may carry from another system get stand-ins when no face has them: "SFMono-Regular" and
 // "Menlo-Regular" the system fixed-width font, "AvenirNext-Regular" the system font. None otherwise.
-// The size of the result is unspecified; set it with SetSize.
+// The result comes at an arbitrary size; set it with SetSize.
 std::optional<QFont> WithName(const QString &name);
 
 // The full name of the face the font resolves to ("DejaVu Sans Mono"), else its family.

@@ -4,6 +4,7 @@
 #include "Services/PanelData.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -68,4 +69,5 @@ void TempHome::ResetSingletons()
     FileIcons::ResetForTesting();
     ThemeService::ResetForTesting();
     SettingsPreview::ResetForTesting();
+    Bundle::SetResourceFolderForTesting({});
 }
