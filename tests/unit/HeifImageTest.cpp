@@ -38,6 +38,32 @@ TEST_F(HeifImageTest, DecodesARealPicture)
     EXPECT_EQ(image->format(), QImage::Format_RGBA8888);
 }
 
+TEST_F(HeifImageTest, EncodedPicturesDecodeToTheirColours)
+{
+    QImage picture(96, 64, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 220));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 48; x < 96; ++x)
+            picture.setPixel(x, y, qRgb(240, 200, 40));
+    QString error;
+    const auto bytes = HeifImage::Encode(picture, 90, &error);
+    ASSERT_TRUE(bytes) << error.toStdString();
+    EXPECT_EQ(bytes->mid(4, 8), QByteArray("ftypheic"));
+
+    const auto decoded = HeifImage::Decode(Write(QStringLiteral("round-trip.heic"), *bytes));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), picture.size());
+    for (const QPoint at : { QPoint(10, 30), QPoint(80, 30) }) {
+        const QColor expected = picture.pixelColor(at);
+        const QColor actual = decoded->pixelColor(at);
+        EXPECT_NEAR(actual.red(), expected.red(), 8);
+        EXPECT_NEAR(actual.green(), expected.green(), 8);
+        EXPECT_NEAR(actual.blue(), expected.blue(), 8);
+        EXPECT_EQ(actual.alpha(), 255);
+    }
+    EXPECT_FALSE(HeifImage::Encode(QImage(), 60));
+}
+
 TEST_F(HeifImageTest, BadFilesGiveNone)
 {
     QImage png(8, 8, QImage::Format_RGB32);

@@ -7,6 +7,7 @@
 #include "RailLuminance.h"
 
 #include "Services/RailImages.h"
+#include "platform/HeifImage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,12 +16,8 @@
 #include <QPainterPath>
 #include <QSaveFile>
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,74 +25,6 @@ namespace {
 
 // Fixed lossy quality: small files, no visible blocking in the smooth skies.
 constexpr int HeicQuality = 62;
-
-struct ContextDeleter
-{
-    void operator()(heif_context *context) const { heif_context_free(context); }
-};
-struct EncoderDeleter
-{
-    void operator()(heif_encoder *encoder) const { heif_encoder_release(encoder); }
-};
-struct ImageDeleter
-{
-    void operator()(heif_image *image) const { heif_image_release(image); }
-};
-struct HandleDeleter
-{
-    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
-};
-
-heif_error AppendToByteArray(heif_context *, const void *data, size_t size, void *userdata)
-{
-    static_cast<QByteArray *>(userdata)->append(static_cast<const char *>(data), static_cast<qsizetype>(size));
-    return heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
-}
-
-std::optional<QByteArray> EncodeHeic(const QImage &picture, QString &error)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
-    heif_encoder *rawEncoder = nullptr;
-    heif_error result = heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder);
-    std::unique_ptr<heif_encoder, EncoderDeleter> encoder(rawEncoder);
-    if (result.code != heif_error_Ok) {
-        error = QStringLiteral("no HEVC encoder: ") + QString::fromUtf8(result.message);
-        return std::nullopt;
-    }
-    heif_encoder_set_lossy_quality(encoder.get(), HeicQuality);
-
-    heif_image *rawImage = nullptr;
-    result = heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage);
-    std::unique_ptr<heif_image, ImageDeleter> image(rawImage);
-    if (result.code != heif_error_Ok
-        || heif_image_add_plane(image.get(), heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok) {
-        error = QStringLiteral("cannot create the image");
-        return std::nullopt;
-    }
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + static_cast<size_t>(y) * stride, rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
-
-    heif_image_handle *rawHandle = nullptr;
-    result = heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &rawHandle);
-    std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
-    if (result.code != heif_error_Ok) {
-        error = QStringLiteral("encoding failed: ") + QString::fromUtf8(result.message);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    heif_writer writer {};
-    writer.writer_api_version = 1;
-    writer.write = AppendToByteArray;
-    result = heif_context_write(context.get(), &writer, &bytes);
-    if (result.code != heif_error_Ok) {
-        error = QStringLiteral("writing failed: ") + QString::fromUtf8(result.message);
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 // What a rail of that size shows: the picture scaled to fill it at its own aspect ratio, the rest cropped.
 QImage RailView(const QImage &picture, QSize rail)
@@ -221,7 +150,7 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < pictures.size(); ++i) {
         const RailImagePreset &preset = RailImages::All()[static_cast<qsizetype>(i)];
         QString error;
-        const auto bytes = EncodeHeic(pictures[i].first, error);
+        const auto bytes = HeifImage::Encode(pictures[i].first, HeicQuality, &error);
         const QString path = folder + QLatin1Char('/') + preset.Resource() + QStringLiteral(".heic");
         if (!bytes || !WriteFile(path, *bytes)) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(path), bytes ? "cannot write" : qPrintable(error));
