@@ -10,6 +10,9 @@
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
 #include "platform/Relauncher.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -81,4 +84,7 @@ void TempHome::ResetSingletons()
     AppQuit::SetHandler({});
     Relauncher::SetShellForTesting({});
     Relauncher::SetTargetForTesting({});
+    ThemeService::ResetForTesting();
+    SettingsPreview::ResetForTesting();
+    Bundle::SetResourceFolderForTesting({});
 }
