@@ -1,6 +1,7 @@
 #include "TempHome.h"
 
 #include "Services/FileIcons.h"
+#include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
 #include "platform/UserDefaults.h"
 
@@ -64,4 +65,5 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    GlobalHotkeyService::ResetForTesting();
 }
