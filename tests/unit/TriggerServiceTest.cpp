@@ -7,6 +7,7 @@
 #include "Services/GlobalHotkeyService.h"
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
+#include "platform/Accessibility.h"
 
 #include <QRegularExpression>
 
@@ -227,6 +228,11 @@ TEST_F(TriggerServiceTest, NoTapWhileUntrusted)
     EXPECT_FALSE(TriggerService::AXIsProcessTrusted());
     TriggerService::OpenAccessibilitySettings();
     EXPECT_EQ(accessibility.OpenCount, 1);
+    // What the desktop's answer opens: the README beside the program, at its section on the mouse triggers.
+    const QUrl url = Accessibility::SettingsUrl();
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_TRUE(url.path().endsWith(QStringLiteral("/README.md")));
+    EXPECT_EQ(url.fragment(), QStringLiteral("mouse-triggers"));
 }
 
 TEST_F(TriggerServiceTest, HotkeyRegistersFromThePreferenceAndFiresOnTheMainThread)
