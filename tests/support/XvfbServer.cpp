@@ -147,10 +147,6 @@ void XvfbServer::Start(const Options &options)
             return;
     }
     m_displayNumber = number;
-    if (options.WindowManager && !StartWindowManager()) {
-        m_error = QStringLiteral("openbox did not start");
-        m_displayNumber = -1;
-    }
 }
 
 bool XvfbServer::StartWindowManager()

@@ -22,8 +22,6 @@ public:
         // An Xephyr covering the whole screen, started inside the Xvfb: its clients get input through Xephyr's
         // own virtual devices, as from real hardware. Inject into Display(), run clients on AppDisplay().
         bool Nested = false;
-        // openbox running on AppDisplay() from the start (see also StartWindowManager).
-        bool WindowManager = false;
     };
 
     explicit XvfbServer(int width = 1280, int height = 1024);

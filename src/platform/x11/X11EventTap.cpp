@@ -10,6 +10,8 @@
 #include <X11/extensions/XInput2.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/X11CheckedRequests.h"
+
 namespace {
 
 std::optional<double> ValuatorValue(const XIValuatorState &state, const double *values, int axis)
@@ -63,15 +65,7 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC,
             XCB_NONE, XCB_NONE, static_cast<uint8_t>(button), XCB_MOD_MASK_ANY));
     }
-    bool refused = false;
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-        if (xcb_generic_error_t *error = xcb_request_check(connection, cookies[i])) {
-            refused = true;
-            std::free(error);
-        } else {
-            m_grabbedButtons.push_back(wanted[i]);
-        }
-    }
+    const bool refused = !X11CheckedRequests::Collect(connection, cookies, wanted, m_grabbedButtons);
     if (refused) {
         Ungrab();
         return false;
@@ -96,23 +90,19 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
 void X11EventTap::Ungrab()
 {
     Display *display = m_thread.Connection();
-    if (m_frozen || m_activeGrab) {
-        if (display) {
-            // Swallow what is queued rather than hand a half click on, then end the grab so the release that
-            // follows goes to the window underneath.
-            XAllowEvents(display, AsyncPointer, CurrentTime);
-            XUngrabPointer(display, CurrentTime);
-        }
-        m_frozen = false;
-        m_held = false;
-        m_activeGrab = false;
-    }
-    if (display) {
+    if (display && (!m_grabbedButtons.empty() || m_frozen || m_activeGrab)) {
         const Window root = DefaultRootWindow(display);
         for (int button : m_grabbedButtons)
             XUngrabButton(display, static_cast<unsigned>(button), AnyModifier, root);
+        // A press may have started our grab on the server before its event reached us; ending the grab
+        // unconditionally thaws that one too. The press is dropped and its release goes to the window underneath.
+        XAllowEvents(display, AsyncPointer, CurrentTime);
+        XUngrabPointer(display, CurrentTime);
         XFlush(display);
     }
+    m_frozen = false;
+    m_held = false;
+    m_activeGrab = false;
     m_grabbedButtons.clear();
 }
 

@@ -6,6 +6,8 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/X11CheckedRequests.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -73,7 +75,7 @@ void X11HotKey::Unregister()
     });
 }
 
-bool X11HotKey::Grab()
+bool X11HotKey::Resolve(unsigned &keycode, std::vector<unsigned> &masks) const
 {
     Display *display = m_thread.Connection();
     if (!display)
@@ -81,38 +83,41 @@ bool X11HotKey::Grab()
     const uint32_t keysym = X11KeyTranslation::KeysymForCarbonKey(m_carbonKey);
     if (!keysym)
         return false;
-    const KeyCode keycode = XKeysymToKeycode(display, keysym);
+    keycode = XKeysymToKeycode(display, keysym);
     if (!keycode)
         return false;
     const X11KeyTranslation::ModifierMap map = ReadModifierMap(display);
     const std::optional<unsigned> mask = X11KeyTranslation::ModifierMaskForCarbon(m_carbonModifiers, map);
     if (!mask)
         return false;
-
-    // Checked: a combination another program holds must mean "no hot key", not Xlib's process exit.
-    xcb_connection_t *connection = XGetXCBConnection(display);
-    const Window root = DefaultRootWindow(display);
-    std::vector<unsigned> masks;
+    masks.clear();
     for (unsigned variant : X11KeyTranslation::LockVariants(*mask, X11KeyTranslation::NumLockMask(map))) {
         if (std::find(masks.begin(), masks.end(), variant) == masks.end())
             masks.push_back(variant);
     }
+    return true;
+}
+
+bool X11HotKey::Grab()
+{
+    unsigned keycode = 0;
+    std::vector<unsigned> masks;
+    if (!Resolve(keycode, masks))
+        return false;
+    Display *display = m_thread.Connection();
+
+    // Checked: a combination another program holds must mean "no hot key", not Xlib's process exit.
+    xcb_connection_t *connection = XGetXCBConnection(display);
+    const Window root = DefaultRootWindow(display);
     std::vector<xcb_void_cookie_t> cookies;
     for (unsigned variant : masks) {
         cookies.push_back(xcb_grab_key_checked(connection, 1, static_cast<xcb_window_t>(root),
-                                               static_cast<uint16_t>(variant), keycode, XCB_GRAB_MODE_ASYNC,
+                                               static_cast<uint16_t>(variant), static_cast<xcb_keycode_t>(keycode),
+                                               XCB_GRAB_MODE_ASYNC,
                                                XCB_GRAB_MODE_ASYNC));
     }
     m_keycode = keycode;
-    bool refused = false;
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-        if (xcb_generic_error_t *error = xcb_request_check(connection, cookies[i])) {
-            refused = true;
-            std::free(error);
-        } else {
-            m_grabbedMasks.push_back(masks[i]);
-        }
-    }
+    const bool refused = !X11CheckedRequests::Collect(connection, cookies, masks, m_grabbedMasks);
     if (refused) {
         Ungrab();
         return false;
@@ -158,6 +163,13 @@ void X11HotKey::HandleXEvent(XEvent &event)
     case MappingNotify:
         if (event.xmapping.request == MappingKeyboard || event.xmapping.request == MappingModifier) {
             XRefreshKeyboardMapping(&event.xmapping);
+            // The server also reports a mapping change whenever input switches to a keyboard with another
+            // keymap (a typing user and XTest alternating); grabbing again then would open a gap for no change.
+            unsigned keycode = 0;
+            std::vector<unsigned> masks;
+            const bool resolved = Resolve(keycode, masks);
+            if (resolved && keycode == m_keycode && masks == m_grabbedMasks)
+                break;
             Ungrab();
             Grab();
         }

@@ -21,6 +21,8 @@ private:
     void HandleXEvent(_XEvent &event) override;
     void ConnectionClosing() override;
 
+    // The keycode and the modifier masks (every lock variant) the stored combination needs now.
+    bool Resolve(unsigned &keycode, std::vector<unsigned> &masks) const;
     bool Grab();
     void Ungrab();
 
