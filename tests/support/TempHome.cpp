@@ -8,11 +8,15 @@
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
 #include "Services/ListFile.h"
+#include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
 #include "platform/Relauncher.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -86,4 +90,8 @@ void TempHome::ResetSingletons()
     AppQuit::SetHandler({});
     Relauncher::SetShellForTesting({});
     Relauncher::SetTargetForTesting({});
+    ThemeService::ResetForTesting();
+    SettingsPreview::ResetForTesting();
+    Bundle::SetResourceFolderForTesting({});
+    GlobalHotkeyService::ResetForTesting();
 }

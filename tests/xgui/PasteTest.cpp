@@ -194,7 +194,9 @@ TEST_F(PasteTest, WithoutTrustNothingIsTypedAndTheTextStaysOnTheClipboard)
 TEST_F(PasteTest, TheKeystrokeNeedsADisplayWithXTest)
 {
     const QByteArray display = qgetenv("DISPLAY");
-    XvfbServer withoutXTest(640, 480, { QStringLiteral("-extension"), QStringLiteral("XTEST") });
+    XvfbServer::Options options;
+    options.ExtraArguments = { QStringLiteral("-extension"), QStringLiteral("XTEST") };
+    XvfbServer withoutXTest(options);
     ASSERT_TRUE(withoutXTest.IsRunning());
     qputenv("DISPLAY", withoutXTest.Display().toLocal8Bit());
     EXPECT_FALSE(X11Keystrokes::PostCtrlV());
