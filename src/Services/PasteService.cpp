@@ -1,6 +1,7 @@
 #include "Services/PasteService.h"
 
 #include "Services/ClipboardHistoryService.h"
+#include "Services/TriggerService.h"
 #include "platform/Pasteboard.h"
 #include "platform/x11/X11Keystrokes.h"
 
@@ -9,14 +10,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QTimer>
-
-namespace {
-
-std::function<bool()> g_trustCheck;
-
-}
-
-void PasteService::SetTrustCheck(std::function<bool()> check) { g_trustCheck = std::move(check); }
 
 void PasteService::CopyText(const QString &text) { Pasteboard::Shared().WriteText(text); }
 
@@ -45,7 +38,7 @@ void PasteService::PastePngData(const QByteArray &png)
 
 void PasteService::SynthesizeCmdV()
 {
-    if (g_trustCheck && !g_trustCheck())
+    if (!TriggerService::AXIsProcessTrusted())
         return;
     // Precise: a coarse timer may fire a little early, before the panel is gone.
     QTimer::singleShot(PasteDelayMs, Qt::PreciseTimer, QCoreApplication::instance(), [] { X11Keystrokes::PostCtrlV(); });

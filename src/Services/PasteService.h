@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-
 // Puts text or a picture on the clipboard and types Ctrl+V into the window that has the keyboard focus.
 // Stateless; GUI thread.
 class PasteService
@@ -19,11 +17,6 @@ public:
     // Types Ctrl+V PasteDelayMs later when the session allows synthesized input; otherwise does nothing, and
     // the content stays on the clipboard for the user to paste. Each call types its own keystroke.
     static void SynthesizeCmdV();
-
-    // Whether the session lets the program synthesize input. Until the trigger service's answer is wired in
-    // here, the keystroke layer's own checks decide (a display with XTest); tests set a fixed answer. An empty
-    // function restores that default.
-    static void SetTrustCheck(std::function<bool()> check);
 
     // Long enough for the panel to hide and the focus to settle back on the window underneath.
     static constexpr int PasteDelayMs = 120;

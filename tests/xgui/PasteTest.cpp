@@ -1,4 +1,5 @@
 #include "ClipOwner.h"
+#include "FakeAccessibility.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
@@ -114,14 +115,6 @@ private:
     Display *m_display;
 };
 
-// The session's answer, fixed for one test.
-class FixedTrust
-{
-public:
-    explicit FixedTrust(bool trusted) { PasteService::SetTrustCheck([trusted] { return trusted; }); }
-    ~FixedTrust() { PasteService::SetTrustCheck({}); }
-};
-
 class PasteTest : public TempHomeTest
 {
 protected:
@@ -178,7 +171,7 @@ TEST_F(PasteTest, WithoutTrustNothingIsTypedAndTheTextStaysOnTheClipboard)
 {
     ASSERT_TRUE(recorder.Ok());
     {
-        FixedTrust untrusted(false);
+        FakeAccessibility untrusted(false);
         PasteService::CopyText(QStringLiteral("keep me"));
         PasteService::SynthesizeCmdV();
         bool passed = false;
