@@ -5,6 +5,7 @@
 #include "PanelStandIn.h"
 
 #include "Services/Settings.h"
+#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/PreferencesHost.h"
 #include "UI/PreferencesWindowController.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTextStream>
@@ -25,6 +27,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +141,61 @@ int Shots(const QString &dir)
     return ok ? 0 : 1;
 }
 
+// The window on its Appearance tab with the panel beside it, reporting on standard output what the X11 test
+// needs: where the theme pop-up and the digit-hint box are, and every theme notice with the previewed theme,
+// whether the panel is active and whether the pop-up's list is open.
+int Live()
+{
+    Settings::SetThemeName(QStringLiteral("Nord"));
+    QTextStream out(stdout);
+    PanelStandIn panel;
+    PreferencesHost host(Seams(true));
+    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowNear(window); };
+    host.HidePanelAnimated = [&panel] { panel.hide(); };
+    host.SubscribeToThemeChanges();
+    host.ShowPreferences();
+    PreferencesWindowController *prefs = host.Preferences();
+    PrefsWindow *window = prefs->Window();
+    window->move(8, 40);
+    prefs->SelectTab(QStringLiteral("Appearance"));
+    auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
+    QWidget *digits = window->findChild<QWidget *>(QStringLiteral("appearance.digitHints"));
+    ThemeService::AddChangedHandler([&] {
+        out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
+            << " digits " << (SettingsPreview::ShowDigitHints.value_or(false) ? 1 : 0) << " panelActive "
+            << (panel.isActiveWindow() || panel.EverActive() ? 1 : 0) << " open "
+            << (theme->view()->isVisible() ? 1 : 0) << Qt::endl;
+    });
+    QTimer ready;
+    ready.setInterval(50);
+    QObject::connect(&ready, &QTimer::timeout, [&] {
+        if (!window->isVisible() || !panel.isVisible() || !window->isActiveWindow())
+            return;
+        ready.stop();
+        const QRect popup(theme->mapToGlobal(QPoint(0, 0)), theme->size());
+        const QRect box(digits->mapToGlobal(QPoint(0, 0)), digits->size());
+        out << "ready " << popup.x() << ' ' << popup.y() << ' ' << popup.width() << ' ' << popup.height() << ' '
+            << box.x() << ' ' << box.y() << ' ' << box.width() << ' ' << box.height() << Qt::endl;
+    });
+    ready.start();
+    // "open" on standard input opens the theme pop-up's list; closing standard input ends the program.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        const ssize_t count = ::read(0, buffer, sizeof buffer);
+        if (count <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (QByteArray(buffer, static_cast<int>(count)).contains("open")) {
+            theme->showPopup();
+            out << "opened" << Qt::endl;
+        }
+    });
+    return QApplication::exec();
+}
+
 int Check(const QString &dir)
 {
     int failures = 0;
@@ -186,8 +244,10 @@ int main(int argc, char **argv)
     const QStringList args = QApplication::arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--check"))
         return Check(args[2]);
+    if (args.size() == 2 && args[1] == QLatin1String("--live"))
+        return Live();
     if (args.size() == 2 && !args[1].startsWith(QLatin1String("--")))
         return Shots(args[1]);
-    std::fprintf(stderr, "usage: prefs-shots OUTDIR | --check OUTDIR\n");
+    std::fprintf(stderr, "usage: prefs-shots OUTDIR | --check OUTDIR | --live\n");
     return 2;
 }
