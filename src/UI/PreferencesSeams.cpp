@@ -1,5 +1,6 @@
 #include "UI/PreferencesSeams.h"
 
+#include "Services/TriggerService.h"
 #include "platform/LoginItem.h"
 #include "platform/Workspace.h"
 
@@ -9,6 +10,8 @@
 PreferencesSeams PreferencesSeams::Real()
 {
     PreferencesSeams seams;
+    seams.IsTrusted = [] { return TriggerService::AXIsProcessTrusted(); };
+    seams.OpenAccessibilitySettings = [] { TriggerService::OpenAccessibilitySettings(); };
     seams.LoginItemEnabled = [] { return LoginItem::IsEnabled(); };
     seams.SetLoginItemEnabled = [](bool on) {
         return on ? LoginItem::Register(QCoreApplication::applicationFilePath()) : LoginItem::Unregister();
