@@ -25,12 +25,6 @@ namespace {
 
 using Options = PreferencesOptions;
 
-void BumpAndNotify()
-{
-    PanelData::Bump();
-    ThemeService::RaiseChanged();
-}
-
 int IndexOfName(const QStringList &names, const QString &name)
 {
     const qsizetype index = names.indexOf(name);
@@ -104,11 +98,9 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
     PreviewPopup *opacity = popup(QStringLiteral("appearance.opacity"), Options::TitlesOf(Options::OpacityOptions()), 86);
     opacity->setCurrentIndex(Options::IndexOfValue(Options::OpacityOptions(), Settings::PanelOpacity()));
     AttachPreview(opacity, PreviewOperations::PreviewOpacity, PreviewOperations::EndOpacityPreview);
-    connect(opacity, &QComboBox::activated, this, [](int index) {
-        if (index < 0 || index >= Options::OpacityOptions().size())
-            return;
-        Settings::SetPanelOpacity(Options::OpacityOptions()[index].Value);
-        BumpAndNotify();
+    PreferencesControls::OnChoice(opacity, Options::OpacityOptions(), [](const auto &option) {
+        Settings::SetPanelOpacity(option.Value);
+        PreferencesControls::BumpAndNotify();
     });
 
     // Font.
@@ -125,7 +117,7 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
         Settings::SetPanelFontName(option.FontName);
         Settings::SetPanelFontSize(option.Size);
         SyncFontPopup();
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
     RoundedButton *choose = PreferencesControls::MakeButton(view, QStringLiteral("Choose…"), 308, 118, 90, 24);
     choose->setObjectName(QStringLiteral("appearance.chooseFont"));
@@ -142,7 +134,7 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
     digitHints->Exited = PreviewOperations::EndDigitHintsPreview;
     connect(digitHints, &QCheckBox::clicked, this, [](bool on) {
         Settings::SetShowDigitHints(on);
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
 
     // Section columns.
@@ -150,11 +142,9 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
     PreviewPopup *columns = popup(QStringLiteral("appearance.columns"), Options::TitlesOf(Options::ColumnOptions()), 176);
     columns->setCurrentIndex(Options::IndexOfValue(Options::ColumnOptions(), Settings::SectionColumns()));
     AttachPreview(columns, PreviewOperations::PreviewColumns, PreviewOperations::EndColumnsPreview);
-    connect(columns, &QComboBox::activated, this, [](int index) {
-        if (index < 0 || index >= Options::ColumnOptions().size())
-            return;
-        Settings::SetSectionColumns(Options::ColumnOptions()[index].Value);
-        BumpAndNotify();
+    PreferencesControls::OnChoice(columns, Options::ColumnOptions(), [](const auto &option) {
+        Settings::SetSectionColumns(option.Value);
+        PreferencesControls::BumpAndNotify();
     });
 
     // Favorites rail.
@@ -165,18 +155,16 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
                                                             !Settings::RailHidden());
     connect(showRail, &QCheckBox::clicked, this, [](bool on) {
         Settings::SetRailHidden(!on);
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
 
     label(QStringLiteral("appearance.iconSizeLabel"), QStringLiteral("Icon size"), 20, 274, 150);
     PreviewPopup *iconSize = popup(QStringLiteral("appearance.iconSize"), Options::TitlesOf(Options::RailIconSizeOptions()), 270);
     iconSize->setCurrentIndex(Options::IndexOfValue(Options::RailIconSizeOptions(), Settings::RailIconSize()));
     AttachPreview(iconSize, PreviewOperations::PreviewIconSize, PreviewOperations::EndIconSizePreview);
-    connect(iconSize, &QComboBox::activated, this, [](int index) {
-        if (index < 0 || index >= Options::RailIconSizeOptions().size())
-            return;
-        Settings::SetRailIconSize(Options::RailIconSizeOptions()[index].Value);
-        BumpAndNotify();
+    PreferencesControls::OnChoice(iconSize, Options::RailIconSizeOptions(), [](const auto &option) {
+        Settings::SetRailIconSize(option.Value);
+        PreferencesControls::BumpAndNotify();
     });
 
     label(QStringLiteral("appearance.orientationLabel"), QStringLiteral("Orientation"), 20, 306, 150);
@@ -184,11 +172,9 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
         = popup(QStringLiteral("appearance.orientation"), Options::TitlesOf(Options::RailOrientationOptions()), 302);
     orientation->setCurrentIndex(Settings::RailHorizontal() ? 1 : 0);
     AttachPreview(orientation, PreviewOperations::PreviewOrientation, PreviewOperations::EndOrientationPreview);
-    connect(orientation, &QComboBox::activated, this, [](int index) {
-        if (index < 0 || index >= Options::RailOrientationOptions().size())
-            return;
-        Settings::SetRailHorizontal(Options::RailOrientationOptions()[index].Value);
-        BumpAndNotify();
+    PreferencesControls::OnChoice(orientation, Options::RailOrientationOptions(), [](const auto &option) {
+        Settings::SetRailHorizontal(option.Value);
+        PreferencesControls::BumpAndNotify();
     });
 
     QStringList styleNames { QStringLiteral("Theme color"), QStringLiteral("Custom") };
@@ -213,7 +199,7 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
             return;
         // The rail style stays as it is.
         Settings::SetRailImageName(index == 0 ? QString() : pictureNames[index]);
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
 
     // A style replaces a rail picture: the picture is dropped whenever the style is set.
@@ -228,13 +214,13 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
             return;
         Settings::SetRailStyle(index == 0 ? QString() : styleNames[index]);
         dropPicture();
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
     const auto applyCustomGradient = [railStyle, dropPicture] {
         Settings::SetRailStyle(QStringLiteral("Custom"));
         railStyle->setCurrentIndex(1);
         dropPicture();
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     };
 
     label(QStringLiteral("appearance.gradientLabel"), QStringLiteral("Custom gradient"), 20, 406, 150);
@@ -255,7 +241,7 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
                                                         Settings::RailGradientFlipped());
     connect(flip, &QCheckBox::clicked, this, [](bool on) {
         Settings::SetRailGradientFlipped(on);
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
 
     return view;

@@ -1,5 +1,7 @@
 #include "UI/PreferencesControls.h"
 
+#include "Services/PanelData.h"
+#include "Services/ThemeService.h"
 #include "UI/PreviewPopup.h"
 #include "UI/RoundedButton.h"
 #include "UI/StaticLabel.h"
@@ -119,6 +121,12 @@ void PreferencesControls::AddListButtons(QWidget *container, const QString &addT
         if (onRemove)
             onRemove();
     });
+}
+
+void PreferencesControls::BumpAndNotify()
+{
+    PanelData::Bump();
+    ThemeService::RaiseChanged();
 }
 
 QString PreferencesControls::Preview(const QString &text)

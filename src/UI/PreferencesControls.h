@@ -2,6 +2,8 @@
 
 #include "UI/TwoColumnTableSource.h"
 
+#include <QComboBox>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,21 @@ public:
     // The add button at (14, y) and "Remove Selected" at (158, y), each 140 × 24.
     static void AddListButtons(QWidget *container, const QString &addTitle, std::function<void()> onAdd,
                                std::function<void()> onRemove, int y);
+
+    // Runs `store` with the option table's row the user chose in the pop-up (choices only, never selections
+    // made by code). The table must outlive the pop-up (the option tables are static).
+    template<typename Option, typename Store>
+    static void OnChoice(QComboBox *popup, const QList<Option> &options, Store store)
+    {
+        QObject::connect(popup, &QComboBox::activated, popup, [&options, store](int index) {
+            if (index >= 0 && index < options.size())
+                store(options[index]);
+        });
+    }
+
+    // A change the panel must show: every section is marked changed, then the theme-changed notice (which
+    // shows the panel beside the window).
+    static void BumpAndNotify();
 
     // One line of a text for a table cell: CRs dropped, LFs as spaces, cut after 60 UTF-16 units with "…"
     // (never inside a surrogate pair).

@@ -68,10 +68,8 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
     PreviewPopup *mouseButton = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::MouseButtonOptions()), 72);
     mouseButton->setObjectName(QStringLiteral("general.mouseButton"));
     mouseButton->setCurrentIndex(Options::IndexOfValue(Options::MouseButtonOptions(), Settings::TriggerMouseButton()));
-    connect(mouseButton, &QComboBox::activated, this, [triggersChanged](int index) {
-        if (index < 0 || index >= Options::MouseButtonOptions().size())
-            return;
-        Settings::SetTriggerMouseButton(Options::MouseButtonOptions()[index].Value);
+    PreferencesControls::OnChoice(mouseButton, Options::MouseButtonOptions(), [triggersChanged](const auto &option) {
+        Settings::SetTriggerMouseButton(option.Value);
         triggersChanged();
     });
 
@@ -80,10 +78,8 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
     PreviewPopup *hotkey = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::HotkeyOptions()), 104);
     hotkey->setObjectName(QStringLiteral("general.hotkey"));
     hotkey->setCurrentIndex(Options::IndexOfValue(Options::HotkeyOptions(), Settings::TriggerHotkey()));
-    connect(hotkey, &QComboBox::activated, this, [triggersChanged](int index) {
-        if (index < 0 || index >= Options::HotkeyOptions().size())
-            return;
-        Settings::SetTriggerHotkey(Options::HotkeyOptions()[index].Value);
+    PreferencesControls::OnChoice(hotkey, Options::HotkeyOptions(), [triggersChanged](const auto &option) {
+        Settings::SetTriggerHotkey(option.Value);
         triggersChanged();
     });
 
@@ -110,10 +106,8 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
     PreviewPopup *anchor = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::CursorAnchorOptions()), b + 32);
     anchor->setObjectName(QStringLiteral("general.cursorAnchor"));
     anchor->setCurrentIndex(Options::IndexOfValue(Options::CursorAnchorOptions(), Settings::PanelCursorAnchor()));
-    connect(anchor, &QComboBox::activated, this, [](int index) {
-        if (index >= 0 && index < Options::CursorAnchorOptions().size())
-            Settings::SetPanelCursorAnchor(Options::CursorAnchorOptions()[index].Value);
-    });
+    PreferencesControls::OnChoice(anchor, Options::CursorAnchorOptions(),
+                                  [](const auto &option) { Settings::SetPanelCursorAnchor(option.Value); });
 
     QCheckBox *atCursor = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.hotkeyAtCursor"),
                                        QStringLiteral("Open at the mouse cursor when using the keyboard shortcut"), 20,

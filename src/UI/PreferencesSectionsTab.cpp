@@ -22,12 +22,6 @@ namespace {
 
 using Options = PreferencesOptions;
 
-void BumpAndNotify()
-{
-    PanelData::Bump();
-    ThemeService::RaiseChanged();
-}
-
 struct SectionRowSpec
 {
     int Y = 0;
@@ -77,7 +71,7 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
             if (index < 0)
                 return;
             Settings::SetSubsectionColumnsFor(kind, index + 1);
-            BumpAndNotify();
+            PreferencesControls::BumpAndNotify();
         });
     }
 
@@ -124,7 +118,7 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
         "With multiple section columns, fill the order left-to-right across rows instead of down each column."));
     connect(rowMajor, &QCheckBox::clicked, this, [](bool on) {
         Settings::SetSectionRowMajor(on);
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
 
     QCheckBox *subRowMajor = PreferencesControls::MakeCheckbox(
@@ -134,7 +128,7 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
                                            "left-to-right across rows instead of down each column."));
     connect(subRowMajor, &QCheckBox::clicked, this, [](bool on) {
         Settings::SetSubsectionRowMajor(on);
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
     });
 
     PreferencesControls::FieldLabel(view, QStringLiteral("Subsection columns"), 20, 348, 160)
@@ -154,7 +148,7 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
             return;
         Settings::SetSubsectionColumns(Options::ColumnOptions()[index].Value);
         Settings::ClearSubsectionOverrides();
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
         RebuildSectionRows(container);
     });
     return view;
@@ -186,7 +180,7 @@ void PreferencesWindowController::RebuildSectionRows(FlippedView *container)
 
     const auto persist = [this, container, order] {
         Settings::SetSectionOrder(*order);
-        BumpAndNotify();
+        PreferencesControls::BumpAndNotify();
         RebuildSectionRows(container);
     };
     const auto move = [order, persist](int from, int to) {

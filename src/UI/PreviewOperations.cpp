@@ -3,17 +3,12 @@
 #include "Services/PanelData.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "UI/PreferencesControls.h"
 #include "UI/PreferencesOptions.h"
 
 #include <optional>
 
 namespace {
-
-void BumpAndNotify()
-{
-    PanelData::Bump();
-    ThemeService::RaiseChanged();
-}
 
 template<typename Option>
 const Option *Find(const QList<Option> &options, const QString &title)
@@ -45,7 +40,7 @@ void PreviewOperations::PreviewFont(const QString &title)
         return;
     SettingsPreview::PanelFontName = option->FontName;
     SettingsPreview::PanelFontSize = option->Size;
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::EndFontPreview()
@@ -54,7 +49,7 @@ void PreviewOperations::EndFontPreview()
         return;
     SettingsPreview::PanelFontName.reset();
     SettingsPreview::PanelFontSize.reset();
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::PreviewIconSize(const QString &title)
@@ -63,7 +58,7 @@ void PreviewOperations::PreviewIconSize(const QString &title)
     if (!option)
         return;
     SettingsPreview::RailIconSize = option->Value;
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::EndIconSizePreview() { End(SettingsPreview::RailIconSize); }
@@ -74,7 +69,7 @@ void PreviewOperations::PreviewColumns(const QString &title)
     if (!option)
         return;
     SettingsPreview::SectionColumns = option->Value;
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::EndColumnsPreview() { End(SettingsPreview::SectionColumns); }
@@ -97,7 +92,7 @@ void PreviewOperations::PreviewOrientation(const QString &title)
     if (!option)
         return;
     SettingsPreview::RailHorizontal = option->Value;
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::EndOrientationPreview() { End(SettingsPreview::RailHorizontal); }
@@ -105,7 +100,7 @@ void PreviewOperations::EndOrientationPreview() { End(SettingsPreview::RailHoriz
 void PreviewOperations::PreviewRail(const QString &title)
 {
     SettingsPreview::RailStyle = title == QLatin1String("Theme color") ? QString() : title;
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::EndRailPreview() { End(SettingsPreview::RailStyle); }
@@ -113,7 +108,7 @@ void PreviewOperations::EndRailPreview() { End(SettingsPreview::RailStyle); }
 void PreviewOperations::PreviewRailImage(const QString &title)
 {
     SettingsPreview::RailImageName = title == QLatin1String("None") ? QString() : title;
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::EndRailImagePreview() { End(SettingsPreview::RailImageName); }
@@ -121,7 +116,7 @@ void PreviewOperations::EndRailImagePreview() { End(SettingsPreview::RailImageNa
 void PreviewOperations::PreviewDigitHints()
 {
     SettingsPreview::ShowDigitHints = true;
-    BumpAndNotify();
+    PreferencesControls::BumpAndNotify();
 }
 
 void PreviewOperations::EndDigitHintsPreview() { End(SettingsPreview::ShowDigitHints); }
