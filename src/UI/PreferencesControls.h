@@ -11,6 +11,7 @@
 
 class PreviewPopup;
 class QCheckBox;
+class QLineEdit;
 class QTableView;
 class QWidget;
 class RoundedButton;
@@ -32,6 +33,11 @@ public:
     // A small check box of the given frame width (20 high).
     static QCheckBox *MakeCheckbox(QWidget *parent, const QString &objectName, const QString &title, int x, int y,
                                    int width, bool on);
+    // A text field in the windows' 13 px text.
+    static QLineEdit *MakeTextField(QWidget *parent, const QString &objectName, const QString &placeholder, int x,
+                                    int y, int width, int height);
+    // Text in the secondary label colour.
+    static void UseSecondaryColor(QWidget *widget);
     // A small rounded button.
     static RoundedButton *MakeButton(QWidget *parent, const QString &title, int x, int y, int width, int height);
 
@@ -40,9 +46,18 @@ public:
                                  const QString &secondTitle);
     static void EnableDragReorder(QTableView *table, TwoColumnTableSource *source,
                                   std::function<void(int, int)> move);
+    struct ListButtons
+    {
+        RoundedButton *Add = nullptr;
+        RoundedButton *Remove = nullptr;
+    };
     // The add button at (14, y) and "Remove Selected" at (158, y), each 140 × 24.
-    static void AddListButtons(QWidget *container, const QString &addTitle, std::function<void()> onAdd,
-                               std::function<void()> onRemove, int y);
+    static ListButtons AddListButtons(QWidget *container, const QString &addTitle, std::function<void()> onAdd,
+                                      std::function<void()> onRemove, int y);
+    // The selected row of a single-selection table, or -1.
+    static int SelectedRow(const QTableView *table);
+    // The name a path is listed under: its last component, or the whole path when that is empty ("/", "/x/").
+    static QString DisplayNameOfPath(const QString &path);
 
     // Runs `store` with the option table's row the user chose in the pop-up (choices only, never selections
     // made by code). The table must outlive the pop-up (the option tables are static).

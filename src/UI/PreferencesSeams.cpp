@@ -1,5 +1,6 @@
 #include "UI/PreferencesSeams.h"
 
+#include "Services/SettingsBackup.h"
 #include "Services/TriggerService.h"
 #include "platform/LoginItem.h"
 #include "platform/Workspace.h"
@@ -22,5 +23,6 @@ PreferencesSeams PreferencesSeams::Real()
         dialog->activateWindow();
     };
     seams.OpenUrl = [](const QUrl &url) { Workspace::Shared().OpenUrl(url); };
+    seams.Relaunch = [] { return SettingsBackup::Relaunch(); };
     return seams;
 }

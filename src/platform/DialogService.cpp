@@ -1,6 +1,10 @@
 #include "platform/DialogService.h"
 
+#include "platform/AccessoryAlert.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +18,8 @@ class MessageBoxDialogs final : public DialogService
 public:
     int RunAlert(const Alert &alert) override
     {
+        if (alert.Accessory)
+            return AccessoryAlert::Run(alert);
         QMessageBox box;
         box.setWindowTitle(QString());
         box.setIcon(IconFor(alert.Style));
@@ -40,6 +46,45 @@ public:
         return FirstButton + static_cast<int>(chosen < 0 ? buttons.size() - 1 : chosen);
     }
 
+    std::optional<QStringList> ChoosePaths(const FileChoice &choice) override
+    {
+        // Qt's own dialog: the desktop's may ignore the accept label and never selects several folders.
+        QFileDialog dialog(nullptr, QString(), choice.StartFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        switch (choice.Mode) {
+        case FileMode::ExistingFile: dialog.setFileMode(QFileDialog::ExistingFile); break;
+        case FileMode::ExistingFiles: dialog.setFileMode(QFileDialog::ExistingFiles); break;
+        case FileMode::Directory:
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            // The directory mode selects one folder unless its views allow more.
+            if (choice.Multiple) {
+                for (const char *name : { "listView", "treeView" }) {
+                    if (auto *view = dialog.findChild<QAbstractItemView *>(QLatin1String(name)))
+                        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                }
+            }
+            break;
+        case FileMode::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            if (!choice.ProposedName.isEmpty())
+                dialog.selectFile(choice.ProposedName);
+            break;
+        }
+        if (!choice.NameFilters.isEmpty())
+            dialog.setNameFilters(choice.NameFilters);
+        if (!choice.AcceptLabel.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, choice.AcceptLabel);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles();
+    }
+
 private:
     static QMessageBox::Icon IconFor(AlertStyle style)
     {
@@ -64,5 +109,7 @@ DialogService &DialogService::Shared()
     static MessageBoxDialogs desktop;
     return desktop;
 }
+
+std::optional<QStringList> DialogService::ChoosePaths(const FileChoice &) { return std::nullopt; }
 
 void DialogService::SetForTesting(DialogService *service) { g_override.store(service); }

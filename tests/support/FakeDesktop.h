@@ -67,9 +67,22 @@ public:
     int RunAlert(const Alert &alert) override
     {
         Alerts.append(alert);
+        if (OnAlert)
+            OnAlert(alert);
         return Answer;
+    }
+
+    std::optional<QStringList> ChoosePaths(const FileChoice &choice) override
+    {
+        PathChoices.append(choice);
+        return ChosenPaths;
     }
 
     QList<Alert> Alerts;
     int Answer = FirstButton;
+    // Runs while the alert is up, e.g. to type into its accessory.
+    std::function<void(const Alert &)> OnAlert;
+    QList<FileChoice> PathChoices;
+    // None: the chooser was cancelled.
+    std::optional<QStringList> ChosenPaths;
 };
