@@ -1,8 +1,11 @@
 #include "TempHome.h"
 
+#include "Services/FaviconService.h"
 #include "Services/FileIcons.h"
 #include "Services/PanelData.h"
+#include "platform/NetworkPool.h"
 #include "platform/UserDefaults.h"
+#include "TestWebServer.h"
 
 #include <QDir>
 
@@ -64,4 +67,9 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
+    NetworkPool::ResetForTesting();
+    FaviconService::ResetForTesting();
+    if (TestWebServer *server = TestWebServer::Shared())
+        server->Reset();
 }
