@@ -42,8 +42,9 @@ struct Seams
 
 Seams &TheSeams()
 {
-    static Seams seams;
-    return seams;
+    // Never destroyed: a transfer still ending during static destruction must not find it gone.
+    static Seams *seams = new Seams;
+    return *seams;
 }
 
 void ReadConnectTo(Seams &seams, const QByteArray &spec)
