@@ -187,6 +187,26 @@ bool PlistValue::operator==(const PlistValue &other) const
     return false;
 }
 
+PlistValue PlistValue::DeepCopy() const
+{
+    PlistValue copy;
+    copy.m_type = m_type;
+    copy.m_bool = m_bool;
+    copy.m_integer = m_integer;
+    copy.m_real = m_real;
+    copy.m_string = QString(m_string.constData(), m_string.size());
+    copy.m_date = QDateTime::fromMSecsSinceEpoch(m_date.toMSecsSinceEpoch(), QTimeZone::utc());
+    if (!m_date.isValid())
+        copy.m_date = QDateTime();
+    copy.m_data = QByteArray(m_data.constData(), m_data.size());
+    copy.m_array.reserve(m_array.size());
+    for (const PlistValue &item : m_array)
+        copy.m_array.push_back(item.DeepCopy());
+    for (const auto &[key, item] : m_dict)
+        copy.m_dict.emplace(QString(key.constData(), key.size()), item.DeepCopy());
+    return copy;
+}
+
 std::optional<PlistValue> PlistValue::Parse(const QByteArray &input)
 {
     // libplist takes a 32-bit length; anything near that is not a preferences file.

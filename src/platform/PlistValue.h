@@ -40,6 +40,11 @@ public:
 
     bool operator==(const PlistValue &other) const;
 
+    // A copy that shares no implicitly shared Qt data with this one. Values handed from one thread to another
+    // are deep copies: Qt's reference counts live in an uninstrumented library, so ThreadSanitizer could not
+    // follow a shared buffer's hand-off.
+    PlistValue DeepCopy() const;
+
     // Reads a property list in any format (XML or binary). None when the bytes are not a property list.
     static std::optional<PlistValue> Parse(const QByteArray &bytes);
     // Writes the value as an XML property list, dictionary keys sorted.

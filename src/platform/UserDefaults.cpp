@@ -175,7 +175,7 @@ std::optional<PlistValue> UserDefaults::ObjectForKey(const QString &key) const
     const auto it = m_values.find(key);
     if (it == m_values.end())
         return std::nullopt;
-    return it->second;
+    return it->second.DeepCopy();
 }
 
 bool UserDefaults::ToBool(const PlistValue &value)
@@ -272,7 +272,7 @@ void UserDefaults::SetValue(const QString &key, const PlistValue &value)
 {
     std::lock_guard lock(m_valueMutex);
     EnsureLoadedLocked();
-    m_values.insert_or_assign(key, value);
+    m_values.insert_or_assign(QString(key.constData(), key.size()), value.DeepCopy());
     ++m_generation;
 }
 
@@ -292,7 +292,8 @@ bool UserDefaults::Synchronize()
     {
         std::lock_guard lock(m_valueMutex);
         EnsureLoadedLocked();
-        snapshot = m_values;
+        for (const auto &[key, value] : m_values)
+            snapshot.emplace(QString(key.constData(), key.size()), value.DeepCopy());
         generation = m_generation;
         moveAside = m_moveAsideBeforeWrite;
     }
@@ -317,5 +318,5 @@ PlistValue::Dict UserDefaults::PersistentDomain() const
 {
     std::lock_guard lock(m_valueMutex);
     EnsureLoadedLocked();
-    return m_values;
+    return PlistValue::FromDict(m_values).DeepCopy().dictValue();
 }

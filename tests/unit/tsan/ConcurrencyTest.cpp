@@ -1,0 +1,92 @@
+#include "TempHome.h"
+
+#include "Services/PanelData.h"
+#include "Services/Settings.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class ConcurrencyTest : public TempHomeTest
+{
+};
+
+TEST_F(ConcurrencyTest, ReadersSeeWholeValuesWhileTheMainThreadWrites)
+{
+    UserDefaults &defaults = UserDefaults::Standard();
+    defaults.SetString(QStringLiteral("Text"), QString(64, QLatin1Char('a')));
+    std::atomic<bool> stop = false;
+    std::atomic<int> torn = 0;
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const QString text = defaults.StringForKey(QStringLiteral("Text")).value_or(QString());
+                if (text.size() != 64 || text.count(text.front()) != 64)
+                    ++torn;
+                const int64_t n = defaults.IntegerForKey(QStringLiteral("Number"));
+                if (n < 0 || n > 200)
+                    ++torn;
+                Settings::PanelOpacity();
+            }
+        });
+    }
+    for (int i = 1; i <= 200; ++i) {
+        defaults.SetString(QStringLiteral("Text"), QString(64, QLatin1Char(i % 2 ? 'b' : 'c')));
+        defaults.SetInteger(QStringLiteral("Number"), i);
+        if (i % 20 == 0) {
+            ASSERT_TRUE(defaults.Synchronize());
+        }
+    }
+    stop = true;
+    for (auto &reader : readers)
+        reader.join();
+    EXPECT_EQ(torn, 0);
+    ASSERT_TRUE(defaults.Synchronize());
+    UserDefaults reread(defaults.FilePath());
+    EXPECT_EQ(reread.IntegerForKey(QStringLiteral("Number")), 200);
+}
+
+TEST_F(ConcurrencyTest, SynchronizeFromSeveralThreadsKeepsTheLastWrite)
+{
+    UserDefaults &defaults = UserDefaults::Standard();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                defaults.SetInteger(QStringLiteral("Writer%1").arg(t), i);
+                defaults.Synchronize();
+            }
+        });
+    }
+    for (auto &writer : writers)
+        writer.join();
+    UserDefaults reread(defaults.FilePath());
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(reread.IntegerForKey(QStringLiteral("Writer%1").arg(t)), 24);
+}
+
+TEST_F(ConcurrencyTest, HandlersAddedFromManyThreadsAreAllKept)
+{
+    constexpr int Threads = 8;
+    constexpr int PerThread = 50;
+    std::atomic<int> calls = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < PerThread; ++i)
+                PanelData::AddChangedHandler([&] { ++calls; });
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    PanelData::Bump();
+    EXPECT_EQ(calls, Threads * PerThread);
+}
+
+}
