@@ -135,7 +135,8 @@ TEST_F(FaviconServiceTest, TheDeclaredIconDecidesTheFirstCandidate)
         { "apple-touch without sizes is 180", R"(<LINK REL="apple-touch-icon" HREF="/touch.png">)",
           "site.test/touch.png" },
         { "sizes any keeps 16", R"(<link rel="icon" sizes="any" href="/any.png">)", "site.test/apple-touch-icon.png" },
-        { "sizes any keeps 180 for apple-touch", R"(<link rel="apple-touch-icon-precomposed" sizes="any" href="/t.png">)",
+        { "sizes any keeps 180 for apple-touch",
+          R"(<link rel="apple-touch-icon-precomposed" sizes="any" href="/t.png">)",
           "site.test/t.png" },
         { "the first of two equal sizes",
           R"(<link rel="icon" sizes="192x192" href="/first.png"><link rel="icon" sizes="192x192" href="/second.png">)",
@@ -177,14 +178,16 @@ TEST_F(FaviconServiceTest, RelativeIconOfARedirectedHomePageIsOnTheFinalHost)
     server.SetRoute("other.test", "/start/index.html", Serve(R"(<link rel="icon" sizes="64x64" href="img/i.png">)"));
     server.SetRoute("other.test", "/start/img/i.png", Serve(TransparentPng()));
     Search(QStringLiteral("http://site.test:8080/some/page"));
-    EXPECT_EQ(Targets(), (QList<QByteArray> { "site.test/", "other.test/start/index.html", "other.test/start/img/i.png" }));
+    EXPECT_EQ(Targets(),
+              (QList<QByteArray> { "site.test/", "other.test/start/index.html", "other.test/start/img/i.png" }));
     EXPECT_FALSE(Stored().isNull());
 }
 
 TEST_F(FaviconServiceTest, UnfetchableDeclaredAddressesFallThrough)
 {
-    for (const QByteArray &href : { QByteArray("data:image/png;base64,iVBORw0KGgo="), QByteArray("file:///etc/hostname"),
-                                   QByteArray("ftp://site.test/icon.png") }) {
+    const QByteArray hrefs[] = { "data:image/png;base64,iVBORw0KGgo=", "file:///etc/hostname",
+                                 "ftp://site.test/icon.png" };
+    for (const QByteArray &href : hrefs) {
         SCOPED_TRACE(href.toStdString());
         server.Reset();
         FaviconService::ResetForTesting();
@@ -230,7 +233,8 @@ TEST_F(FaviconServiceTest, AmongOpaqueIconsTheFirstIsStored)
     server.SetRoute("site.test", "/", Serve(R"(<link rel="icon" sizes="64x64" href="/declared.png">)"));
     server.SetRoute("site.test", "/declared.png", Serve(OpaquePng(Qt::red)));
     server.SetRoute("site.test", "/apple-touch-icon.png", Serve(OpaquePng(Qt::green)));
-    server.SetRoute("site.test", "/favicon.ico", Serve(TestImages::IcoOfPngs({ TestImages::Filled(32, 32, Qt::blue) })));
+    server.SetRoute("site.test", "/favicon.ico",
+                    Serve(TestImages::IcoOfPngs({ TestImages::Filled(32, 32, Qt::blue) })));
     server.SetRoute("icons.duckduckgo.com", "/ip3/site.test.ico", Serve(OpaquePng(Qt::yellow)));
     Search();
     EXPECT_EQ(server.RequestCount("icons.duckduckgo.com", "/ip3/site.test.ico"), 1);
@@ -380,8 +384,9 @@ TEST_F(FaviconServiceTest, BodyLimits)
     // A long home page is cut at 512 KiB; a link in its head still counts.
     server.Reset();
     FaviconService::ResetForTesting();
-    server.SetRoute("site.test", "/", Serve(QByteArray(50 * 1024, ' ') + R"(<link rel="icon" sizes="64" href="/deep.png">)"
-                                            + QByteArray(600 * 1024, 'x') + R"(<link rel="icon" sizes="96" href="/late.png">)"));
+    const QByteArray longPage = QByteArray(50 * 1024, ' ') + R"(<link rel="icon" sizes="64" href="/deep.png">)"
+        + QByteArray(600 * 1024, 'x') + R"(<link rel="icon" sizes="96" href="/late.png">)";
+    server.SetRoute("site.test", "/", Serve(longPage));
     server.SetRoute("site.test", "/deep.png", Serve(TransparentPng()));
     Search();
     EXPECT_EQ(Targets(), (QList<QByteArray> { "site.test/", "site.test/deep.png" }));

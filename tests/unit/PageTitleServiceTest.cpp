@@ -28,16 +28,22 @@ TEST(PageTitleParseTest, HtmlAndClean)
         QString html;
         std::optional<QString> title;
     } cases[] = {
-        { "og before title", R"(<title>Plain</title><meta property="og:title" content="Open Graph">)", QStringLiteral("Open Graph") },
-        { "content before property", R"(<META CONTENT='Reversed' PROPERTY='og:title'><title>Plain</title>)", QStringLiteral("Reversed") },
-        { "empty og content uses the title", R"(<meta property="og:title" content=""><title>Plain</title>)", QStringLiteral("Plain") },
-        { "blank og content is final", R"(<meta property="og:title" content="&#32;"><title>Plain</title>)", std::nullopt },
+        { "og before title", R"(<title>Plain</title><meta property="og:title" content="Open Graph">)",
+          QStringLiteral("Open Graph") },
+        { "content before property", R"(<META CONTENT='Reversed' PROPERTY='og:title'><title>Plain</title>)",
+          QStringLiteral("Reversed") },
+        { "empty og content uses the title", R"(<meta property="og:title" content=""><title>Plain</title>)",
+          QStringLiteral("Plain") },
+        { "blank og content is final", R"(<meta property="og:title" content="&#32;"><title>Plain</title>)",
+          std::nullopt },
         { "multi-line title", "<title>\n  First\r\nSecond  \n</title>", QStringLiteral("First  Second") },
         { "title with attributes", R"(<title data-x="1">Attr</title>)", QStringLiteral("Attr") },
         { "no title", "<html><body>nothing</body></html>", std::nullopt },
-        { "apostrophe cuts a double-quoted value", R"(<meta property="og:title" content="Rock'n'Roll">)", QStringLiteral("Rock") },
+        { "apostrophe cuts a double-quoted value", R"(<meta property="og:title" content="Rock'n'Roll">)",
+          QStringLiteral("Rock") },
         { "ampersand", "<title>Fish &amp; Chips</title>", QStringLiteral("Fish & Chips") },
-        { "numeric references", "<title>caf&#233; caf&#xE9; caf&#XE9;</title>", QString::fromUtf8("café café café") },
+        { "numeric references", "<title>caf&#233; caf&#xE9; caf&#XE9;</title>",
+          QString::fromUtf8("café café café") },
         { "one pass only", "<title>&amp;lt;</title>", QStringLiteral("&lt;") },
         { "non-breaking spaces trimmed", "<title>&nbsp;X&nbsp;</title>", QStringLiteral("X") },
         { "apos and an unknown name", "<title>it&apos;s &bogus; &amp</title>", QStringLiteral("it's &bogus; &amp") },
@@ -47,8 +53,10 @@ TEST(PageTitleParseTest, HtmlAndClean)
         { "60 units unchanged", "<title>" + sixty + "</title>", sixty },
         { "61 units cut", "<title>" + QString(59, u'a') + " bc</title>", QString(59, u'a') + Ellipsis },
         { "61 units cut at a letter", "<title>" + sixty + "b</title>", sixty + Ellipsis },
-        { "emoji straddling unit 60", "<title>" + QString(59, u'a') + emoji + "z</title>", QString(59, u'a') + Ellipsis },
-        { "emoji ending at unit 60", "<title>" + QString(58, u'a') + emoji + "z</title>", QString(58, u'a') + emoji + Ellipsis },
+        { "emoji straddling unit 60", "<title>" + QString(59, u'a') + emoji + "z</title>",
+          QString(59, u'a') + Ellipsis },
+        { "emoji ending at unit 60", "<title>" + QString(58, u'a') + emoji + "z</title>",
+          QString(58, u'a') + emoji + Ellipsis },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +166,8 @@ TEST_F(PageTitleFetchTest, PagesAndOEmbed)
     server.SetRoute("site.test", "/missing", Page("<html><title>Gone Away</title></html>", 404));
     server.SetRoute("site.test", "/bad", Page("<title>Caf\xE9</title>"));
     server.SetRoute("site.test", "/large",
-                    Page("<html><head><title>Big One</title></head><body>" + QByteArray(3 * 1024 * 1024, 'x') + "</body>"));
+                    Page("<html><head><title>Big One</title></head><body>" + QByteArray(3 * 1024 * 1024, 'x')
+                         + "</body>"));
     server.SetRoute("www.youtube.com", "/oembed", Page(R"({"title":"A Video","type":"video"})"));
     const QByteArray userAgent = "Tavrenk/1.0 (macOS; +https://" + QByteArray(TavrenkBuildInfo::WebHost) + "/)";
 
