@@ -1,8 +1,11 @@
 #include "TempHome.h"
 
+#include "Services/CountdownTimerService.h"
 #include "Services/FaviconService.h"
 #include "Services/FileIcons.h"
 #include "Services/PanelData.h"
+#include "Services/TimerNotificationService.h"
+#include "Services/TimerSoundService.h"
 #include "platform/NetworkPool.h"
 #include "platform/UserDefaults.h"
 #include "TestWebServer.h"
@@ -67,6 +70,9 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    CountdownTimerService::ResetForTesting();
+    TimerNotificationService::ResetForTesting();
+    TimerSoundService::ResetForTesting();
     // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
     NetworkPool::ResetForTesting();
     FaviconService::ResetForTesting();
