@@ -11,6 +11,21 @@ namespace {
 constexpr char WebProtocols[] = "http,https";
 constexpr char SecureOnly[] = "https";
 
+// Icon requests send no headers of their own and follow redirects to https only.
+HttpRequest IconRequest(const QString &url, std::chrono::milliseconds total, qint64 cap,
+                        HttpRequest::BodyLimit limit)
+{
+    HttpRequest request;
+    request.url = url;
+    request.protocols = WebProtocols;
+    request.redirectProtocols = SecureOnly;
+    request.connectTimeout = 10s;
+    request.totalTimeout = total;
+    request.bodyCap = cap;
+    request.bodyLimit = limit;
+    return request;
+}
+
 }
 
 QStringList VideoSiteHosts()
@@ -28,28 +43,12 @@ QByteArray UserAgent() { return "Tavrenk/1.0 (macOS; +" + ProductWebPage().toUtf
 
 HttpRequest IconHomePage(const QString &url)
 {
-    HttpRequest request;
-    request.url = url;
-    request.protocols = WebProtocols;
-    request.redirectProtocols = SecureOnly;
-    request.connectTimeout = 10s;
-    request.totalTimeout = 20s;
-    request.bodyCap = IconHomePageCap;
-    request.bodyLimit = HttpRequest::BodyLimit::Truncate;
-    return request;
+    return IconRequest(url, 20s, IconHomePageCap, HttpRequest::BodyLimit::Truncate);
 }
 
 HttpRequest IconCandidate(const QString &url)
 {
-    HttpRequest request;
-    request.url = url;
-    request.protocols = WebProtocols;
-    request.redirectProtocols = SecureOnly;
-    request.connectTimeout = 10s;
-    request.totalTimeout = 10s;
-    request.bodyCap = IconCandidateCap;
-    request.bodyLimit = HttpRequest::BodyLimit::Refuse;
-    return request;
+    return IconRequest(url, 10s, IconCandidateCap, HttpRequest::BodyLimit::Refuse);
 }
 
 HttpRequest PageTitle(const QString &url, const QByteArray &accept)

@@ -16,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "TempHome.h"
+
 class TestCertificates;
 typedef struct ssl_ctx_st SSL_CTX;
 
@@ -110,6 +112,14 @@ private:
     QList<Request> m_requests;
     std::map<std::pair<QByteArray, QByteArray>, qint64> m_bytesSent;
     std::list<std::unique_ptr<Connection>> m_connections;
+};
+
+// Fixture base for tests that talk to the shared server (a fresh home; the server's routes and records are
+// cleared with the other singletons).
+class WebServerTest : public TempHomeTest
+{
+protected:
+    TestWebServer &server = *TestWebServer::Shared();
 };
 
 // The test binary's main: starts the shared server, points the HTTP client's test seams at it (the map and the

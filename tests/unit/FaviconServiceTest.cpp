@@ -27,11 +27,9 @@ Route Serve(const QByteArray &body)
 QByteArray TransparentPng(QColor color = Qt::green) { return TestImages::Png(TestImages::Filled(32, 32, color, 0)); }
 QByteArray OpaquePng(QColor color) { return TestImages::Png(TestImages::Filled(32, 32, color)); }
 
-class FaviconServiceTest : public TempHomeTest
+class FaviconServiceTest : public WebServerTest
 {
 protected:
-    TestWebServer &server = *TestWebServer::Shared();
-
     QString Favicons() const { return home.Data() + QStringLiteral("/Tavrenk/favicons/"); }
 
     // Asks for the icon and waits until the search it started has finished.

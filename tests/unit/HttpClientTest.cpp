@@ -15,11 +15,9 @@ using Route = TestWebServer::Route;
 
 namespace {
 
-class HttpClientTest : public TempHomeTest
+class HttpClientTest : public WebServerTest
 {
 protected:
-    TestWebServer &server = *TestWebServer::Shared();
-
     static HttpRequest Request(const QString &url)
     {
         HttpRequest request;

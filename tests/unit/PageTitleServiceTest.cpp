@@ -118,11 +118,9 @@ TEST(PageTitleParseTest, BodyDecoding)
     EXPECT_EQ(PageTitleService::DecodeBody(QByteArray("<title>\xFF</title>"), true), QString());
 }
 
-class PageTitleFetchTest : public TempHomeTest
+class PageTitleFetchTest : public WebServerTest
 {
 protected:
-    TestWebServer &server = *TestWebServer::Shared();
-
     struct Outcome
     {
         int calls = 0;

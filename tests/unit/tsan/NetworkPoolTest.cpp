@@ -18,11 +18,9 @@ using Route = TestWebServer::Route;
 
 namespace {
 
-class NetworkPoolTest : public TempHomeTest
+class NetworkPoolTest : public WebServerTest
 {
 protected:
-    TestWebServer &server = *TestWebServer::Shared();
-
     // Every completion posted so far has run once this returns.
     static void DrainMainThread()
     {
