@@ -47,9 +47,9 @@ Seams &TheSeams()
     return *seams;
 }
 
-void ReadConnectTo(Seams &seams, const QByteArray &spec)
+void ReadConnectTo(Seams &seams, const QByteArray &map)
 {
-    for (const QByteArray &rawPair : spec.split(',')) {
+    for (const QByteArray &rawPair : map.split(',')) {
         const QByteArray pair = rawPair.trimmed();
         const qsizetype equals = pair.indexOf('=');
         if (pair.isEmpty() || equals <= 0) {
