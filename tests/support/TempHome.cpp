@@ -1,12 +1,17 @@
 #include "TempHome.h"
 
 #include "Services/CountdownTimerService.h"
+#include "Services/AppQuit.h"
 #include "Services/FaviconService.h"
 #include "Services/FileIcons.h"
+#include "Services/FileStore.h"
+#include "Services/ListFile.h"
 #include "Services/PanelData.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
+#include "Services/SnippetStore.h"
 #include "platform/NetworkPool.h"
+#include "platform/Relauncher.h"
 #include "platform/UserDefaults.h"
 #include "TestWebServer.h"
 
@@ -73,6 +78,12 @@ void TempHome::ResetSingletons()
     CountdownTimerService::ResetForTesting();
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();
+    ListFile::ResetForTesting();
+    SnippetStore::ResetForTesting();
+    FileStore::ResetForTesting();
+    AppQuit::SetHandler({});
+    Relauncher::SetShellForTesting({});
+    Relauncher::SetTargetForTesting({});
     // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
     NetworkPool::ResetForTesting();
     FaviconService::ResetForTesting();
