@@ -6,12 +6,16 @@
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
 #include "Services/ListFile.h"
+#include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
 #include "platform/NetworkPool.h"
 #include "platform/Relauncher.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "TestWebServer.h"
 
@@ -84,6 +88,10 @@ void TempHome::ResetSingletons()
     AppQuit::SetHandler({});
     Relauncher::SetShellForTesting({});
     Relauncher::SetTargetForTesting({});
+    ThemeService::ResetForTesting();
+    SettingsPreview::ResetForTesting();
+    Bundle::SetResourceFolderForTesting({});
+    GlobalHotkeyService::ResetForTesting();
     // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
     NetworkPool::ResetForTesting();
     FaviconService::ResetForTesting();
