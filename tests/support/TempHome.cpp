@@ -1,7 +1,10 @@
 #include "TempHome.h"
 
+#include "PngForTests.h"
+
 #include "Services/CountdownTimerService.h"
 #include "Services/AppQuit.h"
+#include "Services/ClipboardHistoryService.h"
 #include "Services/FaviconService.h"
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
@@ -76,6 +79,8 @@ void TempHome::ApplyTo(std::map<std::string, std::string> &environment) const
 
 void TempHome::ResetSingletons()
 {
+    ClipboardHistoryService::ResetSharedForTesting();
+    ClipboardHistoryService::SetPictureConverter(&PngForTests);
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
