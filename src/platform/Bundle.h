@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The program's identity and where its resources are.
 namespace Bundle {
 
@@ -14,5 +16,15 @@ QString ExecutablePath();
 
 // <executable folder>/resources/<name>
 QString ResourcePath(const QString &name);
+
+// The self-updating application folder this copy runs from: the executable sits in "<folder>/bin/", the
+// folder's name ends in ".app" and it holds a regular file "self-update". None otherwise (a build tree, a
+// system-wide install): a bare install prefix such as /usr is never taken for it.
+std::optional<QString> ApplicationFolder();
+// The same rule for any executable path; nothing is cached.
+std::optional<QString> ApplicationFolderFor(const QString &executablePath);
+// Tests: the folder ApplicationFolder reports (none: no folder), until ResetApplicationFolderForTesting.
+void SetApplicationFolderForTesting(const std::optional<QString> &folder);
+void ResetApplicationFolderForTesting();
 
 }
