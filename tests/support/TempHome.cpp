@@ -2,6 +2,8 @@
 
 #include "Services/FileIcons.h"
 #include "Services/PanelData.h"
+#include "platform/Bundle.h"
+#include "platform/UpdateVerifier.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -64,4 +66,6 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    Bundle::ResetApplicationFolderForTesting();
+    UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
 }
