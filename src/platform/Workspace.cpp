@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
 
@@ -22,6 +23,8 @@ public:
     }
 
     QIcon FolderImage() override { return QFileIconProvider().icon(QAbstractFileIconProvider::Folder); }
+
+    void OpenUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
 };
 
 std::atomic<Workspace *> g_override { nullptr };

@@ -1,9 +1,17 @@
 #include "TempHome.h"
 
+#include "Services/CountdownTimerService.h"
+#include "Services/AppQuit.h"
 #include "Services/FileIcons.h"
+#include "Services/FileStore.h"
+#include "Services/ListFile.h"
 #include "Services/PanelData.h"
 #include "platform/Bundle.h"
 #include "platform/UpdateVerifier.h"
+#include "Services/TimerNotificationService.h"
+#include "Services/TimerSoundService.h"
+#include "Services/SnippetStore.h"
+#include "platform/Relauncher.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -68,4 +76,13 @@ void TempHome::ResetSingletons()
     FileIcons::ResetForTesting();
     Bundle::ResetApplicationFolderForTesting();
     UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
+    CountdownTimerService::ResetForTesting();
+    TimerNotificationService::ResetForTesting();
+    TimerSoundService::ResetForTesting();
+    ListFile::ResetForTesting();
+    SnippetStore::ResetForTesting();
+    FileStore::ResetForTesting();
+    AppQuit::SetHandler({});
+    Relauncher::SetShellForTesting({});
+    Relauncher::SetTargetForTesting({});
 }
