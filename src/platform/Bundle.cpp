@@ -16,6 +16,7 @@ namespace {
 std::mutex g_mutex;
 QString g_executablePath;
 std::optional<std::optional<QString>> g_applicationFolderOverride;
+QString g_resourceFolderForTesting;
 }
 
 QString Identifier() { return QStringLiteral("com.morsquel.Tavrenk"); }
@@ -42,6 +43,11 @@ QString ExecutablePath()
 
 QString ResourcePath(const QString &name)
 {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_resourceFolderForTesting.isEmpty())
+            return g_resourceFolderForTesting + QLatin1Char('/') + name;
+    }
     return QFileInfo(ExecutablePath()).absolutePath() + QStringLiteral("/resources/") + name;
 }
 
@@ -85,6 +91,22 @@ void ResetApplicationFolderForTesting()
 {
     std::lock_guard lock(g_mutex);
     g_applicationFolderOverride.reset();
+}
+
+std::optional<QString> PathForResource(const QString &name, const QString &type, const QString &folder)
+{
+    const QString relative = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + name + QLatin1Char('.') + type;
+    const QString path = ResourcePath(relative);
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return std::nullopt;
+    return path;
+}
+
+void SetResourceFolderForTesting(const QString &folder)
+{
+    std::lock_guard lock(g_mutex);
+    g_resourceFolderForTesting = folder;
 }
 
 }

@@ -26,5 +26,10 @@ std::optional<QString> ApplicationFolderFor(const QString &executablePath);
 // Tests: the folder ApplicationFolder reports (none: no folder), until ResetApplicationFolderForTesting.
 void SetApplicationFolderForTesting(const std::optional<QString> &folder);
 void ResetApplicationFolderForTesting();
+// <resources>/<folder>/<name>.<type> when that is an existing regular file.
+std::optional<QString> PathForResource(const QString &name, const QString &type, const QString &folder = {});
+
+// Points the resource folder elsewhere (tests run from the build tree); "" restores the default.
+void SetResourceFolderForTesting(const QString &folder);
 
 }

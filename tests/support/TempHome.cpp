@@ -5,6 +5,7 @@
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
 #include "Services/ListFile.h"
+#include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
 #include "platform/Bundle.h"
 #include "platform/UpdateVerifier.h"
@@ -12,6 +13,9 @@
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
 #include "platform/Relauncher.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -85,4 +89,8 @@ void TempHome::ResetSingletons()
     AppQuit::SetHandler({});
     Relauncher::SetShellForTesting({});
     Relauncher::SetTargetForTesting({});
+    ThemeService::ResetForTesting();
+    SettingsPreview::ResetForTesting();
+    Bundle::SetResourceFolderForTesting({});
+    GlobalHotkeyService::ResetForTesting();
 }
