@@ -2,6 +2,7 @@
 
 #include "Services/CountdownTimerService.h"
 #include "Services/AppQuit.h"
+#include "Services/FaviconService.h"
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
 #include "Services/ListFile.h"
@@ -12,11 +13,13 @@
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
+#include "platform/NetworkPool.h"
 #include "platform/Relauncher.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "TestWebServer.h"
 
 #include <QDir>
 
@@ -93,4 +96,9 @@ void TempHome::ResetSingletons()
     SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
     GlobalHotkeyService::ResetForTesting();
+    // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
+    NetworkPool::ResetForTesting();
+    FaviconService::ResetForTesting();
+    if (TestWebServer *server = TestWebServer::Shared())
+        server->Reset();
 }
