@@ -68,4 +68,41 @@ HttpRequest PageTitle(const QString &url, const QByteArray &accept)
     return request;
 }
 
+QString ReleaseNotesPage() { return ProductWebPage() + QStringLiteral("latest-version"); }
+
+QString FeedbackPage() { return ProductWebPage() + QStringLiteral("feedback"); }
+
+QString LatestVersionDocumentAddress() { return ProductWebPage() + QStringLiteral("latest-version/latest-version.json"); }
+
+HttpRequest LatestVersionDocument()
+{
+    HttpRequest request;
+    request.url = LatestVersionDocumentAddress();
+    request.protocols = SecureOnly;
+    request.redirectProtocols = SecureOnly;
+    request.connectTimeout = 10s;
+    request.totalTimeout = 10s;
+    request.bodyCap = LatestVersionDocumentCap;
+    request.bodyLimit = HttpRequest::BodyLimit::Refuse;
+    return request;
+}
+
+QString UpdateDownloadAddress() { return ProductWebPage() + QStringLiteral("download/Tavrenk.zip"); }
+
+HttpRequest UpdateDownload(const QString &address)
+{
+    HttpRequest request;
+    request.url = address;
+    request.protocols = SecureOnly;
+    request.redirectProtocols = SecureOnly;
+    // The 60 s are an idle limit: a large download on a slow line may take much longer.
+    request.connectTimeout = 60s;
+    request.idleMinimumBytesPerSecond = 1;
+    request.idleTime = 60s;
+    request.totalTimeout = 30min;
+    request.bodyCap = UpdateDownloadCap;
+    request.bodyLimit = HttpRequest::BodyLimit::Refuse;
+    return request;
+}
+
 }

@@ -18,6 +18,19 @@ inline constexpr char OEmbedHost[] = "www.youtube.com";
 
 // "https://" + the product's web host + "/".
 QString ProductWebPage();
+// Pages of the product's web host, opened in the browser.
+QString ReleaseNotesPage();
+QString FeedbackPage();
+
+// Updates: the latest-version document (10 s in all, 64 KiB at most, https only, also on redirects).
+inline constexpr qint64 LatestVersionDocumentCap = 64 * 1024;
+QString LatestVersionDocumentAddress();
+HttpRequest LatestVersionDocument();
+// Updates: the release zip. Idle for 60 s (connecting, or under 1 byte/s) ends it, or 30 min in all; 512 MiB.
+inline constexpr qint64 UpdateDownloadCap = qint64(512) * 1024 * 1024;
+QString UpdateDownloadAddress();
+HttpRequest UpdateDownload(const QString &address);
+
 // "Tavrenk/1.0 (macOS; +<product web page>)".
 QByteArray UserAgent();
 

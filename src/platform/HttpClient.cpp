@@ -9,6 +9,10 @@
 #include <openssl/x509.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -113,10 +117,13 @@ curl_socket_t OpenGuardedSocket(void *, curlsocktype, curl_sockaddr *address)
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-// Where the body goes. A download-to-file mode would be a second sink with the same cap rules.
+// Where the body goes: memory, or a file descriptor when downloading.
 struct BodySink
 {
     QByteArray body;
+    int fd = -1;
+    qint64 written = 0;
+    bool writeFailed = false;
     qint64 cap = 0;
     HttpRequest::BodyLimit limit = HttpRequest::BodyLimit::Refuse;
     bool truncated = false;
@@ -127,6 +134,24 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
     auto *sink = static_cast<BodySink *>(user);
     const qint64 length = static_cast<qint64>(size * count);
+    if (sink->fd >= 0) {
+        if (length > sink->cap - sink->written) {
+            sink->tooLarge = true;
+            return 0;
+        }
+        for (qint64 done = 0; done < length;) {
+            const ssize_t put = ::write(sink->fd, data + done, static_cast<size_t>(length - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                sink->writeFailed = true;
+                return 0;
+            }
+            done += put;
+        }
+        sink->written += length;
+        return size * count;
+    }
     const qint64 room = sink->cap - sink->body.size();
     if (length <= room) {
         sink->body.append(data, length);
@@ -142,9 +167,22 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
     return 0;
 }
 
-int OnProgress(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+struct ProgressContext
 {
-    return g_abort.load(std::memory_order_relaxed) ? 1 : 0;
+    const CancellationToken *cancellation = nullptr;
+    const HttpClient::DownloadProgress *progress = nullptr;
+};
+
+int OnProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+{
+    if (g_abort.load(std::memory_order_relaxed))
+        return 1;
+    const auto *context = static_cast<const ProgressContext *>(user);
+    if (context->cancellation->IsCancellationRequested())
+        return 1;
+    if (context->progress && *context->progress && !(*context->progress)(received, total))
+        return 1;
+    return 0;
 }
 
 HttpResponse::Error ErrorOf(CURLcode code)
@@ -223,9 +261,38 @@ bool HttpClient::IsAborting() { return g_abort.load(); }
 
 void HttpClient::ClearAbortForTesting() { g_abort.store(false); }
 
+namespace {
+HttpResponse Transfer(const HttpRequest &request, BodySink &sink, const HttpClient::DownloadProgress *progress);
+}
+
 HttpResponse HttpClient::Get(const HttpRequest &request)
 {
-    GlobalInit();
+    BodySink sink;
+    return Transfer(request, sink, nullptr);
+}
+
+HttpResponse HttpClient::Download(const HttpRequest &request, const QString &path, const DownloadProgress &progress)
+{
+    BodySink sink;
+    sink.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (sink.fd < 0) {
+        HttpResponse response;
+        response.errorText = QString::fromLocal8Bit(std::strerror(errno));
+        return response;
+    }
+    HttpResponse response = Transfer(request, sink, &progress);
+    if ((::fsync(sink.fd) != 0 || ::close(sink.fd) != 0) && response.Succeeded()) {
+        response.error = HttpResponse::Error::Other;
+        response.errorText = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return response;
+}
+
+namespace {
+
+HttpResponse Transfer(const HttpRequest &request, BodySink &sink, const HttpClient::DownloadProgress *progress)
+{
+    HttpClient::GlobalInit();
     HttpResponse response;
     if (g_abort.load()) {
         response.error = HttpResponse::Error::Aborted;
@@ -241,7 +308,6 @@ HttpResponse HttpClient::Get(const HttpRequest &request)
     const std::string url = request.url.toStdString();
     const std::string protocols = request.protocols.toStdString();
     const std::string redirectProtocols = request.redirectProtocols.toStdString();
-    BodySink sink;
     sink.cap = request.bodyCap;
     sink.limit = request.bodyLimit;
 
@@ -266,6 +332,10 @@ HttpResponse HttpClient::Get(const HttpRequest &request)
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    ProgressContext progressContext { &request.cancellation, progress };
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progressContext);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     if (request.bodyLimit == HttpRequest::BodyLimit::Refuse)
         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyCap));
     if (request.acceptCompressed)
@@ -298,7 +368,7 @@ HttpResponse HttpClient::Get(const HttpRequest &request)
         int running = 0;
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0)
             break;
-        if (g_abort.load()) {
+        if (g_abort.load() || request.cancellation.IsCancellationRequested()) {
             aborted = true;
             break;
         }
@@ -329,6 +399,16 @@ HttpResponse HttpClient::Get(const HttpRequest &request)
     if (response.error == HttpResponse::Error::None) {
         response.body = std::move(sink.body);
         response.truncated = sink.truncated;
+    } else if (sink.writeFailed) {
+        response.errorText = QStringLiteral("The download could not be written to disk.");
+    } else if (response.error == HttpResponse::Error::Aborted) {
+        response.errorText = QStringLiteral("cancelled");
+    } else if (response.error == HttpResponse::Error::TooLarge) {
+        response.errorText = QStringLiteral("The download is larger than allowed.");
+    } else {
+        response.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     }
     return response;
+}
+
 }

@@ -4,7 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include "platform/Cancellation.h"
+
 #include <chrono>
+#include <functional>
 #include <utility>
 
 // What one GET may do. Every use states its own limits; there are no defaults that allow more.
@@ -32,6 +35,8 @@ struct HttpRequest
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Offer gzip/deflate/br and decode; the cap then counts decoded bytes.
     bool acceptCompressed = false;
+    // Cancelling ends the transfer with Error::Aborted within about 100 ms.
+    CancellationToken cancellation;
 };
 
 struct HttpResponse
@@ -58,6 +63,8 @@ struct HttpResponse
     QByteArray body;
     // The body was cut at the cap (only in Truncate mode; still a success).
     bool truncated = false;
+    // What went wrong, in curl's words (empty on success).
+    QString errorText;
 
     bool Succeeded() const { return error == Error::None; }
     bool IsSuccessStatus() const { return status >= 200 && status <= 299; }
@@ -74,6 +81,12 @@ public:
     static void GlobalInit();
 
     static HttpResponse Get(const HttpRequest &request);
+
+    // Receives (bytes so far, expected total or 0 when unknown); returning false cancels the transfer.
+    using DownloadProgress = std::function<bool(qint64 received, qint64 total)>;
+    // Get, with the body streamed into a new file at `path` (mode 0600, replacing any file there) instead of
+    // memory; `body` stays empty. The file is left as it is on failure: the caller removes it.
+    static HttpResponse Download(const HttpRequest &request, const QString &path, const DownloadProgress &progress);
 
     // Makes every running and later transfer fail with Error::Aborted within about 100 ms.
     static void AbortAll();

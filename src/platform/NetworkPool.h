@@ -10,6 +10,8 @@ namespace NetworkPool {
 // Higher runs first when tasks wait: a title the user asked for is not queued behind many icon searches.
 constexpr int IconPriority = 0;
 constexpr int TitlePriority = 10;
+// Update checks and downloads the user asked for.
+constexpr int UpdatePriority = 20;
 
 // Runs the task on the pool. After Shutdown the task is dropped.
 void Start(std::function<void()> task, int priority);

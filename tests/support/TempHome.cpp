@@ -11,6 +11,8 @@
 #include "Services/ListFile.h"
 #include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
+#include "platform/Bundle.h"
+#include "platform/UpdateVerifier.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
@@ -84,6 +86,8 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    Bundle::ResetApplicationFolderForTesting();
+    UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
     CountdownTimerService::ResetForTesting();
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();
