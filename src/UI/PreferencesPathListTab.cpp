@@ -4,6 +4,7 @@
 
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
+#include "Services/WebRequests.h"
 #include "UI/FlippedView.h"
 #include "UI/LinkButton.h"
 #include "UI/PreferencesControls.h"
@@ -19,9 +20,6 @@
 #include <QUrl>
 
 namespace {
-
-// The file browser's web site.
-constexpr char DunmarrowWebHost[] = "dunmarrow.app";
 
 struct PathList
 {
@@ -133,7 +131,7 @@ FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions
         PreferencesControls::UseSecondaryColor(learnMore);
         learnMore->resize(learnMore->fontMetrics().horizontalAdvance(learnMore->text()), learnMore->height());
 
-        const QString host = QString::fromLatin1(DunmarrowWebHost);
+        const QString host = QString::fromLatin1(WebRequests::DunmarrowWebHost);
         auto *link = new LinkButton(host, view);
         link->setObjectName(QStringLiteral("folders.dunmarrowLink"));
         link->setFont(WindowFonts::Small());
