@@ -90,6 +90,8 @@ int AccessoryAlert::Run(const DialogService::Alert &alert)
     int answer = DialogService::FirstButton;
     {
         AccessoryAlertDialog dialog(alert);
+        // Modal before it shows: exec() cannot make a window that is already shown modal.
+        dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         dialog.show();
         dialog.raise();

@@ -76,6 +76,8 @@ public:
             dialog.setNameFilters(choice.NameFilters);
         if (!choice.AcceptLabel.isEmpty())
             dialog.setLabelText(QFileDialog::Accept, choice.AcceptLabel);
+        // Modal before it shows: exec() cannot make a window that is already shown modal.
+        dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         dialog.show();
         dialog.raise();
