@@ -1,5 +1,7 @@
 #include "Services/ClipboardHistoryService.h"
 
+#include "Services/ImageConversionService.h"
+
 #include "Services/ListFile.h"
 #include "Services/PanelData.h"
 #include "Services/PanelSectionKind.h"
@@ -26,7 +28,6 @@ namespace {
 const QString HistoryFileName = QStringLiteral("clipboard.json");
 
 std::unique_ptr<ClipboardHistoryService> g_shared;
-std::atomic<ClipboardHistoryService::PictureConverter> g_pictureConverter { nullptr };
 
 void ShutDownShared()
 {
@@ -75,8 +76,6 @@ void ClipboardHistoryService::ResetSharedForTesting()
         qRemovePostRoutine(&ShutDownShared);
     g_shared.reset();
 }
-
-void ClipboardHistoryService::SetPictureConverter(PictureConverter converter) { g_pictureConverter.store(converter); }
 
 ClipboardHistoryService::ClipboardHistoryService(Pasteboard &pasteboard, const QString &storageRoot, Poster post)
     : m_pasteboard(pasteboard)
@@ -223,9 +222,9 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(const QString
         if (!folder.isEmpty()) {
             const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128)
                 + QStringLiteral(".png");
-            m_disk->Submit([path, data = *data, convert = g_pictureConverter.load()] {
+            m_disk->Submit([path, data = *data] {
                 // A picture that cannot be converted or written leaves an entry naming a missing file.
-                if (const std::optional<QByteArray> png = convert ? convert(data) : std::nullopt)
+                if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data))
                     AtomicFile::Write(path, *png);
             });
             auto entry = std::make_shared<ClipboardEntry>();

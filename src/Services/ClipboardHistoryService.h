@@ -64,12 +64,6 @@ public:
     // Waits until the disk work queued so far is done (tests, quitting); false at the deadline.
     bool WaitForDiskWork(std::chrono::milliseconds deadline);
 
-    // Re-encodes copied picture data as PNG for the picture cache, on the disk worker. A seam until the shared
-    // image conversion service is merged and called here directly: without a converter, a picture's entry
-    // names a file that never appears (as when conversion fails). Set before Start; any thread may call it.
-    using PictureConverter = std::optional<QByteArray> (*)(const QByteArray &data);
-    static void SetPictureConverter(PictureConverter converter);
-
     // The poll period.
     static constexpr std::chrono::milliseconds PollInterval { 500 };
 

@@ -1,6 +1,5 @@
 #include "TempHome.h"
 
-#include "PngForTests.h"
 
 #include "Services/CountdownTimerService.h"
 #include "Services/AppQuit.h"
@@ -82,7 +81,6 @@ void TempHome::ApplyTo(std::map<std::string, std::string> &environment) const
 void TempHome::ResetSingletons()
 {
     ClipboardHistoryService::ResetSharedForTesting();
-    ClipboardHistoryService::SetPictureConverter(&PngForTests);
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
