@@ -383,3 +383,24 @@ TEST_F(ListTabs, AWebsiteIsRenamedAfterTheTitleTheRealLookupFinds)
     ASSERT_TRUE(WaitUntil([] { return Settings::ListUrls().value(0).first == QLatin1String("Served & Titled"); }, 30s));
     EXPECT_EQ(server.RequestCount("site.test", "/welcome"), 1);
 }
+
+TEST_F(ListTabs, AReloadForgetsAnEditedWebsiteThatMoved)
+{
+    Settings::SetListUrls({ { "A", "https://a.test/" }, { "B", "https://b.test/" }, { "C", "https://c.test/" } });
+    Build();
+    auto *table = Find<QTableView>("websites.table");
+    DoubleClick(table, 1);
+    ASSERT_EQ(prefs->EditedWebsiteRow, 1);
+    // Unchanged by a reload: still B.
+    prefs->SelectTab(QStringLiteral("General"));
+    prefs->SelectTab(QStringLiteral("Websites"));
+    EXPECT_EQ(prefs->EditedWebsiteRow, 1);
+    // The panel deletes A; row 1 is now C.
+    Settings::SetListUrls({ { "B", "https://b.test/" }, { "C", "https://c.test/" } });
+    prefs->SelectTab(QStringLiteral("General"));
+    prefs->SelectTab(QStringLiteral("Websites"));
+    EXPECT_EQ(prefs->EditedWebsiteRow, -1);
+    AddWebsite(QStringLiteral("B2"), QStringLiteral("https://b2.test/"));
+    EXPECT_EQ(Settings::ListUrls(),
+              Pairs({ { "B", "https://b.test/" }, { "C", "https://c.test/" }, { "B2", "https://b2.test/" } }));
+}
