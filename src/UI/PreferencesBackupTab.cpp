@@ -15,6 +15,14 @@
 FlippedView *PreferencesWindowController::BuildBackupTab()
 {
     auto *view = new FlippedView();
+    // Regular size, unlike the small buttons of the other tabs.
+    using Handler = void (PreferencesWindowController::*)();
+    const auto button = [this, view](const QString &name, const QString &title, int y, Handler handler) {
+        RoundedButton *button = PreferencesControls::MakeButton(view, title, 20, y, 160, 26);
+        button->setObjectName(name);
+        button->setFont(WindowFonts::System());
+        connect(button, &QPushButton::clicked, this, handler);
+    };
     PreferencesControls::SectionLabel(view, QStringLiteral("Export"), 16)
         ->setObjectName(QStringLiteral("backup.heading.export"));
     PreferencesControls::HintLabel(view,
@@ -24,22 +32,17 @@ FlippedView *PreferencesWindowController::BuildBackupTab()
         ->setObjectName(QStringLiteral("backup.exportHint"));
     PreferencesControls::HintLabel(view, QStringLiteral("The clipboard history is not included."), 56)
         ->setObjectName(QStringLiteral("backup.historyHint"));
-    RoundedButton *exportButton
-        = PreferencesControls::MakeButton(view, QStringLiteral("Export Settings…"), 20, 80, 160, 26);
-    exportButton->setObjectName(QStringLiteral("backup.export"));
-    exportButton->setFont(WindowFonts::System());
-    connect(exportButton, &QPushButton::clicked, this, [this] { ExportSettings(); });
+    button(QStringLiteral("backup.export"), QStringLiteral("Export Settings…"), 80,
+           &PreferencesWindowController::ExportSettings);
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Import"), 136)
         ->setObjectName(QStringLiteral("backup.heading.import"));
     PreferencesControls::HintLabel(
-        view, QStringLiteral("Restores a previously exported file. Tavrenk relaunches so everything takes effect."), 158)
+        view, QStringLiteral("Restores a previously exported file. Tavrenk relaunches so everything takes effect."),
+        158)
         ->setObjectName(QStringLiteral("backup.importHint"));
-    RoundedButton *importButton
-        = PreferencesControls::MakeButton(view, QStringLiteral("Import Settings…"), 20, 182, 160, 26);
-    importButton->setObjectName(QStringLiteral("backup.import"));
-    importButton->setFont(WindowFonts::System());
-    connect(importButton, &QPushButton::clicked, this, [this] { ImportSettings(); });
+    button(QStringLiteral("backup.import"), QStringLiteral("Import Settings…"), 182,
+           &PreferencesWindowController::ImportSettings);
     return view;
 }
 
@@ -60,10 +63,10 @@ void PreferencesWindowController::ExportSettings()
     choice.Mode = DialogService::FileMode::Save;
     choice.StartFolder = QDir::homePath();
     choice.ProposedName = QString::fromUtf8(SettingsBackup::ProposedFileName);
-    const std::optional<QStringList> chosen = DialogService::Shared().ChoosePaths(choice);
-    if (!chosen || chosen->isEmpty() || chosen->first().isEmpty())
+    const std::optional<QString> chosen = PreferencesControls::ChooseOnePath(choice);
+    if (!chosen)
         return;
-    if (const std::optional<QString> error = SettingsBackup::Export(chosen->first()))
+    if (const std::optional<QString> error = SettingsBackup::Export(*chosen))
         ShowBackupAlert(QStringLiteral("Export Failed"), *error, DialogService::AlertStyle::Critical);
 }
 
@@ -72,10 +75,10 @@ void PreferencesWindowController::ImportSettings()
     DialogService::FileChoice choice;
     choice.Mode = DialogService::FileMode::ExistingFile;
     choice.NameFilters = { QStringLiteral("Settings backups (*.plist)") };
-    const std::optional<QStringList> chosen = DialogService::Shared().ChoosePaths(choice);
-    if (!chosen || chosen->isEmpty() || chosen->first().isEmpty())
+    const std::optional<QString> chosen = PreferencesControls::ChooseOnePath(choice);
+    if (!chosen)
         return;
-    if (const std::optional<QString> error = SettingsBackup::Import(chosen->first())) {
+    if (const std::optional<QString> error = SettingsBackup::Import(*chosen)) {
         ShowBackupAlert(QStringLiteral("Import Failed"), *error, DialogService::AlertStyle::Critical);
         return;
     }

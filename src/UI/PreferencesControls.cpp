@@ -130,6 +130,25 @@ void PreferencesControls::EnableDragReorder(QTableView *table, TwoColumnTableSou
     table->setDefaultDropAction(Qt::MoveAction);
 }
 
+QTableView *PreferencesControls::MakeListTable(QWidget *parent, const QString &objectName, TwoColumnTableSource *source,
+                                               const QString &firstTitle, const QString &secondTitle,
+                                               const QRect &frame, std::function<void(int, int)> move)
+{
+    QTableView *table = MakeTable(parent, source, firstTitle, secondTitle);
+    table->setObjectName(objectName);
+    table->setGeometry(frame);
+    EnableDragReorder(table, source, std::move(move));
+    return table;
+}
+
+std::optional<QString> PreferencesControls::ChooseOnePath(const DialogService::FileChoice &choice)
+{
+    const std::optional<QStringList> chosen = DialogService::Shared().ChoosePaths(choice);
+    if (!chosen || chosen->isEmpty() || chosen->first().isEmpty())
+        return std::nullopt;
+    return chosen->first();
+}
+
 PreferencesControls::ListButtons PreferencesControls::AddListButtons(QWidget *container, const QString &addTitle,
                                                                      std::function<void()> onAdd,
                                                                      std::function<void()> onRemove, int y)

@@ -28,14 +28,16 @@ FlippedView *PreferencesWindowController::BuildFilesTab()
     m_fileSource = new TwoColumnTableSource(view);
     m_fileSource->Rows = [this] {
         QList<TwoColumnTableSource::Row> rows;
-        for (const auto &entry : *m_files)
-            rows.append({ entry->Name, entry->Missing ? entry->LastPath + QStringLiteral(" — missing") : entry->LastPath });
+        for (const auto &entry : *m_files) {
+            const QString mark = entry->Missing ? QStringLiteral(" — missing") : QString();
+            rows.append({ entry->Name, entry->LastPath + mark });
+        }
         return rows;
     };
-    m_fileTable = PreferencesControls::MakeTable(view, m_fileSource, QStringLiteral("Name"), QStringLiteral("Path"));
-    m_fileTable->setObjectName(QStringLiteral("files.table"));
-    m_fileTable->setGeometry(20, 16, 880, 260);
-    PreferencesControls::EnableDragReorder(m_fileTable, m_fileSource, [this](int from, int to) { MoveFile(from, to); });
+    m_fileTable = PreferencesControls::MakeListTable(view, QStringLiteral("files.table"), m_fileSource,
+                                                     QStringLiteral("Name"), QStringLiteral("Path"),
+                                                     QRect(20, 16, 880, 260),
+                                                     [this](int from, int to) { MoveFile(from, to); });
 
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
         view, QStringLiteral("Add Files…"), [this] { AddFiles(); }, [this] { RemoveSelectedFile(); }, 290);
@@ -95,23 +97,16 @@ void PreferencesWindowController::AddFiles()
 
 void PreferencesWindowController::RemoveSelectedFile()
 {
-    const int row = PreferencesControls::SelectedRow(m_fileTable);
-    if (row < 0 || row >= static_cast<int>(m_files->size()))
+    if (!PreferencesControls::RemoveEntry(*m_files, PreferencesControls::SelectedRow(m_fileTable)))
         return;
-    m_files->erase(m_files->begin() + row);
     FileStore::Save(m_files);
     ReloadFiles();
 }
 
 void PreferencesWindowController::MoveFile(int from, int to)
 {
-    FileEntryList &list = *m_files;
-    const int count = static_cast<int>(list.size());
-    if (from < 0 || from >= count || to < 0 || to >= count)
+    if (!PreferencesControls::MoveEntry(*m_files, from, to))
         return;
-    std::shared_ptr<FileEntry> moved = list[from];
-    list.erase(list.begin() + from);
-    list.insert(list.begin() + to, moved);
     FileStore::Save(m_files);
     ReloadFiles();
 }

@@ -63,19 +63,14 @@ struct PathList
 
     void RemoveSelected()
     {
-        const int row = PreferencesControls::SelectedRow(Table);
-        if (row < 0 || row >= Paths.size())
-            return;
-        Paths.removeAt(row);
-        Persist();
+        if (PreferencesControls::RemoveEntry(Paths, PreferencesControls::SelectedRow(Table)))
+            Persist();
     }
 
     void Move(int from, int to)
     {
-        if (from < 0 || from >= Paths.size() || to < 0 || to >= Paths.size())
-            return;
-        Paths.move(from, to);
-        Persist();
+        if (PreferencesControls::MoveEntry(Paths, from, to))
+            Persist();
     }
 };
 
@@ -95,11 +90,10 @@ FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions
             rows.append({ PreferencesControls::DisplayNameOfPath(path), path });
         return rows;
     };
-    list->Table = PreferencesControls::MakeTable(view, list->Source, QStringLiteral("Name"), QStringLiteral("Path"));
-    list->Table->setObjectName(prefix + QStringLiteral("table"));
-    list->Table->setGeometry(20, 16, 880, 260);
-    PreferencesControls::EnableDragReorder(list->Table, list->Source,
-                                           [list = list.get()](int from, int to) { list->Move(from, to); });
+    list->Table = PreferencesControls::MakeListTable(view, prefix + QStringLiteral("table"), list->Source,
+                                                     QStringLiteral("Name"), QStringLiteral("Path"),
+                                                     QRect(20, 16, 880, 260),
+                                                     [list = list.get()](int from, int to) { list->Move(from, to); });
 
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
         view, options.AddTitle, [list] { list->Add(); }, [list] { list->RemoveSelected(); }, 290);

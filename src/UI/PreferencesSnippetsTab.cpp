@@ -28,11 +28,10 @@ FlippedView *PreferencesWindowController::BuildSnippetsTab()
             rows.append({ snippet->Name, PreferencesControls::Preview(snippet->Text) });
         return rows;
     };
-    m_snippetTable = PreferencesControls::MakeTable(view, m_snippetSource, QStringLiteral("Name"), QStringLiteral("Text"));
-    m_snippetTable->setObjectName(QStringLiteral("snippets.table"));
-    m_snippetTable->setGeometry(20, 16, 880, 150);
-    PreferencesControls::EnableDragReorder(m_snippetTable, m_snippetSource,
-                                           [this](int from, int to) { MoveSnippet(from, to); });
+    m_snippetTable = PreferencesControls::MakeListTable(view, QStringLiteral("snippets.table"), m_snippetSource,
+                                                        QStringLiteral("Name"), QStringLiteral("Text"),
+                                                        QRect(20, 16, 880, 150),
+                                                        [this](int from, int to) { MoveSnippet(from, to); });
     connect(m_snippetTable, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { EditSnippetRow(index.row()); });
 
@@ -123,10 +122,8 @@ void PreferencesWindowController::AddOrUpdateSnippet()
 
 void PreferencesWindowController::RemoveSelectedSnippet()
 {
-    const int row = PreferencesControls::SelectedRow(m_snippetTable);
-    if (row < 0 || row >= static_cast<int>(m_snippets->size()))
+    if (!PreferencesControls::RemoveEntry(*m_snippets, PreferencesControls::SelectedRow(m_snippetTable)))
         return;
-    m_snippets->erase(m_snippets->begin() + row);
     EditedSnippetRow = -1;
     m_editedSnippet.reset();
     SnippetStore::Save(m_snippets);
@@ -135,13 +132,8 @@ void PreferencesWindowController::RemoveSelectedSnippet()
 
 void PreferencesWindowController::MoveSnippet(int from, int to)
 {
-    SnippetList &list = *m_snippets;
-    const int count = static_cast<int>(list.size());
-    if (from < 0 || from >= count || to < 0 || to >= count)
+    if (!PreferencesControls::MoveEntry(*m_snippets, from, to))
         return;
-    std::shared_ptr<Snippet> moved = list[from];
-    list.erase(list.begin() + from);
-    list.insert(list.begin() + to, moved);
     EditedSnippetRow = -1;
     m_editedSnippet.reset();
     SnippetStore::Save(m_snippets);

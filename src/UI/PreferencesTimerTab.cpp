@@ -48,12 +48,11 @@ FlippedView *PreferencesWindowController::BuildTimerTab()
             rows.append({ PresetLabel(minutes), TextNumbers::FormatInt(minutes) + QStringLiteral(" min") });
         return rows;
     };
-    m_presetTable = PreferencesControls::MakeTable(view, m_presetSource, QStringLiteral("Preset"), QStringLiteral("Minutes"));
-    m_presetTable->setObjectName(QStringLiteral("timer.table"));
-    m_presetTable->setGeometry(20, 40, 880, 180);
+    m_presetTable = PreferencesControls::MakeListTable(view, QStringLiteral("timer.table"), m_presetSource,
+                                                       QStringLiteral("Preset"), QStringLiteral("Minutes"),
+                                                       QRect(20, 40, 880, 180),
+                                                       [this](int from, int to) { MovePreset(from, to); });
     m_presetTable->horizontalHeader()->setFixedHeight(34);
-    PreferencesControls::EnableDragReorder(m_presetTable, m_presetSource,
-                                           [this](int from, int to) { MovePreset(from, to); });
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
         view, QStringLiteral("Add Preset…"), [this] { AddPreset(); }, [this] { RemoveSelectedPreset(); }, 226);
     buttons.Add->setObjectName(QStringLiteral("timer.add"));
@@ -68,7 +67,8 @@ FlippedView *PreferencesWindowController::BuildTimerTab()
     PreferencesControls::UseSecondaryColor(m_soundName);
     PreferencesControls::FieldLabel(view, QStringLiteral("Play sound for"), 20, 328, 150)
         ->setObjectName(QStringLiteral("timer.durationLabel"));
-    PreviewPopup *duration = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::SoundDurationOptions()), 324);
+    PreviewPopup *duration
+        = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::SoundDurationOptions()), 324);
     duration->setObjectName(QStringLiteral("timer.duration"));
     // A stored length no row carries shows the first row and stays stored until the user chooses.
     duration->setCurrentIndex(Options::IndexOfValue(Options::SoundDurationOptions(), Settings::TimerSoundSeconds()));
@@ -143,19 +143,14 @@ void PreferencesWindowController::AddPreset()
 
 void PreferencesWindowController::RemoveSelectedPreset()
 {
-    const int row = PreferencesControls::SelectedRow(m_presetTable);
-    if (row < 0 || row >= m_presets.size())
-        return;
-    m_presets.removeAt(row);
-    PersistPresets();
+    if (PreferencesControls::RemoveEntry(m_presets, PreferencesControls::SelectedRow(m_presetTable)))
+        PersistPresets();
 }
 
 void PreferencesWindowController::MovePreset(int from, int to)
 {
-    if (from < 0 || from >= m_presets.size() || to < 0 || to >= m_presets.size())
-        return;
-    m_presets.move(from, to);
-    PersistPresets();
+    if (PreferencesControls::MoveEntry(m_presets, from, to))
+        PersistPresets();
 }
 
 void PreferencesWindowController::RefreshSound()
@@ -172,11 +167,11 @@ void PreferencesWindowController::ChooseSound()
     DialogService::FileChoice choice;
     choice.Mode = DialogService::FileMode::ExistingFile;
     choice.NameFilters = { QStringLiteral("MP3 audio (*.mp3 *.MP3)") };
-    const std::optional<QStringList> chosen = DialogService::Shared().ChoosePaths(choice);
-    if (!chosen || chosen->isEmpty() || chosen->first().isEmpty())
+    const std::optional<QString> chosen = PreferencesControls::ChooseOnePath(choice);
+    if (!chosen)
         return;
     // A sound that is playing goes on.
-    Settings::SetTimerSoundPath(chosen->first());
+    Settings::SetTimerSoundPath(*chosen);
     RefreshSound();
 }
 

@@ -39,11 +39,10 @@ FlippedView *PreferencesWindowController::BuildUrlsTab()
             rows.append({ name, url });
         return rows;
     };
-    m_websiteTable = PreferencesControls::MakeTable(view, m_websiteSource, QStringLiteral("Name"), QStringLiteral("URL"));
-    m_websiteTable->setObjectName(QStringLiteral("websites.table"));
-    m_websiteTable->setGeometry(20, 16, 880, 200);
-    PreferencesControls::EnableDragReorder(m_websiteTable, m_websiteSource,
-                                           [this](int from, int to) { MoveWebsite(from, to); });
+    m_websiteTable = PreferencesControls::MakeListTable(view, QStringLiteral("websites.table"), m_websiteSource,
+                                                        QStringLiteral("Name"), QStringLiteral("URL"),
+                                                        QRect(20, 16, 880, 200),
+                                                        [this](int from, int to) { MoveWebsite(from, to); });
     connect(m_websiteTable, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { EditWebsiteRow(index.row()); });
 
@@ -171,10 +170,8 @@ void PreferencesWindowController::ApplyPageTitle(const QString &url, const QStri
 
 void PreferencesWindowController::RemoveSelectedWebsite()
 {
-    const int row = PreferencesControls::SelectedRow(m_websiteTable);
-    if (row < 0 || row >= m_websites.size())
+    if (!PreferencesControls::RemoveEntry(m_websites, PreferencesControls::SelectedRow(m_websiteTable)))
         return;
-    m_websites.removeAt(row);
     EditedWebsiteRow = -1;
     m_editedWebsite.reset();
     PersistWebsites();
@@ -182,9 +179,8 @@ void PreferencesWindowController::RemoveSelectedWebsite()
 
 void PreferencesWindowController::MoveWebsite(int from, int to)
 {
-    if (from < 0 || from >= m_websites.size() || to < 0 || to >= m_websites.size())
+    if (!PreferencesControls::MoveEntry(m_websites, from, to))
         return;
-    m_websites.move(from, to);
     EditedWebsiteRow = -1;
     m_editedWebsite.reset();
     PersistWebsites();

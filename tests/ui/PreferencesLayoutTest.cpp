@@ -319,7 +319,8 @@ TEST_F(PreferencesLayout, TheAlertsAccessoriesSitAtTheirFramesAndTheTimerHeaderI
 {
     ASSERT_TRUE(WindowFonts::FaceAvailable()) << "install " << WindowFonts::FacePackage.toStdString();
     auto list = FileStore::Load();
-    list->push_back(std::make_shared<FileEntry>(FileEntry { QStringLiteral("notes.txt"), QStringLiteral("/srv/notes.txt"), {}, false }));
+    list->push_back(std::make_shared<FileEntry>(
+        FileEntry { QStringLiteral("notes.txt"), QStringLiteral("/srv/notes.txt"), {}, false }));
     FileStore::Save(list);
     Build();
     FakeDialogs dialogs;

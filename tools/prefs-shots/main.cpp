@@ -70,8 +70,8 @@ void Seed()
     Settings::SetThemeName(QStringLiteral("Nord"));
 
     auto snippets = std::make_shared<SnippetList>();
-    snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Signature"),
-                                                            QStringLiteral("Best regards,\nAda Lovelace\nAnalytical Engines Ltd.") }));
+    snippets->push_back(std::make_shared<Snippet>(
+        Snippet { QStringLiteral("Signature"), QStringLiteral("Best regards,\nAda Lovelace\nAnalytical Engines Ltd.") }));
     snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Long reply"), QString(
         "Thank you for your message; I will read it carefully and answer you by Friday.") }));
     snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Address"),
