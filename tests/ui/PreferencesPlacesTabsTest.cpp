@@ -281,3 +281,16 @@ TEST_F(PlacesTabs, TheFilesTableFollowsTheStoreWhileShown)
     EXPECT_EQ(table->model()->rowCount(), 4);
     EXPECT_EQ(StoredFileNames().last(), "late.txt");
 }
+
+TEST_F(PlacesTabs, TheListTabsAloneReloadAndFolderEditsElsewhereShowOnReload)
+{
+    Build();
+    QStringList labels;
+    for (const auto &[label, reload] : prefs->TabReloaders)
+        labels << label;
+    EXPECT_EQ(labels, QStringList({ "Apps", "Files", "Folders", "Snippets", "Websites" }));
+
+    Settings::SetListApps({ "/usr/share/applications/a.desktop" });
+    prefs->SelectTab(QStringLiteral("Apps"));
+    EXPECT_EQ(Rows(Find<QTableView>("apps.table")), Pairs({ { "a.desktop", "/usr/share/applications/a.desktop" } }));
+}
