@@ -34,21 +34,30 @@ std::optional<QByteArray> AsciiBytes(QStringView text)
     return bytes;
 }
 
+// A trimmed ASCII number ready for std::from_chars, which takes a "-" but no "+".
+std::optional<QByteArray> NumberBytes(QStringView text)
+{
+    auto bytes = AsciiBytes(Trimmed(text));
+    if (!bytes || bytes->isEmpty())
+        return std::nullopt;
+    if (bytes->front() == '+') {
+        bytes->remove(0, 1);
+        if (bytes->isEmpty() || bytes->front() == '-')
+            return std::nullopt;
+    }
+    return bytes;
+}
+
 }
 
 std::optional<int> ParseInt32(QStringView text)
 {
-    const auto bytes = AsciiBytes(Trimmed(text));
-    if (!bytes || bytes->isEmpty())
+    const auto bytes = NumberBytes(text);
+    if (!bytes)
         return std::nullopt;
-    const char *begin = bytes->constData();
-    const char *end = begin + bytes->size();
-    if (*begin == '+')
-        ++begin;
-    if (begin == end || (*begin == '-' && begin != bytes->constData()))
-        return std::nullopt;
+    const char *end = bytes->constData() + bytes->size();
     int value = 0;
-    const auto result = std::from_chars(begin, end, value, 10);
+    const auto result = std::from_chars(bytes->constData(), end, value, 10);
     if (result.ec != std::errc() || result.ptr != end)
         return std::nullopt;
     return value;
@@ -56,17 +65,12 @@ std::optional<int> ParseInt32(QStringView text)
 
 std::optional<float> ParseFloat(QStringView text)
 {
-    const auto bytes = AsciiBytes(Trimmed(text));
-    if (!bytes || bytes->isEmpty())
+    const auto bytes = NumberBytes(text);
+    if (!bytes)
         return std::nullopt;
-    const char *begin = bytes->constData();
-    const char *end = begin + bytes->size();
-    if (*begin == '+')
-        ++begin;
-    if (begin == end || (*begin == '-' && begin != bytes->constData()))
-        return std::nullopt;
+    const char *end = bytes->constData() + bytes->size();
     float value = 0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    const auto result = std::from_chars(bytes->constData(), end, value, std::chars_format::general);
     if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -11,6 +11,10 @@ namespace AtomicFile {
 // Returns an error text on failure; the old file is then left as it was.
 std::optional<QString> Write(const QString &path, const QByteArray &bytes);
 
+// Write, but where no temporary file can be made beside `path` (a folder the user may write files in but not
+// create them), the file itself is truncated and rewritten. Only for files the user asked us to write.
+std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteArray &bytes);
+
 // Moves an unreadable file aside (`<path>.unreadable-<UTC stamp>`) so that the next save cannot destroy it.
 // Returns the new path, or an empty string when nothing was moved.
 QString MoveAside(const QString &path);

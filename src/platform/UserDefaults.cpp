@@ -301,17 +301,29 @@ bool UserDefaults::Synchronize()
     std::lock_guard writeLock(m_writeMutex);
     if (generation <= m_writtenGeneration)
         return true; // Nothing new, or a newer snapshot is already on disk.
-    if (!XdgDirs::EnsureDir(QFileInfo(m_filePath).absolutePath()))
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!XdgDirs::EnsureDir(folder)) {
+        m_lastSynchronizeError = QStringLiteral("cannot create the folder ") + folder;
         return false;
+    }
     if (moveAside) {
         AtomicFile::MoveAside(m_filePath);
         std::lock_guard lock(m_valueMutex);
         m_moveAsideBeforeWrite = false;
     }
-    if (AtomicFile::Write(m_filePath, PlistValue::FromDict(std::move(snapshot)).ToXml()))
+    if (const auto error = AtomicFile::Write(m_filePath, PlistValue::FromDict(std::move(snapshot)).ToXml())) {
+        m_lastSynchronizeError = *error;
         return false;
+    }
     m_writtenGeneration = generation;
+    m_lastSynchronizeError.clear();
     return true;
+}
+
+QString UserDefaults::LastSynchronizeError()
+{
+    std::lock_guard writeLock(m_writeMutex);
+    return m_lastSynchronizeError;
 }
 
 PlistValue::Dict UserDefaults::PersistentDomain() const

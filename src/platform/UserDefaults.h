@@ -43,6 +43,8 @@ public:
 
     // Writes the file when anything changed since the last write. False when the write failed.
     bool Synchronize();
+    // Why the last failed Synchronize() failed; empty after a success.
+    QString LastSynchronizeError();
 
     PlistValue::Dict PersistentDomain() const;
 
@@ -65,4 +67,5 @@ private:
 
     std::mutex m_writeMutex;
     uint64_t m_writtenGeneration = 0;
+    QString m_lastSynchronizeError;
 };

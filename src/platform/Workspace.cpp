@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
 
@@ -59,6 +60,8 @@ public:
     }
 
     QIcon FolderImage() override { return QFileIconProvider().icon(QAbstractFileIconProvider::Folder); }
+
+    void OpenUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
 };
 
 std::atomic<Workspace *> g_override { nullptr };

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QUrl>
 
 // The desktop's workspace: file icons now; opening URLs, folders and applications join it later.
 class Workspace
@@ -17,6 +18,8 @@ public:
     // The name an application is shown by: a readable desktop entry's Name= for the current locale (Name[ll_CC],
     // Name[ll], then Name=), else the file name without its last extension.
     virtual QString AppDisplayName(const QString &path);
+    // Opens a URL (a file: URL opens the file) with the desktop's handler; a refusal is not reported.
+    virtual void OpenUrl(const QUrl &url) = 0;
 
     static Workspace &Shared();
     // Replaces the shared workspace (tests); nullptr restores the desktop's. The caller keeps ownership.

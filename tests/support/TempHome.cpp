@@ -1,7 +1,15 @@
 #include "TempHome.h"
 
+#include "Services/CountdownTimerService.h"
+#include "Services/AppQuit.h"
 #include "Services/FileIcons.h"
+#include "Services/FileStore.h"
+#include "Services/ListFile.h"
 #include "Services/PanelData.h"
+#include "Services/TimerNotificationService.h"
+#include "Services/TimerSoundService.h"
+#include "Services/SnippetStore.h"
+#include "platform/Relauncher.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -64,4 +72,13 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    CountdownTimerService::ResetForTesting();
+    TimerNotificationService::ResetForTesting();
+    TimerSoundService::ResetForTesting();
+    ListFile::ResetForTesting();
+    SnippetStore::ResetForTesting();
+    FileStore::ResetForTesting();
+    AppQuit::SetHandler({});
+    Relauncher::SetShellForTesting({});
+    Relauncher::SetTargetForTesting({});
 }

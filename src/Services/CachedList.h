@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Services/ListFile.h"
+#include "Services/PanelData.h"
+#include "Services/StoragePaths.h"
+#include "Services/TavrenkJsonContext.h"
+
+#include <memory>
+
+// The cache-then-file pattern both list stores share: the list handed out is the cache itself, a save sets the
+// cache and bumps the section before the file is written, and every storage error is swallowed (the list in
+// memory stays right). Main thread only.
+template <typename Entry>
+class CachedList
+{
+public:
+    using List = std::vector<std::shared_ptr<Entry>>;
+
+    CachedList(const char *fileName, const JsonListCodec<Entry> &codec, PanelSectionKind kind)
+        : m_fileName(QString::fromLatin1(fileName))
+        , m_codec(codec)
+        , m_kind(kind)
+    {
+    }
+
+    // Throws StorageError when the storage folder cannot be made.
+    QString FilePath() const { return StoragePaths::Root() + QLatin1Char('/') + m_fileName; }
+
+    std::shared_ptr<List> Load()
+    {
+        if (m_cache)
+            return m_cache;
+        try {
+            const QString path = FilePath();
+            if (const auto bytes = ListFile::Read(path)) {
+                auto result = m_codec.Decode(*bytes);
+                if (result.Outcome == ListReadOutcome::List)
+                    m_cache = std::make_shared<List>(std::move(result.Entries));
+                else if (result.Outcome == ListReadOutcome::Unreadable)
+                    ListFile::MarkUnreadable(path);
+            }
+        } catch (const std::exception &) {
+            // No folder or no file: an empty list, as for a file that holds null.
+        }
+        if (!m_cache)
+            m_cache = std::make_shared<List>();
+        return m_cache;
+    }
+
+    void Save(std::shared_ptr<List> list)
+    {
+        m_cache = list ? std::move(list) : std::make_shared<List>();
+        PanelData::Bump(m_kind);
+        try {
+            ListFile::Write(FilePath(), m_codec.Encode(*m_cache));
+        } catch (const std::exception &) {
+            // The list in memory and the panel are up to date; the file keeps its old content.
+        }
+    }
+
+    void Reset() { m_cache.reset(); }
+
+private:
+    const QString m_fileName;
+    const JsonListCodec<Entry> &m_codec;
+    const PanelSectionKind m_kind;
+    std::shared_ptr<List> m_cache;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Bookmark.h"
+#include "platform/DialogService.h"
+#include "platform/Workspace.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+// Bookmarks without a file system: a record is "FAKE:" + the path, and resolving looks the record up in a table
+// the test fills. Installed while it lives. Any thread.
+class FakeBookmark final : public Bookmark
+{
+public:
+    FakeBookmark() { Bookmark::SetForTesting(this); }
+    ~FakeBookmark() override { Bookmark::SetForTesting(nullptr); }
+
+    std::optional<QByteArray> Create(const QString &path) override;
+    Resolution Resolve(const QByteArray &record) override;
+
+    // The record Create makes for `path`, as FileStore stores it (base64).
+    static QString StoredTextFor(const QString &path);
+
+    void SetResolution(const QByteArray &record, Resolution resolution);
+    void SetCreateFails(bool fails);
+    int ResolveCount() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<QByteArray, Resolution> m_resolutions;
+    bool m_createFails = false;
+    int m_resolveCount = 0;
+};
+
+// Records what the program asked the desktop to open. Installed while it lives. Main thread.
+class FakeWorkspace final : public Workspace
+{
+public:
+    FakeWorkspace() { Workspace::SetForTesting(this); }
+    ~FakeWorkspace() override { Workspace::SetForTesting(nullptr); }
+
+    QIcon IconForFile(const QString &) override { return {}; }
+    QIcon FolderImage() override { return {}; }
+    void OpenUrl(const QUrl &url) override
+    {
+        Opened.append(url);
+        if (OnOpen)
+            OnOpen(url);
+    }
+
+    QList<QUrl> Opened;
+    std::function<void(const QUrl &)> OnOpen;
+};
+
+// Records the alerts and answers each with a chosen button. Installed while it lives. Main thread.
+class FakeDialogs final : public DialogService
+{
+public:
+    FakeDialogs() { DialogService::SetForTesting(this); }
+    ~FakeDialogs() override { DialogService::SetForTesting(nullptr); }
+
+    int RunAlert(const Alert &alert) override
+    {
+        Alerts.append(alert);
+        return Answer;
+    }
+
+    QList<Alert> Alerts;
+    int Answer = FirstButton;
+};
