@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -45,6 +46,13 @@ QString SymbolIcons::ResourcePath(const QString &name)
 bool SymbolIcons::Has(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && QFile::exists(ResourcePath(name));
+}
+
+qreal SymbolIcons::PaintRatio(QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return device ? device->devicePixelRatioF() : 1.0;
 }
 
 QPixmap SymbolIcons::Pixmap(const QString &name, int logicalSize, qreal devicePixelRatio, const QColor &tint)

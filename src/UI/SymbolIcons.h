@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QPainter;
+
 // The panel's symbol images, drawn by us as SVG and compiled in (":/symbols/<name>.svg"). Monochrome: every
 // opaque pixel takes the tint. GUI thread only.
 class SymbolIcons
@@ -14,6 +16,9 @@ public:
     static QPixmap Pixmap(const QString &name, int logicalSize, qreal devicePixelRatio, const QColor &tint);
 
     static bool Has(const QString &name);
+    // The density a painter draws at: the real target's (a screen's backing store, or the picture a widget is
+    // rendered into), so pixmaps made for it land one pixel on one pixel.
+    static qreal PaintRatio(QPainter &painter);
     // The resource path of a name's SVG.
     static QString ResourcePath(const QString &name);
 };

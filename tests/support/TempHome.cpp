@@ -10,6 +10,8 @@
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
 #include "platform/Relauncher.h"
+#include "UI/ImagePreviewPanel.h"
+#include "UI/PanelSections.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -72,6 +74,8 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    PanelSections::ResetForTesting();
+    ImagePreviewPanel::ResetForTesting();
     CountdownTimerService::ResetForTesting();
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();
