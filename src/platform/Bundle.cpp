@@ -12,6 +12,7 @@ namespace Bundle {
 namespace {
 std::mutex g_mutex;
 QString g_executablePath;
+QString g_resourceFolderForTesting;
 }
 
 QString Identifier() { return QStringLiteral("com.morsquel.Tavrenk"); }
@@ -38,7 +39,28 @@ QString ExecutablePath()
 
 QString ResourcePath(const QString &name)
 {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_resourceFolderForTesting.isEmpty())
+            return g_resourceFolderForTesting + QLatin1Char('/') + name;
+    }
     return QFileInfo(ExecutablePath()).absolutePath() + QStringLiteral("/resources/") + name;
+}
+
+std::optional<QString> PathForResource(const QString &name, const QString &type, const QString &folder)
+{
+    const QString relative = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + name + QLatin1Char('.') + type;
+    const QString path = ResourcePath(relative);
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return std::nullopt;
+    return path;
+}
+
+void SetResourceFolderForTesting(const QString &folder)
+{
+    std::lock_guard lock(g_mutex);
+    g_resourceFolderForTesting = folder;
 }
 
 }

@@ -12,6 +12,9 @@
 #include "platform/Relauncher.h"
 #include "UI/ImagePreviewPanel.h"
 #include "UI/PanelSections.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -85,4 +88,7 @@ void TempHome::ResetSingletons()
     AppQuit::SetHandler({});
     Relauncher::SetShellForTesting({});
     Relauncher::SetTargetForTesting({});
+    ThemeService::ResetForTesting();
+    SettingsPreview::ResetForTesting();
+    Bundle::SetResourceFolderForTesting({});
 }
