@@ -9,7 +9,6 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 
 namespace {

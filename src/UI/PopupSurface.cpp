@@ -190,7 +190,7 @@ void PopupSurface::UpdateMask()
         painter.fillPath(Shape(), Qt::black);
     }
     // Every pixel the antialiased shape touches stays, so the soft edge blends with the backdrop beneath.
-    const QImage mask = coverage.createMaskFromColor(qRgba(0, 0, 0, 0), Qt::MaskOutColor);
+    const QImage mask = coverage.createMaskFromColor(qRgba(0, 0, 0, 0), Qt::MaskInColor);
     m_window->setMask(QRegion(QBitmap::fromImage(mask)));
 }
 

@@ -40,12 +40,13 @@ private:
 };
 
 // Waits (without a modal loop of its own) for the next popup menu and chooses the entry with the title, or
-// closes it when the title is empty. `titles` receives the menu's entries ("-" for a separator).
-inline void ChooseFromNextMenu(const QString &title, QStringList *titles = nullptr)
+// closes it when the title is empty. `titles` receives the menu's entries ("-" for a separator), `position` its
+// top-left corner on the screen.
+inline void ChooseFromNextMenu(const QString &title, QStringList *titles = nullptr, QPoint *position = nullptr)
 {
     auto *timer = new QTimer;
     auto *tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, title, titles] {
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, title, titles, position] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu) {
             if (++*tries > 500) {
@@ -57,6 +58,8 @@ inline void ChooseFromNextMenu(const QString &title, QStringList *titles = nullp
         timer->stop();
         timer->deleteLater();
         delete tries;
+        if (position)
+            *position = menu->pos();
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
             QString text = action->text();
@@ -88,6 +91,6 @@ inline QImage RenderAt(QWidget *widget, qreal ratio)
     QImage image(widget->size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    widget->render(&image);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
