@@ -9,6 +9,7 @@
 #include "UI/PanelMenu.h"
 #include "UI/SectionGeometry.h"
 #include "UI/SymbolIcons.h"
+#include "UI/ViewHelpers.h"
 #include "UI/SystemColors.h"
 
 #include <QFontDatabase>
@@ -76,19 +77,7 @@ protected:
     }
 };
 
-void Invoke(const std::function<void()> &callback)
-{
-    if (const std::function<void()> copy = callback)
-        copy();
-}
 
-// Frames are fractional; widgets get whole logical pixels, rounded edge by edge so neighbours never overlap.
-QRect Snapped(const QRectF &frame)
-{
-    const int left = qRound(frame.left());
-    const int top = qRound(frame.top());
-    return QRect(left, top, std::max(0, qRound(frame.right()) - left), std::max(0, qRound(frame.bottom()) - top));
-}
 
 // Icon corners on whole device pixels keep the pictures crisp.
 QPointF DeviceAligned(QPointF point, qreal ratio)
@@ -174,9 +163,9 @@ PanelSectionView::PanelSectionView(std::shared_ptr<PanelSectionDef> definition, 
             for (const PanelMenuEntry &entry : Def->HeaderActions) {
                 const std::function<void()> action = entry.Action;
                 menu->Add(entry.Title, [this, action] {
-                    Invoke(action);
+                    InvokeIfSet(action);
                     ReloadItems();
-                    Invoke(LayoutChanged);
+                    InvokeIfSet(LayoutChanged);
                 });
             }
             return menu;
@@ -193,9 +182,9 @@ PanelSectionView::PanelSectionView(std::shared_ptr<PanelSectionDef> definition, 
 void PanelSectionView::ToggleFromClick()
 {
     if (!IsExpanded)
-        Invoke(CollapseOthers);
+        InvokeIfSet(CollapseOthers);
     SetExpanded(!IsExpanded, true);
-    Invoke(LayoutChanged);
+    InvokeIfSet(LayoutChanged);
 }
 
 void PanelSectionView::SetExpanded(bool expanded, bool animate)
@@ -261,14 +250,14 @@ void PanelSectionView::RunItem(std::shared_ptr<PanelItem> item)
     const Qt::KeyboardModifiers modifiers =
         ModifierSource ? ModifierSource() : QGuiApplication::queryKeyboardModifiers();
     const bool option = modifiers.testFlag(Qt::AltModifier);
-    Invoke(item->OnActivate);
+    InvokeIfSet(item->OnActivate);
     if (item->StaysOpen || option) {
         ReloadItems();
-        Invoke(LayoutChanged);
+        InvokeIfSet(LayoutChanged);
         if (option && !item->StaysOpen)
-            Invoke(PinFrontRequested);
+            InvokeIfSet(PinFrontRequested);
     } else {
-        Invoke(HideRequested);
+        InvokeIfSet(HideRequested);
     }
 }
 
@@ -287,9 +276,9 @@ void PanelSectionView::SetLayout(double totalWidth, double headerX, double heade
 void PanelSectionView::SetItemsOffset(double offset)
 {
     ItemsOffset = std::max(offset, HeaderHeight);
-    ItemsView->setGeometry(Snapped(QRectF(0, ItemsOffset, TotalWidth, ItemsHeight)));
+    ItemsView->setGeometry(SnappedToPixels(QRectF(0, ItemsOffset, TotalWidth, ItemsHeight)));
     const double height = IsExpanded ? ItemsOffset + ItemsHeight : HeaderHeight;
-    resize(Snapped(QRectF(0, 0, TotalWidth, height)).size());
+    resize(SnappedToPixels(QRectF(0, 0, TotalWidth, height)).size());
     UpdateMask();
 }
 
@@ -335,7 +324,7 @@ void PanelSectionView::ReloadItems()
     auto *container = new QWidget(ItemsView);
     container->setFocusPolicy(Qt::NoFocus);
     container->hide();
-    container->setGeometry(Snapped(QRectF(0, 0, TotalWidth, ItemsHeight)));
+    container->setGeometry(SnappedToPixels(QRectF(0, 0, TotalWidth, ItemsHeight)));
     const PanelTheme theme = ThemeService::Current();
     const SystemColors colors(theme.IsDark());
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -344,7 +333,7 @@ void PanelSectionView::ReloadItems()
         if (item->IsPlaceholder) {
             auto *label = new PaintedView(container);
             const QRectF frame = SectionGeometry::PlaceholderFrame(origin.x(), origin.y(), grid.CellWidth, RowHeight, base);
-            label->setGeometry(Snapped(frame));
+            label->setGeometry(SnappedToPixels(frame));
             const QString text = OneLine(item->Title);
             const QFont font = PanelFont::Of(static_cast<float>(base - 1));
             const QColor color = colors.TertiaryLabel.ToQColor();
@@ -368,7 +357,7 @@ void PanelSectionView::LayoutHeader()
 {
     const SectionGeometry::HeaderFrames frames =
         SectionGeometry::Header(HeaderX, HeaderWidth, HeaderHeight, PanelFont::BaseSize());
-    Header->setGeometry(Snapped(frames.Header));
+    Header->setGeometry(SnappedToPixels(frames.Header));
     Header->update();
 }
 
@@ -409,7 +398,7 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
     const SystemColors colors(theme.IsDark());
 
     auto *row = new HoverRowView(RowRadius, grid);
-    row->setGeometry(Snapped(frames.Row));
+    row->setGeometry(SnappedToPixels(frames.Row));
 
     const QFont titleFont = PanelFont::Of(static_cast<float>(base - 0.5));
     const QString title = OneLine(item->Title);
@@ -444,7 +433,7 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
     for (qsizetype i = 0; i < item->InlineActions.size(); ++i) {
         const PanelItemAction action = item->InlineActions[i];
         auto *button = new HoverRowView(RowRadius, row);
-        button->setGeometry(Snapped(frames.Buttons[i]));
+        button->setGeometry(SnappedToPixels(frames.Buttons[i]));
         button->SetToolTipText(action.Title);
         const QColor tint = colors.SecondaryLabel.ToQColor();
         button->PaintContent = [symbol = action.Symbol, tint](QPainter &painter) {
@@ -452,8 +441,8 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
             painter.drawPixmap(DeviceAligned(QPointF(3, 3), ratio), SymbolIcons::Pixmap(symbol, 14, ratio, tint));
         };
         button->Clicked = [this, run = action.Run] {
-            Invoke(run);
-            Invoke(HideRequested);
+            InvokeIfSet(run);
+            InvokeIfSet(HideRequested);
         };
     }
 
@@ -480,12 +469,12 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
             for (const PanelMenuEntry &entry : item->ContextMenu) {
                 const bool staysOpen = item->StayOpenTitles.contains(entry.Title);
                 menu->Add(entry.Title, [this, action = entry.Action, staysOpen] {
-                    Invoke(action);
+                    InvokeIfSet(action);
                     if (staysOpen) {
                         ReloadItems();
-                        Invoke(LayoutChanged);
+                        InvokeIfSet(LayoutChanged);
                     } else {
-                        Invoke(HideRequested);
+                        InvokeIfSet(HideRequested);
                     }
                 });
             }

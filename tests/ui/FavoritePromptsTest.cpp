@@ -1,6 +1,7 @@
 #include "UI/FavoritePrompts.h"
 
 #include "FakeDesktop.h"
+#include "PanelTestSupport.h"
 #include "TempHome.h"
 
 #include "Services/Settings.h"
@@ -9,19 +10,6 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-Favorite Make(FavoriteType type, const QString &name, const QString &target)
-{
-    Favorite favorite;
-    favorite.Type = type;
-    favorite.Name = name;
-    favorite.Target = target;
-    return favorite;
-}
-
-}
 
 TEST(FavoritePromptsRules, UrlTextBecomesAFavorite)
 {
@@ -81,7 +69,7 @@ TEST_F(FavoritePromptsTest, AddUrlReadsTheAccessoryField)
     EXPECT_EQ(dialogs.Alerts[0].InformativeText, QStringLiteral("The link opens in your browser when clicked."));
     EXPECT_EQ(dialogs.Alerts[0].Buttons, (QStringList { "Add", "Cancel" }));
     EXPECT_EQ(Settings::Favorites(),
-              QList<Favorite> { Make(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org")) });
+              QList<Favorite> { MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org")) });
     EXPECT_EQ(added, 1);
 
     // Cancel, an empty text and an unparsable one add nothing.
@@ -125,10 +113,10 @@ TEST_F(FavoritePromptsTest, AddAppAndFolderUseTheChoosers)
     dialogs.ChosenFolder = QStringLiteral("/");
     FavoritePrompts::AddFolder(onAdded);
     EXPECT_EQ(Settings::Favorites(), (QList<Favorite> {
-                                         Make(FavoriteType::App, QStringLiteral("Foo.Bar"), plain),
-                                         Make(FavoriteType::App, QStringLiteral("Foo"), named),
-                                         Make(FavoriteType::App, QStringLiteral("Foo.Bar"), QStringLiteral("/x/Foo.Bar.desktop")),
-                                         Make(FavoriteType::Folder, QStringLiteral("/"), QStringLiteral("/")),
+                                         MakeFavorite(FavoriteType::App, QStringLiteral("Foo.Bar"), plain),
+                                         MakeFavorite(FavoriteType::App, QStringLiteral("Foo"), named),
+                                         MakeFavorite(FavoriteType::App, QStringLiteral("Foo.Bar"), QStringLiteral("/x/Foo.Bar.desktop")),
+                                         MakeFavorite(FavoriteType::Folder, QStringLiteral("/"), QStringLiteral("/")),
                                      }));
     EXPECT_EQ(added, 4);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Services/Favorite.h"
 #include "UI/SystemColors.h"
 
 #include <QApplication>
@@ -93,4 +94,13 @@ inline QImage RenderAt(QWidget *widget, qreal ratio)
     image.fill(Qt::transparent);
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+inline Favorite MakeFavorite(FavoriteType type, const QString &name, const QString &target)
+{
+    Favorite favorite;
+    favorite.Type = type;
+    favorite.Name = name;
+    favorite.Target = target;
+    return favorite;
 }
