@@ -5,6 +5,7 @@
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
 #include "Services/ListFile.h"
+#include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
@@ -91,4 +92,5 @@ void TempHome::ResetSingletons()
     ThemeService::ResetForTesting();
     SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
+    GlobalHotkeyService::ResetForTesting();
 }

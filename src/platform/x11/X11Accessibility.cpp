@@ -1,0 +1,61 @@
+#include "platform/x11/X11Accessibility.h"
+
+#include "platform/Workspace.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+X11Accessibility &X11Accessibility::Instance()
+{
+    static X11Accessibility instance;
+    return instance;
+}
+
+bool X11Accessibility::CheckSession()
+{
+    const char *sessionType = std::getenv("XDG_SESSION_TYPE");
+    if (sessionType && std::strcmp(sessionType, "wayland") == 0)
+        return false;
+    const char *waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (waylandDisplay && *waylandDisplay)
+        return false;
+    const char *name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return false;
+    Display *display = XOpenDisplay(name);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
+    bool trusted = XTestQueryExtension(display, &event, &error, &major, &minor);
+    if (trusted) {
+        trusted = false;
+        if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
+            major = 2;
+            minor = 2;
+            trusted = XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
+        }
+    }
+    XCloseDisplay(display);
+    return trusted;
+}
+
+bool X11Accessibility::IsProcessTrusted()
+{
+    static std::once_flag once;
+    static bool trusted = false;
+    std::call_once(once, [] { trusted = CheckSession(); });
+    return trusted;
+}
+
+void X11Accessibility::OpenSettings()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        Workspace::Shared().OpenUrl(SettingsUrl());
+}
