@@ -1,6 +1,33 @@
 #include "Services/Favorite.h"
 
+#include "Services/FolderOpener.h"
 #include "Services/TextNumbers.h"
+#include "platform/Workspace.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+void OpenApplication(const QString &target)
+{
+    // A desktop entry handed to the URL opener would land in a text editor on most desktops.
+    if (target.endsWith(QLatin1String(".desktop"))) {
+        Workspace::Shared().LaunchDesktopEntry(target);
+        return;
+    }
+    const QFileInfo info(target);
+    if (info.isFile() && info.isExecutable()) {
+        QProcess::startDetached(target, {});
+        return;
+    }
+    Workspace::Shared().OpenUrl(QUrl::fromLocalFile(target));
+}
+
+}
 
 QString FavoriteTypeName(FavoriteType type)
 {
@@ -23,4 +50,30 @@ std::optional<FavoriteType> ParseFavoriteType(const QString &text)
     if (const auto value = TextNumbers::ParseInt32(name))
         return static_cast<FavoriteType>(*value);
     return std::nullopt;
+}
+
+void Favorite::Open() const
+{
+    try {
+        switch (Type) {
+        case FavoriteType::Folder:
+            FolderOpener::Open(Target);
+            return;
+        case FavoriteType::Url: {
+            const QUrl url(Target, QUrl::StrictMode);
+            if (url.isValid() && !url.scheme().isEmpty())
+                Workspace::Shared().OpenUrl(url);
+            return;
+        }
+        case FavoriteType::Separator:
+            return;
+        case FavoriteType::App:
+        default:
+            if (!Target.isEmpty())
+                OpenApplication(Target);
+            return;
+        }
+    } catch (const std::exception &) {
+        // Opening a favorite never brings the program down.
+    }
 }

@@ -24,5 +24,8 @@ struct Favorite
     QString Target;
     FavoriteType Type = FavoriteType::App;
 
+    // Opens the favorite by its type; a failure is dropped in silence. Main thread.
+    void Open() const;
+
     bool operator==(const Favorite &) const = default;
 };

@@ -1,12 +1,15 @@
 #include "platform/Workspace.h"
 
+#include "platform/XdgDirs.h"
+
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
 
-#include <glib.h>
+#include <gio/gdesktopappinfo.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -64,6 +67,44 @@ public:
     void OpenUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
 };
 
+// The XDG data folders, most important first.
+QStringList DataDirs()
+{
+    QStringList dirs { XdgDirs::DataHome() };
+    const char *system = std::getenv("XDG_DATA_DIRS");
+    const QString list = system && *system ? QString::fromLocal8Bit(system)
+                                           : QStringLiteral("/usr/local/share/:/usr/share/");
+    for (const QString &dir : list.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QFileInfo(dir).isAbsolute())
+            dirs.append(dir);
+    }
+    return dirs;
+}
+
+// The file of a desktop-file id. An id names its file below "applications" with each "/" written as "-", so
+// "kde-foo.desktop" may also be "kde/foo.desktop". Our own search: GLib's index caches the XDG folders it saw
+// first and learns of new entries only through file monitors.
+QString FindDesktopFile(const QString &idOrPath)
+{
+    if (idOrPath.contains(QLatin1Char('/')))
+        return QFileInfo(idOrPath).isAbsolute() && QFileInfo(idOrPath).isFile() ? idOrPath : QString();
+    if (!idOrPath.endsWith(QLatin1String(".desktop")))
+        return {};
+    for (const QString &dir : DataDirs()) {
+        QString candidate = idOrPath;
+        for (;;) {
+            const QString path = dir + QStringLiteral("/applications/") + candidate;
+            if (QFileInfo(path).isFile())
+                return path;
+            const qsizetype dash = candidate.indexOf(QLatin1Char('-'));
+            if (dash < 0)
+                break;
+            candidate[dash] = QLatin1Char('/');
+        }
+    }
+    return {};
+}
+
 std::atomic<Workspace *> g_override { nullptr };
 
 }
@@ -80,6 +121,32 @@ QString Workspace::AppDisplayName(const QString &path)
 {
     const QString name = DesktopEntryString(path, "Name", true);
     return name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
+}
+
+bool Workspace::LaunchDesktopEntry(const QString &idOrPath, const QStringList &files)
+{
+    const QString path = FindDesktopFile(idOrPath);
+    if (path.isEmpty())
+        return false;
+    // Reading the entry checks TryExec: a missing program means no application.
+    GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+    if (!info)
+        return false;
+    if (g_desktop_app_info_get_is_hidden(info)) {
+        g_object_unref(info);
+        return false;
+    }
+    GList *fileList = nullptr;
+    for (const QString &file : files)
+        fileList = g_list_append(fileList, g_file_new_for_path(QFile::encodeName(file).constData()));
+    // GLib expands the Exec field codes into single arguments and spawns the program without a shell.
+    GError *error = nullptr;
+    g_app_info_launch(G_APP_INFO(info), fileList, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    g_list_free_full(fileList, g_object_unref);
+    g_object_unref(info);
+    return true;
 }
 
 void Workspace::SetForTesting(Workspace *workspace) { g_override.store(workspace); }

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // The desktop's workspace: file icons now; opening URLs, folders and applications join it later.
@@ -20,6 +21,12 @@ public:
     virtual QString AppDisplayName(const QString &path);
     // Opens a URL (a file: URL opens the file) with the desktop's handler; a refusal is not reported.
     virtual void OpenUrl(const QUrl &url) = 0;
+
+    // Starts the application of a desktop entry, named by its desktop-file id ("org.example.App.desktop", looked
+    // up in the XDG application folders) or by the path of its .desktop file, with each file as one argument.
+    // Never through a shell. False when there is no such entry, it is hidden or its TryExec program is missing;
+    // whether the program then starts is not reported.
+    virtual bool LaunchDesktopEntry(const QString &idOrPath, const QStringList &files = {});
 
     static Workspace &Shared();
     // Replaces the shared workspace (tests); nullptr restores the desktop's. The caller keeps ownership.

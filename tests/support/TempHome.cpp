@@ -1,7 +1,10 @@
 #include "TempHome.h"
 
+#include "PngForTests.h"
+
 #include "Services/CountdownTimerService.h"
 #include "Services/AppQuit.h"
+#include "Services/ClipboardHistoryService.h"
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
 #include "Services/ListFile.h"
@@ -75,6 +78,8 @@ void TempHome::ApplyTo(std::map<std::string, std::string> &environment) const
 
 void TempHome::ResetSingletons()
 {
+    ClipboardHistoryService::ResetSharedForTesting();
+    ClipboardHistoryService::SetPictureConverter(&PngForTests);
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();

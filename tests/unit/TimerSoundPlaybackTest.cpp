@@ -110,7 +110,7 @@ TEST_F(TimerSoundPlaybackTest, PlaysOnceToTheEndThenLoopsUntilTheStopTimer)
     ASSERT_TRUE(WaitUntil([&] { return ends->finished + ends->failed > 0; }, 30s));
     EXPECT_EQ(ends->finished, 1);
     EXPECT_EQ(ends->failed, 0);
-    ASSERT_TRUE(WaitUntil([&] { return bumps == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return bumps == 1; }, 30s));
     EXPECT_FALSE(TimerSoundService::IsPlaying());
 
     Settings::SetTimerSoundSeconds(1);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Services/ClipboardEntry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class Pasteboard;
+class SerialWorker;
+
+// Records what is copied to the clipboard: texts, file selections and pictures, newest first, capped by
+// Settings::ClipboardMaxItems, saved to "clipboard.json" after every change and read back at start. Pictures
+// are cached as PNG files in the storage folder's "images" folder.
+//
+// Threads: every member runs on the GUI thread. A poll thread watches the pasteboard's change count and posts
+// Capture; one serial worker does all disk work (load, saves, picture writes and deletions) in order.
+class ClipboardHistoryService
+{
+public:
+    using Poster = std::function<void(std::function<void()>)>;
+
+    // The process's history on the desktop's pasteboard and the storage folder.
+    static ClipboardHistoryService &Shared();
+    // Stops and forgets the shared history, after its pending disk work (tests).
+    static void ResetSharedForTesting();
+
+    // A history on `pasteboard`, storing below `storageRoot` (empty: the storage folder), handing work to the
+    // GUI thread through `post`.
+    explicit ClipboardHistoryService(Pasteboard &pasteboard, const QString &storageRoot = {}, Poster post = {});
+    // Stops the poll and finishes the queued disk work.
+    ~ClipboardHistoryService();
+    ClipboardHistoryService(const ClipboardHistoryService &) = delete;
+    ClipboardHistoryService &operator=(const ClipboardHistoryService &) = delete;
+
+    // Newest first. Callers never change it.
+    const ClipboardEntryList &Entries() const { return m_entries; }
+
+    // Set to have the next pasteboard change skipped (the program's own picture paste).
+    bool IgnoreNextChange() const { return m_ignoreNextChange; }
+    void SetIgnoreNextChange(bool ignore) { m_ignoreNextChange = ignore; }
+
+    bool IsRunning() const { return m_pollThread.joinable(); }
+    // Loads the saved history in the background and starts the poll; a second call does nothing.
+    void Start();
+    // Records the pasteboard's contents when its change count moved since the last look.
+    void Capture();
+    void MoveToTop(std::shared_ptr<ClipboardEntry> entry);
+    void Remove(std::shared_ptr<ClipboardEntry> entry);
+    void Clear();
+    // Stops the poll. The program never calls it; tests and the process's end do.
+    void Dispose();
+
+    // Waits until the disk work queued so far is done (tests, quitting); false at the deadline.
+    bool WaitForDiskWork(std::chrono::milliseconds deadline);
+
+    // Re-encodes copied picture data as PNG for the picture cache, on the disk worker. A seam until the shared
+    // image conversion service is merged and called here directly: without a converter, a picture's entry
+    // names a file that never appears (as when conversion fails). Set before Start; any thread may call it.
+    using PictureConverter = std::optional<QByteArray> (*)(const QByteArray &data);
+    static void SetPictureConverter(PictureConverter converter);
+
+    // The poll period.
+    static constexpr std::chrono::milliseconds PollInterval { 500 };
+
+private:
+    void LoadPersisted();
+    void PollLoop();
+    std::shared_ptr<ClipboardEntry> ReadEntry(const QStringList &types);
+    static bool SameContent(const ClipboardEntry &old, const ClipboardEntry &fresh);
+    void Cap();
+    void Save();
+
+    QString RootDir() const;
+    QString ImagesDir() const;
+    void DeletePictureLater(const QString &path);
+    // Runs `task` on the GUI thread unless this history is gone by then.
+    void PostToMain(std::function<void()> task);
+
+    Pasteboard &m_pasteboard;
+    const QString m_storageRoot;
+    const Poster m_post;
+    ClipboardEntryList m_entries;
+    bool m_ignoreNextChange = false;
+    // From Start until the saved history has been read and merged: a save then would replace the file before
+    // its entries are back in the list, so it waits for the merge.
+    bool m_loading = false;
+    bool m_saveAfterLoad = false;
+    // Shared with the poll thread.
+    std::atomic<int64_t> m_lastSeenChangeCount { -1 };
+
+    std::thread m_pollThread;
+    std::mutex m_pollMutex;
+    std::condition_variable m_pollWake;
+    bool m_pollStop = false;
+
+    // The latest snapshot waiting for the worker; saves queued before it runs collapse into one write.
+    std::mutex m_saveMutex;
+    std::shared_ptr<const ClipboardEntryList> m_pendingSnapshot;
+
+    // Posted work checks it, so nothing runs on a destroyed history.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::unique_ptr<SerialWorker> m_disk;
+};

@@ -1,0 +1,404 @@
+#include "FakePasteboard.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+
+#include "Services/ClipboardHistoryService.h"
+#include "Services/PasteService.h"
+#include "Services/Settings.h"
+#include "Services/TavrenkJsonContext.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Sample()
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    const QRgb pixels[] = { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                            qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(255, 255, 255) };
+    for (int i = 0; i < 6; ++i)
+        image.setPixel(i % 3, i / 3, pixels[i]);
+    return image;
+}
+
+QByteArray Encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return bytes;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+bool SamePixels(const QImage &a, const QImage &b)
+{
+    return a.size() == b.size()
+        && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+class ClipboardHistoryTest : public TempHomeTest
+{
+protected:
+    ~ClipboardHistoryTest() override { history.Dispose(); }
+
+    QString Root() const { return home.Data() + QStringLiteral("/Tavrenk"); }
+    QString Images() const { return Root() + QStringLiteral("/images"); }
+    QString HistoryFile() const { return Root() + QStringLiteral("/clipboard.json"); }
+
+    void Settle() { ASSERT_TRUE(history.WaitForDiskWork(std::chrono::seconds(10))); }
+
+    QByteArray Encoded() const { return TavrenkJsonContext::Default().ListClipboardEntry.Encode(history.Entries()); }
+
+    void CopyText(const QString &text)
+    {
+        pasteboard.OfferText(text);
+        history.Capture();
+    }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const auto &entry : history.Entries())
+            texts.append(entry->Text);
+        return texts;
+    }
+
+    QStringList CachedPictures() const { return QDir(Images()).entryList(QDir::Files | QDir::System); }
+
+    FakePasteboard pasteboard;
+    ClipboardHistoryService history { pasteboard };
+};
+
+TEST_F(ClipboardHistoryTest, CaptureRules)
+{
+    const QImage image = Sample();
+    const QByteArray png = Encode(image, "png");
+    const QByteArray tiff = Encode(image, "tiff");
+    struct Case {
+        const char *name;
+        QMap<QString, QByteArray> typed;
+        QStringList fileUrls;
+        const char *kind; // nullptr: nothing recorded
+        QString text;
+        QStringList paths;
+    };
+    const QString dir = home.Home();
+    const Case cases[] = {
+        { "text", { { Pasteboard::PlainTextType, "a" } }, {}, "text", QStringLiteral("a"), {} },
+        { "three files",
+          {},
+          { QUrl::fromLocalFile(dir + QStringLiteral("/first file.txt")).toString(QUrl::FullyEncoded),
+            QStringLiteral("file://") + dir + QStringLiteral("/b"), QStringLiteral("file://") + dir + QStringLiteral("/c/") },
+          "file",
+          QStringLiteral("first file.txt (+2 more)"),
+          { dir + QStringLiteral("/first file.txt"), dir + QStringLiteral("/b"), dir + QStringLiteral("/c/") } },
+        { "a folder", {}, { QStringLiteral("file://") + dir + QStringLiteral("/docs/") }, "file", QStringLiteral("docs"),
+          { dir + QStringLiteral("/docs/") } },
+        { "file and text",
+          { { Pasteboard::PlainTextType, "/x" } },
+          { QStringLiteral("file:///x") },
+          "file",
+          QStringLiteral("x"),
+          { QStringLiteral("/x") } },
+        { "an item that is no URL is skipped",
+          {},
+          { QStringLiteral("file://[bad"), QStringLiteral("file:///y") },
+          "file",
+          QStringLiteral("y"),
+          { QStringLiteral("/y") } },
+        { "only a web link in the URI list",
+          { { Pasteboard::FileUrlType, "" }, { Pasteboard::PlainTextType, "https://example.org/" } },
+          {},
+          "text",
+          QStringLiteral("https://example.org/"),
+          {} },
+        { "png and tiff", { { Pasteboard::PngType, png }, { Pasteboard::TiffType, tiff } }, {}, "image", QStringLiteral("Image"), {} },
+        { "tiff only", { { Pasteboard::TiffType, tiff } }, {}, "image", QStringLiteral("Image"), {} },
+        { "concealed by hint", { { Pasteboard::PlainTextType, "pw" }, { Pasteboard::ConcealedType, "" } }, {}, nullptr, {}, {} },
+        { "transient", { { Pasteboard::PlainTextType, "pw" }, { Pasteboard::TransientType, "" } }, {}, nullptr, {}, {} },
+        { "empty text", { { Pasteboard::PlainTextType, "" } }, {}, nullptr, {}, {} },
+        { "no known type", { { QStringLiteral("application/x-other"), "z" } }, {}, nullptr, {}, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardHistoryService fresh(pasteboard);
+        pasteboard.Offer(c.typed, c.fileUrls);
+        pasteboard.DataReads = 0;
+        fresh.Capture();
+        if (!c.kind) {
+            EXPECT_TRUE(fresh.Entries().empty());
+            // Nothing is read of concealed content, and the same count is not looked at again.
+            const QString name = QString::fromUtf8(c.name);
+            if (name.startsWith(QLatin1String("concealed")) || name == QLatin1String("transient")) {
+                EXPECT_EQ(pasteboard.DataReads, 0);
+            }
+            fresh.Capture();
+            EXPECT_TRUE(fresh.Entries().empty());
+            continue;
+        }
+        ASSERT_EQ(fresh.Entries().size(), 1u);
+        const ClipboardEntry &entry = *fresh.Entries().front();
+        EXPECT_EQ(entry.Kind, QString::fromUtf8(c.kind));
+        EXPECT_EQ(entry.Text, c.text);
+        EXPECT_NE(entry.CopiedAt, DateTimeValue());
+        // One format read for the rule that applies; a URI list without files costs one more.
+        EXPECT_EQ(pasteboard.DataReads, QLatin1String(c.name).startsWith(QLatin1String("only a web link")) ? 2 : 1);
+        if (QLatin1String(c.kind) == QLatin1String("file"))
+            EXPECT_EQ(entry.FilePaths, std::optional<QStringList>(c.paths));
+        else
+            EXPECT_FALSE(entry.FilePaths.has_value());
+        if (QLatin1String(c.kind) == QLatin1String("image")) {
+            ASSERT_TRUE(entry.ImagePath.has_value());
+            const QFileInfo file(*entry.ImagePath);
+            EXPECT_EQ(file.path(), Images());
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.png$")).match(file.fileName()).hasMatch());
+            ASSERT_TRUE(fresh.WaitForDiskWork(std::chrono::seconds(10)));
+            const QByteArray written = ReadFile(*entry.ImagePath);
+            EXPECT_TRUE(written.startsWith("\x89PNG"));
+            EXPECT_TRUE(SamePixels(QImage::fromData(written, "png"), image));
+        } else {
+            EXPECT_FALSE(entry.ImagePath.has_value());
+        }
+    }
+}
+
+TEST_F(ClipboardHistoryTest, WithoutAPictureFolderAPictureWithTextIsRecordedAsText)
+{
+    WriteFile(Root() + QStringLiteral("/images"), "a file in the way");
+    pasteboard.Offer({ { Pasteboard::PngType, Encode(Sample(), "png") }, { Pasteboard::PlainTextType, "caption" } });
+    EXPECT_NO_THROW(history.Capture());
+    ASSERT_EQ(history.Entries().size(), 1u);
+    EXPECT_EQ(history.Entries().front()->Kind, QStringLiteral("text"));
+    EXPECT_EQ(history.Entries().front()->Text, QStringLiteral("caption"));
+}
+
+TEST_F(ClipboardHistoryTest, SameContentMovesUpInsteadOfRepeating)
+{
+    CopyText(QStringLiteral("A"));
+    Settle();
+    ASSERT_TRUE(QFile::remove(HistoryFile()));
+    CopyText(QStringLiteral("A"));
+    Settle();
+    EXPECT_EQ(Texts(), QStringList { QStringLiteral("A") });
+    EXPECT_FALSE(QFileInfo::exists(HistoryFile())) << "a repeated copy saves nothing";
+
+    const DateTimeValue first = history.Entries().front()->CopiedAt;
+    const auto original = history.Entries().front();
+    CopyText(QStringLiteral("B"));
+    CopyText(QStringLiteral("A"));
+    EXPECT_EQ(Texts(), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(history.Entries().front(), original);
+    EXPECT_EQ(history.Entries().front()->CopiedAt, first);
+
+    const QStringList files { QStringLiteral("file:///f/1"), QStringLiteral("file:///f/2"), QStringLiteral("file:///f/3") };
+    pasteboard.Offer({}, files);
+    history.Capture();
+    CopyText(QStringLiteral("C"));
+    pasteboard.Offer({}, files);
+    history.Capture();
+    EXPECT_EQ(Texts(), (QStringList { QStringLiteral("1 (+2 more)"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B") }));
+    pasteboard.Offer({}, { files[2], files[0], files[1] });
+    history.Capture();
+    EXPECT_EQ(Texts(), (QStringList { QStringLiteral("3 (+2 more)"), QStringLiteral("1 (+2 more)"), QStringLiteral("C"),
+                                      QStringLiteral("A"), QStringLiteral("B") }));
+
+    const QByteArray png = Encode(Sample(), "png");
+    for (int i = 0; i < 2; ++i) {
+        pasteboard.Offer({ { Pasteboard::PngType, png } });
+        history.Capture();
+    }
+    Settle();
+    ASSERT_EQ(history.Entries().size(), 7u);
+    EXPECT_NE(history.Entries()[0]->ImagePath, history.Entries()[1]->ImagePath);
+    EXPECT_EQ(CachedPictures().size(), 2);
+}
+
+TEST_F(ClipboardHistoryTest, OnlyCachedPicturesInsideTheImagesFolderAreEverDeleted)
+{
+    Settings::SetClipboardMaxItems(10);
+    const QString outside = Root() + QStringLiteral("/outside.png");
+    const QString sibling = Root() + QStringLiteral("/images-old/x.png");
+    const QString target = home.Home() + QStringLiteral("/precious.png");
+    const QString link = Images() + QStringLiteral("/link.png");
+    const QString cached = Images() + QStringLiteral("/0123456789abcdef0123456789abcdef.png");
+    for (const QString &path : { outside, sibling, target, cached })
+        WriteFile(path, "png");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    // A hand-edited history: six texts, then pictures named anywhere; the cached one is the oldest.
+    ClipboardEntryList saved;
+    for (int i = 1; i <= 6; ++i) {
+        auto entry = std::make_shared<ClipboardEntry>();
+        entry->Text = QStringLiteral("t%1").arg(i);
+        saved.push_back(entry);
+    }
+    for (const QString &path : { link, sibling, outside, cached }) {
+        auto entry = std::make_shared<ClipboardEntry>();
+        entry->Kind = QStringLiteral("image");
+        entry->Text = QStringLiteral("Image");
+        entry->ImagePath = path;
+        saved.push_back(entry);
+    }
+    WriteFile(HistoryFile(), TavrenkJsonContext::Default().ListClipboardEntry.Encode(saved));
+    history.Start();
+    ASSERT_TRUE(WaitUntil([&] { return history.Entries().size() == 10; }));
+
+    CopyText(QStringLiteral("new 1"));
+    Settle();
+    EXPECT_FALSE(QFileInfo::exists(cached)) << "the cached picture goes with its entry";
+    for (int i = 2; i <= 4; ++i)
+        CopyText(QStringLiteral("new %1").arg(i));
+    Settle();
+    EXPECT_EQ(history.Entries().size(), 10u);
+    for (const QString &path : { outside, sibling, target })
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // Removing and clearing leave them alone too.
+    history.Dispose();
+    Settle();
+    ClipboardEntryList named(saved.begin() + 6, saved.begin() + 9);
+    WriteFile(HistoryFile(), TavrenkJsonContext::Default().ListClipboardEntry.Encode(named));
+    ClipboardHistoryService second(pasteboard);
+    second.Start();
+    // The first poll records what the pasteboard holds in front of the three.
+    ASSERT_TRUE(WaitUntil([&] { return second.Entries().size() == 4; }));
+    second.Remove(second.Entries()[1]);
+    second.Remove(second.Entries()[1]);
+    second.Clear();
+    ASSERT_TRUE(second.WaitForDiskWork(std::chrono::seconds(10)));
+    for (const QString &path : { outside, sibling, target })
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(HistoryFile()), QByteArray("[]"));
+}
+
+TEST_F(ClipboardHistoryTest, AProgramPictureIsNotRecordedButTheNextCopyIs)
+{
+    ClipboardHistoryService &shared = ClipboardHistoryService::Shared();
+    PasteService::CopyPngData(Encode(Sample(), "png"));
+    ASSERT_FALSE(pasteboard.Contents.isEmpty());
+    EXPECT_EQ(pasteboard.Contents[0].first, Pasteboard::PngType);
+    ASSERT_EQ(pasteboard.Contents.size(), 2) << "a TIFF copy follows the PNG";
+    EXPECT_EQ(pasteboard.Contents[1].first, Pasteboard::TiffType);
+    EXPECT_TRUE(SamePixels(QImage::fromData(pasteboard.Contents[1].second, "tiff"), Sample()));
+    shared.Capture();
+    EXPECT_TRUE(shared.Entries().empty());
+    EXPECT_FALSE(shared.IgnoreNextChange());
+
+    pasteboard.OfferText(QStringLiteral("outside"));
+    shared.Capture();
+    ASSERT_EQ(shared.Entries().size(), 1u);
+    EXPECT_EQ(shared.Entries().front()->Text, QStringLiteral("outside"));
+
+    PasteService::CopyText(QStringLiteral("typed"));
+    shared.Capture();
+    EXPECT_EQ(shared.Entries().front()->Text, QStringLiteral("typed"));
+}
+
+TEST_F(ClipboardHistoryTest, ClearingWritesAnEmptyListAndRemovesEveryPictureEvenOneStillBeingWritten)
+{
+    const QByteArray png = Encode(Sample(), "png");
+    pasteboard.Offer({ { Pasteboard::PngType, png } });
+    history.Capture();
+    Settle();
+    pasteboard.Offer({ { Pasteboard::PngType, png } });
+    history.Capture();
+    history.Clear();
+    Settle();
+    EXPECT_TRUE(history.Entries().empty());
+    EXPECT_EQ(ReadFile(HistoryFile()), QByteArray("[]"));
+    EXPECT_TRUE(CachedPictures().isEmpty()) << CachedPictures().join(QLatin1Char(' ')).toStdString();
+
+    // Removing one entry removes its picture, after its write.
+    pasteboard.Offer({ { Pasteboard::PngType, png } });
+    history.Capture();
+    history.Remove(history.Entries().front());
+    Settle();
+    EXPECT_TRUE(CachedPictures().isEmpty());
+}
+
+TEST_F(ClipboardHistoryTest, RapidChangesLeaveTheNewestListOnDisk)
+{
+    for (int i = 0; i < 50; ++i) {
+        CopyText(QStringLiteral("text %1").arg(i));
+        if (i % 3 == 0)
+            history.MoveToTop(history.Entries().back());
+    }
+    Settle();
+    EXPECT_EQ(ReadFile(HistoryFile()), Encoded());
+    const auto read = TavrenkJsonContext::Default().ListClipboardEntry.Decode(ReadFile(HistoryFile()));
+    ASSERT_EQ(read.Entries.size(), history.Entries().size());
+}
+
+TEST_F(ClipboardHistoryTest, TheSavedHistoryFollowsWhatWasCapturedSinceLaunchAndIsCapped)
+{
+    Settings::SetClipboardMaxItems(3);
+    ClipboardEntryList saved;
+    for (const char *text : { "s1", "s2", "s3" }) {
+        auto entry = std::make_shared<ClipboardEntry>();
+        entry->Text = QString::fromUtf8(text);
+        saved.push_back(entry);
+    }
+    WriteFile(HistoryFile(), TavrenkJsonContext::Default().ListClipboardEntry.Encode(saved));
+    // Whether the first poll's capture or the saved history arrives first, the copy stays in front, and the
+    // saved entries are never lost from the file.
+    pasteboard.OfferText(QStringLiteral("new"));
+    history.Start();
+    ASSERT_TRUE(WaitUntil([&] { return Texts().contains(QStringLiteral("new")) && Texts().contains(QStringLiteral("s1")); }));
+    EXPECT_EQ(Texts(), (QStringList { QStringLiteral("new"), QStringLiteral("s1"), QStringLiteral("s2") }));
+    Settle();
+    EXPECT_EQ(ReadFile(HistoryFile()), Encoded());
+}
+
+TEST_F(ClipboardHistoryTest, AnUnreadableHistoryIsKeptAsideAndReplaced)
+{
+    WriteFile(HistoryFile(), "{ not a list");
+    history.Start();
+    Settle();
+    EXPECT_TRUE(history.Entries().empty());
+    CopyText(QStringLiteral("fresh"));
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(HistoryFile()) == Encoded(); }));
+    const QStringList aside = QDir(Root()).entryList({ QStringLiteral("clipboard.json.unreadable-*") }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ReadFile(Root() + QLatin1Char('/') + aside[0]), QByteArray("{ not a list"));
+}
+
+TEST_F(ClipboardHistoryTest, TheFirstPollRecordsWhatIsAlreadyOnTheClipboard)
+{
+    pasteboard.OfferText(QStringLiteral("before launch"));
+    EXPECT_FALSE(history.IsRunning());
+    history.Start();
+    history.Start();
+    EXPECT_TRUE(history.IsRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !history.Entries().empty(); }));
+    EXPECT_EQ(Texts(), QStringList { QStringLiteral("before launch") });
+    pasteboard.OfferText(QStringLiteral("later"));
+    ASSERT_TRUE(WaitUntil([&] { return history.Entries().size() == 2; }));
+    history.Dispose();
+    EXPECT_FALSE(history.IsRunning());
+}
+
+}

@@ -1,0 +1,248 @@
+#include "ClipOwner.h"
+#include "FakeAccessibility.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XvfbServer.h"
+
+#include "Services/PasteService.h"
+#include "platform/x11/X11Keystrokes.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct KeyEvent {
+    int type;
+    unsigned keycode;
+    unsigned state;
+    qint64 at;
+};
+
+// A window of its own that has the keyboard focus and writes down every key event it gets.
+class Recorder
+{
+public:
+    Recorder()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        m_clock.start();
+        if (!m_display)
+            return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 100, 100, 0, 0, 0);
+        XSelectInput(m_display, m_window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XMapWindow(m_display, m_window);
+        XEvent event;
+        do
+            XWindowEvent(m_display, m_window, StructureNotifyMask, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    }
+    ~Recorder()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    bool Ok() const { return m_display != nullptr; }
+    Display *Connection() const { return m_display; }
+
+    const std::vector<KeyEvent> &Events()
+    {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == KeyPress || event.type == KeyRelease)
+                m_events.push_back({ event.type, event.xkey.keycode, event.xkey.state, m_clock.elapsed() });
+        }
+        return m_events;
+    }
+    qint64 Now() const { return m_clock.elapsed(); }
+
+    int Count(int type, KeySym sym)
+    {
+        const unsigned code = XKeysymToKeycode(m_display, sym);
+        int count = 0;
+        for (const KeyEvent &event : Events())
+            count += event.type == type && event.keycode == code;
+        return count;
+    }
+
+private:
+    Display *m_display;
+    Window m_window = 0;
+    QElapsedTimer m_clock;
+    std::vector<KeyEvent> m_events;
+};
+
+// Holds and releases keys as a user would, through XTest on its own connection.
+class Driver
+{
+public:
+    Driver()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~Driver()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    void Key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down, CurrentTime);
+        XSync(m_display, False);
+    }
+    void Tap(KeySym sym)
+    {
+        Key(sym, true);
+        Key(sym, false);
+    }
+
+private:
+    Display *m_display;
+};
+
+class PasteTest : public TempHomeTest
+{
+protected:
+    Recorder recorder;
+    Driver driver;
+};
+
+TEST_F(PasteTest, TypesControlVAloneAfterTheDelayWhateverTheUserHolds)
+{
+    ASSERT_TRUE(recorder.Ok());
+    driver.Key(XK_Shift_L, true);
+    driver.Key(XK_Alt_L, true);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Events().size() == 2; }));
+
+    const qint64 asked = recorder.Now();
+    PasteService::SynthesizeCmdV();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(KeyRelease, XK_Control_L) == 1; }));
+    Display *display = recorder.Connection();
+    const unsigned v = XKeysymToKeycode(display, XK_v);
+    const unsigned control = XKeysymToKeycode(display, XK_Control_L);
+    std::vector<KeyEvent> chord(recorder.Events().begin() + 2, recorder.Events().end());
+    // The held modifiers come up first, then the chord itself.
+    ASSERT_EQ(chord.size(), 6u);
+    EXPECT_EQ(chord[0].type, KeyRelease);
+    EXPECT_EQ(chord[1].type, KeyRelease);
+    EXPECT_EQ(chord[2].type, KeyPress);
+    EXPECT_EQ(chord[2].keycode, control);
+    EXPECT_EQ(chord[3].type, KeyPress);
+    EXPECT_EQ(chord[3].keycode, v);
+    EXPECT_EQ(chord[3].state, unsigned(ControlMask));
+    EXPECT_GE(chord[3].at - asked, PasteService::PasteDelayMs);
+    EXPECT_EQ(chord[4].type, KeyRelease);
+    EXPECT_EQ(chord[4].keycode, v);
+    EXPECT_EQ(chord[5].keycode, control);
+
+    // The user lets go afterwards: those keys are already up, so nothing reaches the window but a marker.
+    driver.Key(XK_Shift_L, false);
+    driver.Key(XK_Alt_L, false);
+    driver.Tap(XK_F5);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(KeyRelease, XK_F5) == 1; }));
+    EXPECT_EQ(recorder.Events().size(), 2u + 6u + 2u);
+}
+
+TEST_F(PasteTest, TwoQuickRequestsTypeTwoChords)
+{
+    ASSERT_TRUE(recorder.Ok());
+    PasteService::SynthesizeCmdV();
+    PasteService::SynthesizeCmdV();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(KeyRelease, XK_v) == 2; }));
+    EXPECT_EQ(recorder.Count(KeyPress, XK_v), 2);
+}
+
+TEST_F(PasteTest, WithoutTrustNothingIsTypedAndTheTextStaysOnTheClipboard)
+{
+    ASSERT_TRUE(recorder.Ok());
+    {
+        FakeAccessibility untrusted(false);
+        PasteService::CopyText(QStringLiteral("keep me"));
+        PasteService::SynthesizeCmdV();
+        bool passed = false;
+        QTimer::singleShot(PasteService::PasteDelayMs * 3, [&] { passed = true; });
+        ASSERT_TRUE(WaitUntil([&] { return passed; }));
+    }
+    driver.Tap(XK_F5);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count(KeyRelease, XK_F5) == 1; }));
+    EXPECT_EQ(recorder.Count(KeyPress, XK_v), 0);
+    EXPECT_EQ(ClipOwner::Read(QStringLiteral("text/plain")), QByteArray("keep me"));
+}
+
+TEST_F(PasteTest, TheKeystrokeNeedsADisplayWithXTest)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    XvfbServer::Options options;
+    options.ExtraArguments = { QStringLiteral("-extension"), QStringLiteral("XTEST") };
+    XvfbServer withoutXTest(options);
+    ASSERT_TRUE(withoutXTest.IsRunning());
+    qputenv("DISPLAY", withoutXTest.Display().toLocal8Bit());
+    EXPECT_FALSE(X11Keystrokes::PostCtrlV());
+    qunsetenv("DISPLAY");
+    EXPECT_FALSE(X11Keystrokes::PostCtrlV());
+    qputenv("DISPLAY", display);
+    EXPECT_TRUE(X11Keystrokes::PostCtrlV());
+}
+
+TEST_F(PasteTest, ALineEditWithTheFocusReceivesTheCopiedText)
+{
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(ClipOwner::HelperPath(QStringLiteral("paste_target")), {});
+    QString text;
+    Window window = 0;
+    const auto readLines = [&] {
+        while (target.canReadLine()) {
+            const QString line = QString::fromUtf8(target.readLine()).chopped(1);
+            if (line.startsWith(QLatin1String("window:")))
+                window = Window(line.mid(7).toULongLong());
+            else if (line.startsWith(QLatin1String("text:")))
+                text = line.mid(5);
+        }
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        readLines();
+        return window != 0;
+    }));
+    Display *display = recorder.Connection();
+    ASSERT_TRUE(WaitUntil([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    }));
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    PasteService::CopyText(QStringLiteral("alpha"));
+    PasteService::SynthesizeCmdV();
+    EXPECT_TRUE(WaitUntil([&] {
+        readLines();
+        return text == QLatin1String("alpha");
+    })) << text.toStdString();
+
+    driver.Tap(XK_Caps_Lock);
+    PasteService::SynthesizeCmdV();
+    EXPECT_TRUE(WaitUntil([&] {
+        readLines();
+        return text == QLatin1String("alphaalpha");
+    })) << text.toStdString();
+    driver.Tap(XK_Caps_Lock);
+    target.kill();
+    target.waitForFinished();
+}
+
+}
