@@ -1,5 +1,7 @@
 #include "UI/PanelSections.h"
 
+#include "Services/ClipboardHistoryService.h"
+
 std::function<void(const QString &)> PanelSections::OpenPreferences;
 std::function<void(const QString &, const QString &)> PanelSections::SaveAsSnippet;
 std::function<void(const QString &, const QString &)> PanelSections::EditWebsite;
@@ -20,8 +22,8 @@ std::shared_ptr<PanelSectionDef> Definition(const QString &title, PanelSectionKi
     return def;
 }
 
-// SEAM: calls ClipboardHistoryService::Clear once the clipboard history is merged in.
-void ClearClipboardHistory() {}
+// No confirmation: the history is a convenience, and the header menu is one deliberate choice away.
+void ClearClipboardHistory() { ClipboardHistoryService::Shared().Clear(); }
 
 void OpenPreferencesTab(const QString &tab)
 {

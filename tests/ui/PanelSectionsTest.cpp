@@ -1,6 +1,15 @@
 #include "UI/PanelSections.h"
 
 #include "TempHome.h"
+#include "WaitUntil.h"
+
+#include "Services/ClipboardHistoryService.h"
+#include "Services/StoragePaths.h"
+
+#include <QFile>
+
+#include <QApplication>
+#include <QClipboard>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +24,12 @@ QStringList MenuTitles(const QList<PanelMenuEntry> &entries)
 }
 
 const QString Open = QStringLiteral("Open in Preferences…");
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 }
 
@@ -113,4 +128,18 @@ TEST_F(PanelSectionsTest, DefaultsAndPlaceholder)
     action.Run();
     EXPECT_EQ(PanelItemAction(QStringLiteral("trash"), QStringLiteral("Delete"), nullptr).Run.target_type(),
               PanelItemAction().Run.target_type());
+}
+
+TEST_F(PanelSectionsTest, ClearClipboardHistoryEmptiesTheSavedHistory)
+{
+    ClipboardHistoryService &history = ClipboardHistoryService::Shared();
+    history.Start();
+    QApplication::clipboard()->setText(QStringLiteral("a secret worth clearing"));
+    history.Capture();
+    const QString file = StoragePaths::Root() + QStringLiteral("/clipboard.json");
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(file).contains("a secret worth clearing"); }));
+
+    PanelSections::All().first()->HeaderActions.first().Action();
+    EXPECT_TRUE(history.Entries().empty());
+    EXPECT_TRUE(WaitUntil([&] { return ReadAll(file).trimmed() == QByteArray("[]"); }));
 }
