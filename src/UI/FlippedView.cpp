@@ -1,0 +1,6 @@
+#include "UI/FlippedView.h"
+
+FlippedView::FlippedView(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,143 @@
+#include "UI/PreferencesControls.h"
+
+#include "Services/PanelData.h"
+#include "Services/ThemeService.h"
+#include "UI/PreviewPopup.h"
+#include "UI/RoundedButton.h"
+#include "UI/StaticLabel.h"
+#include "UI/WindowFonts.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace {
+
+constexpr int PreviewLength = 60;
+
+}
+
+StaticLabel *PreferencesControls::SectionLabel(QWidget *parent, const QString &text, int y)
+{
+    auto *label = new StaticLabel(text, 20, y, 880, 16, parent);
+    label->setFont(WindowFonts::Heading());
+    return label;
+}
+
+StaticLabel *PreferencesControls::HintLabel(QWidget *parent, const QString &text, int y)
+{
+    auto *label = new StaticLabel(text, 20, y, 880, 14, parent);
+    label->setFont(WindowFonts::Small());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    label->setPalette(palette);
+    return label;
+}
+
+StaticLabel *PreferencesControls::FieldLabel(QWidget *parent, const QString &text, int x, int y, int width)
+{
+    auto *label = new StaticLabel(text, x, y, width, 14, parent);
+    label->setFont(WindowFonts::Small());
+    return label;
+}
+
+PreviewPopup *PreferencesControls::MakePopup(QWidget *parent, const QStringList &titles, int y)
+{
+    auto *popup = new PreviewPopup(parent);
+    popup->setFont(WindowFonts::Small());
+    popup->addItems(titles);
+    popup->setGeometry(170, y, 130, 24);
+    return popup;
+}
+
+QCheckBox *PreferencesControls::MakeCheckbox(QWidget *parent, const QString &objectName, const QString &title, int x,
+                                             int y, int width, bool on)
+{
+    auto *box = new QCheckBox(title, parent);
+    box->setObjectName(objectName);
+    box->setFont(WindowFonts::Small());
+    box->setGeometry(x, y, width, 20);
+    box->setChecked(on);
+    return box;
+}
+
+RoundedButton *PreferencesControls::MakeButton(QWidget *parent, const QString &title, int x, int y, int width,
+                                               int height)
+{
+    auto *button = new RoundedButton(title, parent);
+    button->setFont(WindowFonts::Small());
+    button->setGeometry(x, y, width, height);
+    return button;
+}
+
+QTableView *PreferencesControls::MakeTable(QWidget *parent, TwoColumnTableSource *source, const QString &firstTitle,
+                                           const QString &secondTitle)
+{
+    auto *table = new QTableView(parent);
+    source->SetHeaders(firstTitle, secondTitle);
+    table->setModel(source);
+    table->setFrameShape(QFrame::StyledPanel);
+    table->setFont(WindowFonts::Small());
+    table->horizontalHeader()->setFont(WindowFonts::Small());
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(20);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->setColumnWidth(0, 140);
+    table->setColumnWidth(1, 720);
+    table->setAlternatingRowColors(true);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Cells are shown, never edited in place (a double-click would otherwise edit).
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setShowGrid(false);
+    return table;
+}
+
+void PreferencesControls::EnableDragReorder(QTableView *table, TwoColumnTableSource *source,
+                                            std::function<void(int, int)> move)
+{
+    source->Move = std::move(move);
+    table->setDragEnabled(true);
+    table->setAcceptDrops(true);
+    table->setDropIndicatorShown(true);
+    // Internal moves only: a drag from another view or program is refused before the model sees it.
+    table->setDragDropMode(QAbstractItemView::InternalMove);
+    table->setDefaultDropAction(Qt::MoveAction);
+}
+
+void PreferencesControls::AddListButtons(QWidget *container, const QString &addTitle, std::function<void()> onAdd,
+                                         std::function<void()> onRemove, int y)
+{
+    RoundedButton *add = MakeButton(container, addTitle, 14, y, 140, 24);
+    QObject::connect(add, &QPushButton::clicked, add, [onAdd = std::move(onAdd)] {
+        if (onAdd)
+            onAdd();
+    });
+    RoundedButton *remove = MakeButton(container, QStringLiteral("Remove Selected"), 158, y, 140, 24);
+    QObject::connect(remove, &QPushButton::clicked, remove, [onRemove = std::move(onRemove)] {
+        if (onRemove)
+            onRemove();
+    });
+}
+
+void PreferencesControls::BumpAndNotify()
+{
+    PanelData::Bump();
+    ThemeService::RaiseChanged();
+}
+
+QString PreferencesControls::Preview(const QString &text)
+{
+    QString line = text;
+    line.remove(QLatin1Char('\r'));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (line.size() <= PreviewLength)
+        return line;
+    qsizetype cut = PreviewLength;
+    if (line.at(cut - 1).isHighSurrogate())
+        --cut;
+    return line.left(cut) + QStringLiteral("…");
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "UI/PreferencesSeams.h"
+
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class FlippedView;
+class PrefsWindow;
+class PreviewMenuDelegate;
+class PreviewPopup;
+class QTabWidget;
+class QWidget;
+
+// The preferences window and its eleven tabs. Every tab is built once, here; a tab that must follow changes
+// made elsewhere registers a reloader, run when it is selected or the window is shown with it selected. Every
+// change is stored at once. GUI thread only.
+class PreferencesWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PreferencesWindowController(PreferencesSeams seams = PreferencesSeams::Real(),
+                                         QObject *parent = nullptr);
+    ~PreferencesWindowController() override;
+
+    PrefsWindow *Window() const { return m_window; }
+
+    // Restarts the trigger service after a trigger setting changed; set by the shell on every show.
+    std::function<void()> TriggersChanged;
+    // Called on every tab selection: whether the Appearance tab is now the selected one.
+    std::function<void(bool)> AppearanceTabChanged;
+
+    QTabWidget *TabView = nullptr;
+    // Keyed by tab label; a later entry of a label replaces the earlier one.
+    std::map<QString, std::function<void()>> TabReloaders;
+
+    // The editors of the Snippets and Websites tabs, when those tabs have them.
+    QPointer<QLineEdit> SnippetNameField;
+    QPointer<QPlainTextEdit> SnippetTextView;
+    QPointer<QLineEdit> WebsiteNameField;
+    QPointer<QLineEdit> WebsiteUrlField;
+    int EditedSnippetRow = -1;
+    int EditedWebsiteRow = -1;
+
+    std::vector<std::unique_ptr<PreviewMenuDelegate>> PreviewDelegates;
+
+    PreviewPopup *FontPopup = nullptr;
+    // 1 while the font pop-up carries an extra first item naming a font outside the font options.
+    int CustomFontItemShown = 0;
+    bool WindowCentered = false;
+
+    // Centres the window the first time, reloads the selected tab, shows and activates the window.
+    void ShowAndFocus();
+    // Selects the tab of exactly this label; nothing when there is none or it is already selected.
+    void SelectTab(const QString &label);
+    bool AppearanceTabSelected() const;
+    void PrefillSnippetEditor(const QString &name, const QString &text);
+    void PrefillWebsiteEditor(const QString &name, const QString &url);
+
+    // Hover previews of a pop-up: `preview` with the highlighted item's title, `endPreview` when its list closes.
+    void AttachPreview(PreviewPopup *popup, std::function<void(const QString &)> preview,
+                       std::function<void()> endPreview);
+
+    // Font.
+    void SyncFontPopup();
+    void OpenFontPanel();
+    // Stores a font the font dialog chose: its name in the form PanelFont finds it by, and its size (clamped).
+    void ChangeFont(const QFont &font);
+    QFontDialog *FontDialog() const { return m_fontDialog; }
+
+    const PreferencesSeams &Seams() const { return m_seams; }
+
+    // The tab labels, in order.
+    static const QStringList &TabLabels();
+
+private:
+    void AddTab(const QString &label, QWidget *content);
+    void TabSelected(int index);
+
+    FlippedView *BuildGeneralTab();
+    FlippedView *BuildAppearanceTab();
+    FlippedView *BuildSectionsTab();
+    void RebuildSectionRows(FlippedView *container);
+
+    PreferencesSeams m_seams;
+    PrefsWindow *m_window = nullptr;
+    QPointer<QFontDialog> m_fontDialog;
+};

@@ -1,0 +1,91 @@
+#include "platform/LoginItem.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/XdgDirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace LoginItem {
+
+namespace {
+
+// The value of `key` in the [Desktop Entry] group, or none.
+std::optional<QString> EntryValue(const QByteArray &contents, QLatin1String key)
+{
+    bool inMainGroup = false;
+    for (const QByteArray &rawLine : contents.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || line.left(equals).trimmed() != key)
+            continue;
+        return line.mid(equals + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+}
+
+QString EntryPath() { return XdgDirs::ConfigHome() + QStringLiteral("/autostart/tavrenk.desktop"); }
+
+bool IsEnabled()
+{
+    QFile file(EntryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = file.readAll();
+    if (EntryValue(contents, QLatin1String("Hidden")) == QStringLiteral("true"))
+        return false;
+    if (EntryValue(contents, QLatin1String("X-GNOME-Autostart-enabled")) == QStringLiteral("false"))
+        return false;
+    return true;
+}
+
+std::optional<QString> QuotedExec(const QString &executablePath)
+{
+    QString quoted;
+    for (QChar c : executablePath) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+        // Inside double quotes these four need a backslash (the Exec quoting rule) ...
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    // ... then every backslash is doubled again, because the Exec value is itself an escaped string ...
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // ... and a percent sign would start a field code.
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool Register(const QString &executablePath)
+{
+    const std::optional<QString> exec = QuotedExec(executablePath);
+    if (!exec || !QFileInfo(executablePath).isAbsolute())
+        return false;
+    const QString path = EntryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tavrenk\nExec=") + *exec
+        + QLatin1Char('\n');
+    return !AtomicFile::Write(path, contents.toUtf8()).has_value();
+}
+
+bool Unregister()
+{
+    const QString path = EntryPath();
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(path);
+}
+
+}

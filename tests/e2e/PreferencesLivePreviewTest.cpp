@@ -1,0 +1,191 @@
+#include "AppProcess.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XvfbServer.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QProcess>
+#include <QRect>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QProcessEnvironment Environment(const TempHome &home, const QString &display)
+{
+    auto base = AppProcess::BaseEnvironment();
+    home.ApplyTo(base);
+    base["DISPLAY"] = display.toStdString();
+    base["QT_QPA_PLATFORM"] = "xcb";
+    QProcessEnvironment environment;
+    for (const auto &[name, value] : base)
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    return environment;
+}
+
+struct DisplayCloser
+{
+    void operator()(Display *display) const { XCloseDisplay(display); }
+};
+
+// The preferences window on a real X server with a window manager, driven by synthesized input, as a person
+// uses it: the panel beside it must preview what the pointer rests on without ever taking the focus.
+class PreferencesLivePreview : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+        display.reset(XOpenDisplay(xvfb.Display().toLocal8Bit().constData()));
+        ASSERT_NE(display, nullptr);
+        windowManager.setProcessEnvironment(Environment(home, xvfb.Display()));
+        windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        ASSERT_TRUE(windowManager.waitForStarted());
+        const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False);
+        ASSERT_TRUE(WaitUntil([&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data);
+            if (data)
+                XFree(data);
+            return count == 1;
+        }));
+
+        tool.setProcessEnvironment(Environment(home, xvfb.Display()));
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(TAVRENK_BUILD_DIR "/bin/prefs-shots"), { QStringLiteral("--live") });
+        ASSERT_TRUE(tool.waitForStarted());
+        QString ready;
+        ASSERT_TRUE(WaitUntil([&] {
+            ready = NextLine(QStringLiteral("ready "));
+            return !ready.isEmpty();
+        }, std::chrono::seconds(30)));
+        const QStringList numbers = ready.split(QLatin1Char(' ')).mid(1);
+        ASSERT_EQ(numbers.size(), 8);
+        popup = QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+        digitBox = QRect(numbers[4].toInt(), numbers[5].toInt(), numbers[6].toInt(), numbers[7].toInt());
+    }
+
+    void TearDown() override
+    {
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(10000))
+            tool.kill();
+        tool.waitForFinished();
+        windowManager.kill();
+        windowManager.waitForFinished();
+        display.reset();
+    }
+
+    // The first unread line starting with `prefix` (every line read is kept in `lines`).
+    QString NextLine(const QString &prefix)
+    {
+        buffered += tool.readAllStandardOutput();
+        while (buffered.contains('\n')) {
+            const qsizetype end = buffered.indexOf('\n');
+            lines << QString::fromUtf8(buffered.left(end));
+            buffered.remove(0, end + 1);
+        }
+        while (read < lines.size()) {
+            const QString line = lines[read++];
+            if (line.startsWith(prefix))
+                return line;
+        }
+        return {};
+    }
+
+    bool WaitForLine(const std::function<bool(const QString &)> &matches)
+    {
+        return WaitUntil([&] {
+            for (QString line = NextLine(QStringLiteral("theme ")); !line.isEmpty(); line = NextLine(QStringLiteral("theme "))) {
+                if (matches(line))
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    void MoveTo(QPoint at)
+    {
+        XTestFakeMotionEvent(display.get(), -1, at.x(), at.y(), CurrentTime);
+        XFlush(display.get());
+    }
+
+    void PressKey(KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(display.get(), symbol);
+        XTestFakeKeyEvent(display.get(), code, True, CurrentTime);
+        XTestFakeKeyEvent(display.get(), code, False, CurrentTime);
+        XFlush(display.get());
+    }
+
+    static QString Field(const QString &line, const QString &name)
+    {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        const qsizetype at = parts.indexOf(name);
+        return at >= 0 ? parts.value(at + 1) : QString();
+    }
+
+    XvfbServer xvfb { 1280, 800 };
+    std::unique_ptr<Display, DisplayCloser> display;
+    QProcess windowManager;
+    QProcess tool;
+    QByteArray buffered;
+    QStringList lines;
+    qsizetype read = 0;
+    QRect popup;
+    QRect digitBox;
+};
+
+}
+
+TEST_F(PreferencesLivePreview, ThemeItemsUnderThePointerPreviewAndEscapeEndsIt)
+{
+    // The list is opened by the program (a synthesized click's release races the list's own grab); the pointer
+    // then moves over it as a person's would.
+    tool.write("open\n");
+    ASSERT_TRUE(WaitUntil([&] { return !NextLine(QStringLiteral("opened")).isEmpty(); }));
+    read = 0;
+    // Resting on items of the open list previews them; the list stays open and the panel never takes the focus.
+    QString previewed;
+    for (int step = 1; step <= 12 && previewed.isEmpty(); ++step) {
+        MoveTo(popup.center() + QPoint(0, step * 25));
+        WaitForLine([&](const QString &line) {
+            if (Field(line, QStringLiteral("theme")) != QLatin1String("Nord") && Field(line, QStringLiteral("open")) == "1")
+                previewed = Field(line, QStringLiteral("theme"));
+            return !previewed.isEmpty();
+        });
+    }
+    ASSERT_FALSE(previewed.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+
+    PressKey(XK_Escape);
+    ASSERT_TRUE(WaitForLine([](const QString &line) {
+        return Field(line, QStringLiteral("theme")) == QLatin1String("Nord") && Field(line, QStringLiteral("open")) == "0";
+    })) << lines.join(QLatin1Char('\n')).toStdString();
+    for (const QString &line : lines)
+        EXPECT_NE(Field(line, QStringLiteral("panelActive")), "1") << line.toStdString();
+
+    UserDefaults stored(UserDefaults::Standard().FilePath());
+    EXPECT_EQ(stored.StringForKey(QStringLiteral("Panel.ThemeName")), QStringLiteral("Nord"));
+}
+
+TEST_F(PreferencesLivePreview, RestingOnTheDigitHintBoxPreviewsTheHints)
+{
+    MoveTo(digitBox.center());
+    ASSERT_TRUE(WaitForLine([](const QString &line) { return Field(line, QStringLiteral("digits")) == "1"; }))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    MoveTo(QPoint(1200, 780));
+    ASSERT_TRUE(WaitForLine([](const QString &line) { return Field(line, QStringLiteral("digits")) == "0"; }))
+        << lines.join(QLatin1Char('\n')).toStdString();
+}

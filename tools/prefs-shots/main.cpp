@@ -1,0 +1,253 @@
+// Pictures of the preferences window for a person to look at (shots mode), a check of such pictures (--check)
+// and the live-preview driver of the X11 test (--live). Runs in whatever HOME it is given; the shots mode
+// seeds the preferences there.
+
+#include "PanelStandIn.h"
+
+#include "Services/Settings.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "UI/PreferencesHost.h"
+#include "UI/PreferencesWindowController.h"
+#include "UI/PrefsWindow.h"
+#include "UI/PreviewPopup.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QStringList WindowShots { QStringLiteral("general"),  QStringLiteral("appearance"), QStringLiteral("sections"),
+                                QStringLiteral("clipboard"), QStringLiteral("snippets"),  QStringLiteral("websites"),
+                                QStringLiteral("folders"),  QStringLiteral("apps"),       QStringLiteral("files"),
+                                QStringLiteral("timer"),    QStringLiteral("backup"),     QStringLiteral("general-trusted") };
+const QStringList ScreenShots { QStringLiteral("appearance-with-panel"), QStringLiteral("theme-popup-open"),
+                                QStringLiteral("hotkey-popup-open") };
+
+// Lets the window manager and the X server settle; no fixed wait: events are processed until `done` or 3 s.
+void Settle(const std::function<bool()> &done = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    int quietRounds = 0;
+    while (timer.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents();
+        if (done && done())
+            ++quietRounds;
+        else if (!done)
+            ++quietRounds;
+        if (quietRounds > 10)
+            break;
+    }
+}
+
+void Seed()
+{
+    Settings::SetPanelFontName(QStringLiteral("DejaVuSerif"));
+    Settings::SetPanelFontSize(15);
+    Settings::SetRailImageName(QStringLiteral("Alps"));
+    Settings::SetThemeName(QStringLiteral("Nord"));
+}
+
+PreferencesSeams Seams(bool trusted)
+{
+    PreferencesSeams seams = PreferencesSeams::Real();
+    seams.IsTrusted = [trusted] { return trusted; };
+    seams.OpenAccessibilitySettings = [] {};
+    seams.ShowDialog = [](QDialog *) {};
+    return seams;
+}
+
+bool Save(const QImage &image, const QString &dir, const QString &name)
+{
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!image.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+QImage GrabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+int Shots(const QString &dir)
+{
+    QDir().mkpath(dir);
+    Seed();
+    PanelStandIn panel;
+    PreferencesHost host(Seams(false));
+    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowNear(window); };
+    host.HidePanelAnimated = [&panel] { panel.hide(); };
+    host.HidePanelNow = [&panel] { panel.hide(); };
+    host.SubscribeToThemeChanges();
+    host.ShowPreferences();
+    PreferencesWindowController *prefs = host.Preferences();
+    PrefsWindow *window = prefs->Window();
+    // Room on the right for the panel beside it.
+    window->move(8, 40);
+    Settle([window] { return window->isVisible(); });
+
+    bool ok = true;
+    const QStringList labels = PreferencesWindowController::TabLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        prefs->SelectTab(labels[i]);
+        Settle();
+        ok &= Save(window->grab().toImage(), dir, WindowShots[i]);
+    }
+
+    prefs->SelectTab(QStringLiteral("Appearance"));
+    Settle([&panel] { return panel.isVisible(); });
+    ok &= Save(GrabScreen(), dir, QStringLiteral("appearance-with-panel"));
+
+    auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
+    theme->showPopup();
+    Settle();
+    // Highlighting an item previews it on the panel, as when the pointer rests on it.
+    const QModelIndex item = theme->view()->model()->index(theme->findText(QStringLiteral("Dracula")), 0);
+    theme->view()->selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    theme->view()->scrollTo(item);
+    Settle();
+    ok &= Save(GrabScreen(), dir, QStringLiteral("theme-popup-open"));
+    theme->hidePopup();
+    Settle();
+
+    prefs->SelectTab(QStringLiteral("General"));
+    Settle();
+    auto *hotkey = window->findChild<PreviewPopup *>(QStringLiteral("general.hotkey"));
+    hotkey->showPopup();
+    Settle();
+    ok &= Save(GrabScreen(), dir, QStringLiteral("hotkey-popup-open"));
+    hotkey->hidePopup();
+
+    PreferencesWindowController trusted(Seams(true));
+    trusted.Window()->show();
+    Settle();
+    ok &= Save(trusted.Window()->grab().toImage(), dir, QStringLiteral("general-trusted"));
+    return ok ? 0 : 1;
+}
+
+// The window on its Appearance tab with the panel beside it, reporting on standard output what the X11 test
+// needs: where the theme pop-up and the digit-hint box are, and every theme notice with the previewed theme,
+// whether the panel is active and whether the pop-up's list is open.
+int Live()
+{
+    Settings::SetThemeName(QStringLiteral("Nord"));
+    QTextStream out(stdout);
+    PanelStandIn panel;
+    PreferencesHost host(Seams(true));
+    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowNear(window); };
+    host.HidePanelAnimated = [&panel] { panel.hide(); };
+    host.SubscribeToThemeChanges();
+    host.ShowPreferences();
+    PreferencesWindowController *prefs = host.Preferences();
+    PrefsWindow *window = prefs->Window();
+    window->move(8, 40);
+    prefs->SelectTab(QStringLiteral("Appearance"));
+    auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
+    QWidget *digits = window->findChild<QWidget *>(QStringLiteral("appearance.digitHints"));
+    ThemeService::AddChangedHandler([&] {
+        out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
+            << " digits " << (SettingsPreview::ShowDigitHints.value_or(false) ? 1 : 0) << " panelActive "
+            << (panel.isActiveWindow() || panel.EverActive() ? 1 : 0) << " open "
+            << (theme->view()->isVisible() ? 1 : 0) << Qt::endl;
+    });
+    QTimer ready;
+    ready.setInterval(50);
+    QObject::connect(&ready, &QTimer::timeout, [&] {
+        if (!window->isVisible() || !panel.isVisible() || !window->isActiveWindow())
+            return;
+        ready.stop();
+        const QRect popup(theme->mapToGlobal(QPoint(0, 0)), theme->size());
+        const QRect box(digits->mapToGlobal(QPoint(0, 0)), digits->size());
+        out << "ready " << popup.x() << ' ' << popup.y() << ' ' << popup.width() << ' ' << popup.height() << ' '
+            << box.x() << ' ' << box.y() << ' ' << box.width() << ' ' << box.height() << Qt::endl;
+    });
+    ready.start();
+    // "open" on standard input opens the theme pop-up's list; closing standard input ends the program.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        const ssize_t count = ::read(0, buffer, sizeof buffer);
+        if (count <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (QByteArray(buffer, static_cast<int>(count)).contains("open")) {
+            theme->showPopup();
+            out << "opened" << Qt::endl;
+        }
+    });
+    return QApplication::exec();
+}
+
+int Check(const QString &dir)
+{
+    int failures = 0;
+    for (const QString &name : WindowShots + ScreenShots) {
+        const QImage image(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (image.isNull()) {
+            std::fprintf(stderr, "%s.png: missing or unreadable\n", qPrintable(name));
+            ++failures;
+            continue;
+        }
+        if (WindowShots.contains(name) && image.size() != QSize(PrefsWindow::Width, PrefsWindow::Height)) {
+            std::fprintf(stderr, "%s.png: %dx%d, not %dx%d\n", qPrintable(name), image.width(), image.height(),
+                         PrefsWindow::Width, PrefsWindow::Height);
+            ++failures;
+        }
+        const QRgb first = image.pixel(0, 0);
+        bool flat = true;
+        for (int y = 0; y < image.height() && flat; y += 3) {
+            for (int x = 0; x < image.width() && flat; x += 3)
+                flat = image.pixel(x, y) == first;
+        }
+        if (flat) {
+            std::fprintf(stderr, "%s.png: one flat colour\n", qPrintable(name));
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--check")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    qunsetenv("QT_STYLE_OVERRIDE");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+
+    const QStringList args = QApplication::arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--check"))
+        return Check(args[2]);
+    if (args.size() == 2 && args[1] == QLatin1String("--live"))
+        return Live();
+    if (args.size() == 2 && !args[1].startsWith(QLatin1String("--")))
+        return Shots(args[1]);
+    std::fprintf(stderr, "usage: prefs-shots OUTDIR | --check OUTDIR | --live\n");
+    return 2;
+}
