@@ -11,7 +11,7 @@ packages=(
   # X11: triggers, hot key, synthesized keystrokes, checked requests
   libx11-dev libxi-dev libxtst-dev libxfixes-dev libx11-xcb-dev libxcb1-dev
   # Web lookups and updates, property lists, pictures, archives, signatures
-  libcurl4-openssl-dev libplist-dev libheif-dev libarchive-dev libssl-dev
+  libcurl4-openssl-dev ca-certificates libplist-dev libheif-dev libarchive-dev libssl-dev
   # Desktop integration
   libxml2-utils xdg-utils libglib2.0-dev libfontconfig-dev
   gstreamer1.0-plugins-good gstreamer1.0-pulseaudio fonts-dejavu-extra

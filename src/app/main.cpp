@@ -1,4 +1,6 @@
 #include "platform/Bundle.h"
+#include "platform/HttpClient.h"
+#include "platform/NetworkPool.h"
 #include "platform/x11/X11Session.h"
 
 #include <QApplication>
@@ -51,6 +53,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // libcurl's global set-up must run before any other thread exists.
+    HttpClient::GlobalInit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrenk"));
     QApplication::setApplicationVersion(Bundle::ShortVersion());
@@ -79,5 +83,8 @@ int main(int argc, char *argv[])
         });
     }
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Transfers end within about 100 ms; completions arriving after this are dropped.
+    NetworkPool::Shutdown();
+    return status;
 }

@@ -3,15 +3,19 @@
 #include "TavrenkBuildInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <mutex>
+#include <sys/stat.h>
 
 namespace Bundle {
 
 namespace {
 std::mutex g_mutex;
 QString g_executablePath;
+std::optional<std::optional<QString>> g_applicationFolderOverride;
 QString g_resourceFolderForTesting;
 }
 
@@ -45,6 +49,48 @@ QString ResourcePath(const QString &name)
             return g_resourceFolderForTesting + QLatin1Char('/') + name;
     }
     return QFileInfo(ExecutablePath()).absolutePath() + QStringLiteral("/resources/") + name;
+}
+
+std::optional<QString> ApplicationFolderFor(const QString &executablePath)
+{
+    if (executablePath.isEmpty())
+        return std::nullopt;
+    const QString cleaned = QDir::cleanPath(QFileInfo(executablePath).absoluteFilePath());
+    const QFileInfo executable(cleaned);
+    const QString binFolder = executable.absolutePath();
+    if (QFileInfo(binFolder).fileName() != QStringLiteral("bin"))
+        return std::nullopt;
+    const QString folder = QFileInfo(binFolder).absolutePath();
+    const QString name = QFileInfo(folder).fileName();
+    if (name.size() <= 4 || !name.endsWith(QStringLiteral(".app")))
+        return std::nullopt;
+    struct stat marker {};
+    const QByteArray markerPath = QFile::encodeName(folder + QStringLiteral("/self-update"));
+    if (::lstat(markerPath.constData(), &marker) != 0 || !S_ISREG(marker.st_mode))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<QString> ApplicationFolder()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_applicationFolderOverride)
+            return *g_applicationFolderOverride;
+    }
+    return ApplicationFolderFor(ExecutablePath());
+}
+
+void SetApplicationFolderForTesting(const std::optional<QString> &folder)
+{
+    std::lock_guard lock(g_mutex);
+    g_applicationFolderOverride = folder;
+}
+
+void ResetApplicationFolderForTesting()
+{
+    std::lock_guard lock(g_mutex);
+    g_applicationFolderOverride.reset();
 }
 
 std::optional<QString> PathForResource(const QString &name, const QString &type, const QString &folder)

@@ -17,6 +17,15 @@ QString ExecutablePath();
 // <executable folder>/resources/<name>
 QString ResourcePath(const QString &name);
 
+// The self-updating application folder this copy runs from: the executable sits in "<folder>/bin/", the
+// folder's name ends in ".app" and it holds a regular file "self-update". None otherwise (a build tree, a
+// system-wide install): a bare install prefix such as /usr is never taken for it.
+std::optional<QString> ApplicationFolder();
+// The same rule for any executable path; nothing is cached.
+std::optional<QString> ApplicationFolderFor(const QString &executablePath);
+// Tests: the folder ApplicationFolder reports (none: no folder), until ResetApplicationFolderForTesting.
+void SetApplicationFolderForTesting(const std::optional<QString> &folder);
+void ResetApplicationFolderForTesting();
 // <resources>/<folder>/<name>.<type> when that is an existing regular file.
 std::optional<QString> PathForResource(const QString &name, const QString &type, const QString &folder = {});
 

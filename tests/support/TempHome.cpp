@@ -5,14 +5,18 @@
 #include "Services/CountdownTimerService.h"
 #include "Services/AppQuit.h"
 #include "Services/ClipboardHistoryService.h"
+#include "Services/FaviconService.h"
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
 #include "Services/ListFile.h"
 #include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
+#include "platform/Bundle.h"
+#include "platform/UpdateVerifier.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
+#include "platform/NetworkPool.h"
 #include "platform/Relauncher.h"
 #include "UI/ImagePreviewPanel.h"
 #include "UI/PanelSections.h"
@@ -20,6 +24,7 @@
 #include "Services/ThemeService.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "TestWebServer.h"
 
 #include <QDir>
 
@@ -85,6 +90,8 @@ void TempHome::ResetSingletons()
     FileIcons::ResetForTesting();
     PanelSections::ResetForTesting();
     ImagePreviewPanel::ResetForTesting();
+    Bundle::ResetApplicationFolderForTesting();
+    UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
     CountdownTimerService::ResetForTesting();
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();
@@ -98,4 +105,9 @@ void TempHome::ResetSingletons()
     SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
     GlobalHotkeyService::ResetForTesting();
+    // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
+    NetworkPool::ResetForTesting();
+    FaviconService::ResetForTesting();
+    if (TestWebServer *server = TestWebServer::Shared())
+        server->Reset();
 }

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestWebServer.h"
 
 #include <QApplication>
 #include <QFont>
@@ -22,6 +23,10 @@ int main(int argc, char **argv)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);
+    // Every web request of the tests goes to this local server.
+    StartSharedTestWebServer();
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    StopSharedTestWebServer();
+    return status;
 }

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestWebServer.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,10 @@ int main(int argc, char **argv)
     PrepareTestProcess();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // Every web request of the tests goes to this local server.
+    StartSharedTestWebServer();
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    StopSharedTestWebServer();
+    return status;
 }
