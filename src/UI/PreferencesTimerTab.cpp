@@ -8,6 +8,7 @@
 #include "Services/TextNumbers.h"
 #include "Services/TimerSoundService.h"
 #include "UI/FlippedView.h"
+#include "UI/PanelSections.h"
 #include "UI/PreferencesControls.h"
 #include "UI/PreferencesOptions.h"
 #include "UI/PreferencesWindowController.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr qint64 LongestPresetMinutes = 24 * 60;
 
-// MERGE-PENDING: PanelSections::TimerPresetLabel once the panel sections land.
-QString PresetLabel(int minutes) { return TextNumbers::FormatInt(minutes) + QStringLiteral(" minutes"); }
-
 }
 
 FlippedView *PreferencesWindowController::BuildTimerTab()
@@ -45,7 +43,8 @@ FlippedView *PreferencesWindowController::BuildTimerTab()
     m_presetSource->Rows = [this] {
         QList<TwoColumnTableSource::Row> rows;
         for (int minutes : m_presets)
-            rows.append({ PresetLabel(minutes), TextNumbers::FormatInt(minutes) + QStringLiteral(" min") });
+            rows.append(
+                { PanelSections::TimerPresetLabel(minutes), TextNumbers::FormatInt(minutes) + QStringLiteral(" min") });
         return rows;
     };
     m_presetTable = PreferencesControls::MakeListTable(view, QStringLiteral("timer.table"), m_presetSource,

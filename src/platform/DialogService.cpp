@@ -41,6 +41,7 @@ public:
         }
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
         box.setEscapeButton(buttons.last());
+        BringToFront(box);
         box.exec();
         const qsizetype chosen = buttons.indexOf(box.clickedButton());
         return FirstButton + static_cast<int>(chosen < 0 ? buttons.size() - 1 : chosen);
@@ -76,18 +77,47 @@ public:
             dialog.setNameFilters(choice.NameFilters);
         if (!choice.AcceptLabel.isEmpty())
             dialog.setLabelText(QFileDialog::Accept, choice.AcceptLabel);
+        BringToFront(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles();
+    }
+
+    std::optional<QString> ChooseFile(const FileChoice &choice) override
+    {
+        FileChoice one = choice;
+        one.Mode = FileMode::ExistingFile;
+        one.Multiple = false;
+        return FirstOf(ChoosePaths(one));
+    }
+
+    std::optional<QString> ChooseFolder(const FileChoice &choice) override
+    {
+        FileChoice one = choice;
+        one.Mode = FileMode::Directory;
+        one.Multiple = false;
+        return FirstOf(ChoosePaths(one));
+    }
+
+private:
+    // The popup panel never activates the program, so a question from it must come to the front by itself.
+    static void BringToFront(QWidget &dialog)
+    {
         // Modal before it shows: exec() cannot make a window that is already shown modal.
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         dialog.show();
         dialog.raise();
         dialog.activateWindow();
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles();
     }
 
-private:
+    static std::optional<QString> FirstOf(const std::optional<QStringList> &paths)
+    {
+        if (!paths || paths->isEmpty())
+            return std::nullopt;
+        return paths->constFirst();
+    }
+
     static QMessageBox::Icon IconFor(AlertStyle style)
     {
         switch (style) {
@@ -113,5 +143,9 @@ DialogService &DialogService::Shared()
 }
 
 std::optional<QStringList> DialogService::ChoosePaths(const FileChoice &) { return std::nullopt; }
+
+std::optional<QString> DialogService::ChooseFile(const FileChoice &) { return std::nullopt; }
+
+std::optional<QString> DialogService::ChooseFolder(const FileChoice &) { return std::nullopt; }
 
 void DialogService::SetForTesting(DialogService *service) { g_override.store(service); }

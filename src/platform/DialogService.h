@@ -54,6 +54,10 @@ public:
     // Lets the user choose paths as the choice says; none when cancelled. The base answers none, so a fake
     // that does not care never opens a real dialog.
     virtual std::optional<QStringList> ChoosePaths(const FileChoice &choice);
+    // One existing file, or one folder (the choice's mode and Multiple are not looked at); none when cancelled.
+    // The base answers none.
+    virtual std::optional<QString> ChooseFile(const FileChoice &choice);
+    virtual std::optional<QString> ChooseFolder(const FileChoice &choice);
 
     static DialogService &Shared();
     // Replaces the shared service (tests); nullptr restores the desktop's. The caller keeps ownership.

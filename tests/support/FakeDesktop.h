@@ -44,7 +44,7 @@ public:
     FakeWorkspace() { Workspace::SetForTesting(this); }
     ~FakeWorkspace() override { Workspace::SetForTesting(nullptr); }
 
-    QIcon IconForFile(const QString &) override { return {}; }
+    QIcon IconForFile(const QString &) override { return FileIcon; }
     QIcon FolderImage() override { return {}; }
     void OpenUrl(const QUrl &url) override
     {
@@ -55,6 +55,7 @@ public:
 
     QList<QUrl> Opened;
     std::function<void(const QUrl &)> OnOpen;
+    QIcon FileIcon;
 };
 
 // Records the alerts and answers each with a chosen button. Installed while it lives. Main thread.
@@ -78,6 +79,18 @@ public:
         return ChosenPaths;
     }
 
+    std::optional<QString> ChooseFile(const FileChoice &choice) override
+    {
+        FileChoices.append(choice);
+        return ChosenFile;
+    }
+
+    std::optional<QString> ChooseFolder(const FileChoice &choice) override
+    {
+        FolderChoices.append(choice);
+        return ChosenFolder;
+    }
+
     QList<Alert> Alerts;
     int Answer = FirstButton;
     // Runs while the alert is up, e.g. to type into its accessory.
@@ -85,4 +98,8 @@ public:
     QList<FileChoice> PathChoices;
     // None: the chooser was cancelled.
     std::optional<QStringList> ChosenPaths;
+    QList<FileChoice> FileChoices;
+    QList<FileChoice> FolderChoices;
+    std::optional<QString> ChosenFile;
+    std::optional<QString> ChosenFolder;
 };

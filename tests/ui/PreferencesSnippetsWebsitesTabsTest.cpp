@@ -4,6 +4,7 @@
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "Services/SnippetStore.h"
+#include "UI/PanelSections.h"
 #include "UI/PreferencesHost.h"
 #include "UI/PreferencesOptions.h"
 #include "UI/PreferencesWindowController.h"
@@ -264,6 +265,10 @@ TEST_F(ListTabs, PrefilledEditorsAndReloadsOnShowing)
     SeedSnippets({ { "A", "a" }, { "B", "b" } });
     Settings::SetListUrls({ { "Site", "https://site.test/" } });
     PreferencesHost host(seams);
+    // As the shell wires the panel's hooks.
+    PanelSections::SaveAsSnippet
+        = [&host](const QString &name, const QString &text) { host.SaveAsSnippet(name, text); };
+    PanelSections::EditWebsite = [&host](const QString &name, const QString &url) { host.EditWebsite(name, url); };
     host.ShowPreferences();
     PreferencesWindowController *window = host.Preferences();
     prefs.reset();
@@ -272,12 +277,12 @@ TEST_F(ListTabs, PrefilledEditorsAndReloadsOnShowing)
     window->SelectTab(QStringLiteral("Snippets"));
     DoubleClick(table, 1);
     ASSERT_EQ(window->EditedSnippetRow, 1);
-    host.SaveAsSnippet(QStringLiteral("From panel"), QStringLiteral("copied\ntext"));
+    PanelSections::SaveAsSnippet(QStringLiteral("From panel"), QStringLiteral("copied\ntext"));
     EXPECT_EQ(window->EditedSnippetRow, -1);
     EXPECT_EQ(window->SnippetNameField->text(), "From panel");
     EXPECT_EQ(window->SnippetTextView->toPlainText(), "copied\ntext");
 
-    host.EditWebsite(QStringLiteral("Site"), QStringLiteral("https://site.test/"));
+    PanelSections::EditWebsite(QStringLiteral("Site"), QStringLiteral("https://site.test/"));
     EXPECT_EQ(window->EditedWebsiteRow, 0);
     EXPECT_EQ(window->WebsiteNameField->text(), "Site");
     EXPECT_EQ(window->WebsiteUrlField->text(), "https://site.test/");

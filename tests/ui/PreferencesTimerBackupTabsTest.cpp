@@ -4,6 +4,7 @@
 #include "Services/CountdownTimerService.h"
 #include "Services/Settings.h"
 #include "Services/SettingsBackup.h"
+#include "UI/PanelSections.h"
 #include "UI/PreferencesWindowController.h"
 #include "platform/PlistValue.h"
 #include "platform/UserDefaults.h"
@@ -107,6 +108,7 @@ TEST_F(TimerAndBackupTabs, AddPresetTakesWholePositiveDurationsUpToADay)
             EXPECT_TRUE(NoneMoved(before));
         }
     }
+    EXPECT_EQ(Cell(2, 0), PanelSections::TimerPresetLabel(90));
     EXPECT_EQ(Cell(2, 1), "90 min");
     EXPECT_EQ(Cell(3, 1), "1440 min");
     const DialogService::Alert &alert = dialogs.Alerts.first();
