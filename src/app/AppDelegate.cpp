@@ -5,13 +5,17 @@
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
+#include "UI/PanelPlacement.h"
 #include "UI/PanelSections.h"
+#include "UI/PopupPanel.h"
+#include "UI/PopupPanelView.h"
 #include "UI/PreferencesHost.h"
 #include "platform/DialogService.h"
 #include "platform/NetworkPool.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -47,6 +51,12 @@ AppDelegate::~AppDelegate()
     if (m_triggers)
         m_triggers->Dispose();
     m_triggers.reset();
+    if (m_preferences) {
+        m_preferences->ShowPanelPreviewNear = nullptr;
+        m_preferences->HidePanelAnimated = nullptr;
+        m_preferences->HidePanelNow = nullptr;
+    }
+    delete m_panel.data();
 }
 
 void AppDelegate::DidFinishLaunching()
@@ -190,13 +200,62 @@ void AppDelegate::SetSectionHooks()
     PanelSections::EditWebsite = [host](const QString &name, const QString &url) { host->EditWebsite(name, url); };
 }
 
-// The panel window. It joins here with the window's own change: until then there is no panel, and every
-// callback that needs one does nothing.
-void AppDelegate::CreatePanel() {}
-bool AppDelegate::HasPanel() const { return false; }
-void AppDelegate::ShowPanel(bool) {}
-void AppDelegate::ReresolvePanelHitTest() {}
-bool AppDelegate::PanelShouldRedirectClickAt(QPointF) const { return false; }
+void AppDelegate::CreatePanel()
+{
+    m_panel = new PopupPanel();
+    m_panel->installEventFilter(this);
+    m_panel->PaletteRequested = [this] { ShowCommandPalette(); };
+    PreferencesHost *host = m_preferences.get();
+    m_panel->View->PreferencesRequested = [host] { host->ShowPreferences(); };
+    QPointer<PopupPanel> panel = m_panel;
+    host->ShowPanelPreviewNear = [panel](QWidget *window) {
+        if (panel)
+            panel->ShowPreviewNear(window);
+    };
+    host->HidePanelAnimated = [panel] {
+        if (panel)
+            panel->HideAnimated();
+    };
+    host->HidePanelNow = [panel] {
+        if (panel)
+            panel->HideNow();
+    };
+}
+
+bool AppDelegate::HasPanel() const { return !m_panel.isNull(); }
+
+void AppDelegate::ShowPanel(bool centered) { m_panel->Show(centered); }
+
+void AppDelegate::ReresolvePanelHitTest() { m_panel->ReresolveHitTest(); }
+
+bool AppDelegate::PanelShouldRedirectClickAt(QPointF point) const
+{
+    std::lock_guard lock(m_panelFrameMutex);
+    return m_panelFrame && PanelPlacement::Contains(*m_panelFrame, point);
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tap's thread asks where the panel is; it gets a copy kept up to date here, never the widget itself.
+    if (watched == m_panel) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize: {
+            std::optional<QRectF> frame;
+            if (m_panel->isVisible())
+                frame = QRectF(m_panel->frameGeometry());
+            std::lock_guard lock(m_panelFrameMutex);
+            m_panelFrame = frame;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 // Built by the menus' own change: the main menu, the status item and its menu, the new-version indicator, the
 // update service, the first-run welcome and the actions palette.

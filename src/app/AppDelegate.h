@@ -1,11 +1,16 @@
 #pragma once
 
+#include "UI/PopupPanel.h"
+
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QPointer>
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class PreferencesHost;
 
@@ -42,9 +47,13 @@ public:
     QTimer *AccessibilityRetryTimer() const { return m_retryTimer; }
     bool AccessibilityPromptShown() const { return m_promptShown; }
     bool HasPanel() const;
+    PopupPanel *Panel() const { return m_panel; }
     bool LaunchFinished() const { return m_launchFinished; }
 
     static void ResetQuittingForTesting();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreatePanel();
@@ -65,6 +74,10 @@ private:
 
     std::unique_ptr<PreferencesHost> m_preferences;
     std::unique_ptr<TriggerService> m_triggers;
+    QPointer<PopupPanel> m_panel;
+    // The panel's frame while it is visible, for the tap's thread.
+    mutable std::mutex m_panelFrameMutex;
+    std::optional<QRectF> m_panelFrame;
     QPointer<QTimer> m_retryTimer;
     bool m_promptShown = false;
     bool m_launchFinished = false;
