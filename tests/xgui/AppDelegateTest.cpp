@@ -11,10 +11,13 @@
 #include "Services/TavrenkJsonContext.h"
 #include "Services/TriggerService.h"
 #include "UI/PanelSections.h"
+#include "UI/PopupPanel.h"
 #include "platform/AtomicFile.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -72,6 +75,7 @@ TEST_F(AppDelegateTest, NormalLaunchLoadsTheHistoryAndMakesTheTap)
     ASSERT_TRUE(WaitUntil([&] {
         return !history.Entries().empty() && history.Entries().back()->Text == "from last time";
     }));
+    EXPECT_TRUE(delegate->HasPanel());
     EXPECT_TRUE(TapReady());
     EXPECT_TRUE(dialogs.Alerts.isEmpty());
     EXPECT_EQ(delegate->AccessibilityRetryTimer(), nullptr);
@@ -188,4 +192,33 @@ TEST_F(AppDelegateTest, ShutDownWritesTheLastEntryAndStopsThePoll)
     const ClipboardEntryList saved = Saved();
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.front()->Text, "copied just before quitting");
+}
+
+TEST_F(AppDelegateTest, HotkeyShowsThePanelAsItsSettingsSay)
+{
+    FakeAccessibility accessibility(true);
+    Launch();
+    PopupPanel *panel = delegate->Panel();
+    ASSERT_NE(panel, nullptr);
+
+    Settings::SetHotkeyShowsActions(true);
+    delegate->ShowPanelFromHotkey();
+    EXPECT_FALSE(panel->isVisible());
+
+    Settings::SetHotkeyShowsActions(false);
+    Settings::SetHotkeyShowsAtCursor(false);
+    QCursor::setPos(100, 100);
+    delegate->ShowPanelFromHotkey();
+    ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_FALSE(panel->frameGeometry().contains(QPoint(100, 100))) << "centred, not at the pointer";
+    EXPECT_LT(std::abs(panel->frameGeometry().center().x() - screen.center().x()), 2);
+    panel->HideNow();
+    ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }));
+
+    Settings::SetHotkeyShowsAtCursor(true);
+    QCursor::setPos(300, 300);
+    delegate->ShowPanelFromHotkey();
+    ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return panel->frameGeometry().adjusted(-2, -2, 2, 2).contains(QPoint(300, 300)); }));
 }
