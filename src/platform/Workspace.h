@@ -28,6 +28,15 @@ public:
     // whether the program then starts is not reported.
     virtual bool LaunchDesktopEntry(const QString &idOrPath, const QStringList &files = {});
 
+    // Shows the files selected in the desktop's file manager (org.freedesktop.FileManager1), all in one
+    // request and in order; without that service, opens the first file's folder instead. Returns at once.
+    virtual void RevealFiles(const QStringList &paths);
+    // Opens `url` with the desktop's handler in the background; when the handler reports failure (no handler
+    // for the scheme), opens `fallback` instead. Never blocks.
+    virtual void OpenUrlWithFallback(const QUrl &url, const QUrl &fallback);
+    // Starts a program file detached, without arguments and without a shell. False when it could not start.
+    virtual bool StartProgram(const QString &path);
+
     static Workspace &Shared();
     // Replaces the shared workspace (tests); nullptr restores the desktop's. The caller keeps ownership.
     static void SetForTesting(Workspace *workspace);

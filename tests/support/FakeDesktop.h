@@ -56,6 +56,18 @@ public:
     QList<QUrl> Opened;
     std::function<void(const QUrl &)> OnOpen;
     QIcon FileIcon;
+
+    void RevealFiles(const QStringList &paths) override { Revealed.append(paths); }
+    // Records the address asked for; the fallback is the real opener's business.
+    void OpenUrlWithFallback(const QUrl &url, const QUrl &) override { OpenUrl(url); }
+    bool StartProgram(const QString &path) override
+    {
+        Started.append(path);
+        return true;
+    }
+
+    QList<QStringList> Revealed;
+    QStringList Started;
 };
 
 // Records the alerts and answers each with a chosen button. Installed while it lives. Main thread.

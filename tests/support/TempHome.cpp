@@ -10,6 +10,7 @@
 #include "Services/ListFile.h"
 #include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
+#include "Services/PasteService.h"
 #include "platform/Bundle.h"
 #include "platform/UpdateVerifier.h"
 #include "Services/TimerNotificationService.h"
@@ -87,6 +88,7 @@ void TempHome::ResetSingletons()
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
     PanelSections::ResetForTesting();
+    PasteService::SetKeystrokeSenderForTesting({});
     ImagePreviewPanel::ResetForTesting();
     Bundle::ResetApplicationFolderForTesting();
     UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);

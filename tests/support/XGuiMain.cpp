@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "XvfbServer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gmock/gmock.h>
 
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     qunsetenv("XDG_SESSION_TYPE");
     int status = 0;
     {
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         ::testing::InitGoogleMock(&argc, argv);
         status = RUN_ALL_TESTS();
