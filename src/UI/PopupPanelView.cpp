@@ -527,9 +527,7 @@ void PopupPanelView::ExpandFocused()
     PanelSectionView *section = Focusables[FocusIndex].Section;
     if (section->IsExpanded)
         return;
-    CollapseAllExcept(section);
-    section->SetExpanded(true, true);
-    Relayout();
+    ExpandAlone(section);
     FocusRow(section->Header);
 }
 
@@ -556,12 +554,17 @@ void PopupPanelView::ActivateFocused()
         ToggleSection(target.Section);
 }
 
+void PopupPanelView::ExpandAlone(PanelSectionView *section)
+{
+    CollapseAllExcept(section);
+    section->SetExpanded(true, true);
+    Relayout();
+}
+
 void PopupPanelView::ToggleSection(PanelSectionView *section)
 {
     if (!section->IsExpanded) {
-        CollapseAllExcept(section);
-        section->SetExpanded(true, true);
-        Relayout();
+        ExpandAlone(section);
         FocusFirstRowOf(section);
     } else {
         section->SetExpanded(false, true);
@@ -572,11 +575,8 @@ void PopupPanelView::ToggleSection(PanelSectionView *section)
 
 void PopupPanelView::JumpToSection(PanelSectionView *section)
 {
-    if (!section->IsExpanded) {
-        CollapseAllExcept(section);
-        section->SetExpanded(true, true);
-        Relayout();
-    }
+    if (!section->IsExpanded)
+        ExpandAlone(section);
     FocusFirstRowOf(section);
 }
 
@@ -619,11 +619,8 @@ void PopupPanelView::FocusSection(PanelSectionKind kind)
     for (PanelSectionView *section : std::as_const(ShownSections)) {
         if (section->Def->Kind != kind)
             continue;
-        if (!section->IsExpanded) {
-            CollapseAllExcept(section);
-            section->SetExpanded(true, true);
-            Relayout();
-        }
+        if (!section->IsExpanded)
+            ExpandAlone(section);
         FocusFirstRowOf(section);
         return;
     }
