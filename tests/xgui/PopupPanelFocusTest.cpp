@@ -129,8 +129,30 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
     EXPECT_EQ(front.Focus(), front.Id());
 
-    // When the user already moved the keyboard elsewhere, hiding leaves it there.
+    // Without a window manager a click on the bare desktop changes no focus; the panel still fades out.
     panel.Show(false);
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    XTestFakeMotionEvent(front.Connection(), -1, 1000, 800, CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
+    XSync(front.Connection(), False);
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
+    EXPECT_EQ(front.Focus(), front.Id());
+    // A click on the panel itself does not.
+    XTestFakeMotionEvent(front.Connection(), -1, 400, 300, CurrentTime);
+    XSync(front.Connection(), False);
+    ASSERT_TRUE(WaitUntil([] { return QCursor::pos() == QPoint(400, 300); }, 5s));
+    panel.Show(false);
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    const QPoint inside = panel.frameGeometry().center();
+    XTestFakeMotionEvent(front.Connection(), -1, inside.x(), panel.frameGeometry().bottom() - 3, CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
+    XSync(front.Connection(), False);
+    QTest::qWait(300);
+    EXPECT_TRUE(panel.isVisible());
+
+    // When the user already moved the keyboard elsewhere, hiding leaves it there.
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
     XSetInputFocus(front.Connection(), PointerRoot, RevertToParent, CurrentTime);
     XSync(front.Connection(), False);
