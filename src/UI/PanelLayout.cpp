@@ -99,9 +99,12 @@ PanelLayout::Frames PanelLayout::ComputeFrames(const Input &input, const Grid &g
         frames.MinWidth = grid.MinimumWidth;
         frames.MinHeight = natural;
         const double h = userHeight > natural ? userHeight : natural;
-        frames.View = QSizeF(grid.Width, h);
-        frames.Rail = QRectF(0, 0, grid.Width, t);
-        frames.Divider = QRectF(0, t - 1, grid.Width, 1);
+        // The window never gets narrower than the minimum, so the background and the rail span it whole even
+        // where the sections keep the rail's narrower width.
+        const double width = std::min(std::max(grid.Width, grid.MinimumWidth), MaxWidth);
+        frames.View = QSizeF(std::max(width, grid.Width), h);
+        frames.Rail = QRectF(0, 0, frames.View.width(), t);
+        frames.Divider = QRectF(0, t - 1, frames.View.width(), 1);
         frames.Sections = QRectF(0, t, grid.Width, sectionsHeight);
         return frames;
     }

@@ -58,13 +58,7 @@ QPointF PanelPlacement::PreviewOrigin(const QRectF &other, QSizeF size, std::opt
     const QRectF &a = *available;
     if (x + size.width() > a.right())
         x = other.x() - size.width() - PreviewGap;
-    if (x < a.x())
-        x = a.x();
-    if (top < a.y())
-        top = a.y();
-    if (top + size.height() > a.bottom())
-        top = a.bottom() - size.height();
-    return QPointF(x, top);
+    return Clamp(x, top, size, a);
 }
 
 QPointF PanelPlacement::KeepTopOrigin(QPointF topLeft, double newHeight, std::optional<QRectF> available)

@@ -7,7 +7,7 @@
 #include "UI/PopupSurface.h"
 #include "platform/PanelWindowSystem.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -237,6 +237,28 @@ void PopupPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         ResignKeyWindow();
+}
+
+void PopupPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_windowSystem->WatchPresses([this](QPoint position) { OnPressAnywhere(position); });
+}
+
+void PopupPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_windowSystem->StopWatchingPresses();
+}
+
+void PopupPanel::OnPressAnywhere(QPoint position)
+{
+    if (!isVisible() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->frameGeometry().contains(position))
+            return;
+    ResignKeyWindow();
 }
 
 void PopupPanel::AnimateEntrance()

@@ -62,9 +62,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void ResignKeyWindow();
+    void OnPressAnywhere(QPoint position);
     void StopAnimations();
     void TakeKeyboard();
     void GiveKeyboardBack();

@@ -30,6 +30,15 @@ constexpr int RebuildDebounceMs = 400;
 constexpr qreal CornerRadius = 12;
 constexpr double SectionMargin = 6;
 
+// Calls the callback as it is set at the time of the call; the callback outlives the children that call it.
+std::function<void()> Forwarder(const std::function<void()> &callback)
+{
+    return [&callback] {
+        if (callback)
+            callback();
+    };
+}
+
 QColor Material(bool dark)
 {
     return dark ? QColor::fromRgbF(36 / 255.0, 36 / 255.0, 38 / 255.0, 0.80)
@@ -49,19 +58,10 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
 
     Rail = new FavoritesRailView(this);
     Rail->setFocusPolicy(Qt::NoFocus);
-    Rail->FavoriteOpened = [this] {
-        if (HideRequested)
-            HideRequested();
-    };
+    Rail->FavoriteOpened = Forwarder(HideRequested);
     Rail->LayoutChanged = [this] { Relayout(); };
-    Rail->FavoritesChanged = [this] {
-        if (KeepOpenRequested)
-            KeepOpenRequested();
-    };
-    Rail->PreferencesRequested = [this] {
-        if (PreferencesRequested)
-            PreferencesRequested();
-    };
+    Rail->FavoritesChanged = Forwarder(KeepOpenRequested);
+    Rail->PreferencesRequested = Forwarder(PreferencesRequested);
     SectionsView = new QWidget(this);
     SectionsView->setFocusPolicy(Qt::NoFocus);
 
@@ -69,14 +69,8 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
         auto *section = new PanelSectionView(definition, 268, SectionsView);
         section->setFocusPolicy(Qt::NoFocus);
         section->LayoutChanged = [this] { Relayout(); };
-        section->HideRequested = [this] {
-            if (HideRequested)
-                HideRequested();
-        };
-        section->PinFrontRequested = [this] {
-            if (PinFrontRequested)
-                PinFrontRequested();
-        };
+        section->HideRequested = Forwarder(HideRequested);
+        section->PinFrontRequested = Forwarder(PinFrontRequested);
         section->CollapseOthers = [this, section] { CollapseAllExcept(section); };
         Sections.append(section);
     }
@@ -527,9 +521,7 @@ void PopupPanelView::ExpandFocused()
     PanelSectionView *section = Focusables[FocusIndex].Section;
     if (section->IsExpanded)
         return;
-    CollapseAllExcept(section);
-    section->SetExpanded(true, true);
-    Relayout();
+    ExpandAlone(section);
     FocusRow(section->Header);
 }
 
@@ -556,12 +548,17 @@ void PopupPanelView::ActivateFocused()
         ToggleSection(target.Section);
 }
 
+void PopupPanelView::ExpandAlone(PanelSectionView *section)
+{
+    CollapseAllExcept(section);
+    section->SetExpanded(true, true);
+    Relayout();
+}
+
 void PopupPanelView::ToggleSection(PanelSectionView *section)
 {
     if (!section->IsExpanded) {
-        CollapseAllExcept(section);
-        section->SetExpanded(true, true);
-        Relayout();
+        ExpandAlone(section);
         FocusFirstRowOf(section);
     } else {
         section->SetExpanded(false, true);
@@ -572,11 +569,8 @@ void PopupPanelView::ToggleSection(PanelSectionView *section)
 
 void PopupPanelView::JumpToSection(PanelSectionView *section)
 {
-    if (!section->IsExpanded) {
-        CollapseAllExcept(section);
-        section->SetExpanded(true, true);
-        Relayout();
-    }
+    if (!section->IsExpanded)
+        ExpandAlone(section);
     FocusFirstRowOf(section);
 }
 
@@ -619,11 +613,8 @@ void PopupPanelView::FocusSection(PanelSectionKind kind)
     for (PanelSectionView *section : std::as_const(ShownSections)) {
         if (section->Def->Kind != kind)
             continue;
-        if (!section->IsExpanded) {
-            CollapseAllExcept(section);
-            section->SetExpanded(true, true);
-            Relayout();
-        }
+        if (!section->IsExpanded)
+            ExpandAlone(section);
         FocusFirstRowOf(section);
         return;
     }

@@ -95,6 +95,7 @@ private:
     void ShowFocusedContextMenu();
     void ExpandFocused();
     void CollapseFocused();
+    void ExpandAlone(PanelSectionView *section);
     void ToggleSection(PanelSectionView *section);
     void JumpToSection(PanelSectionView *section);
     void ActivateNumbered(int k);

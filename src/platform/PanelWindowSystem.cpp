@@ -11,6 +11,8 @@ public:
     void RememberFocus() override {}
     void TakeFocus(quintptr) override {}
     void GiveFocusBack(quintptr) override {}
+    void WatchPresses(std::function<void(QPoint)>) override {}
+    void StopWatchingPresses() override {}
 };
 }  // namespace
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 // Tests that need the real X clipboard, keyboard focus or desktop services: the process gets its own Xvfb and
-// a GUI application on it through xcb. ctest runs each test case in a process of its own, so every case starts
+// a GUI application (with widgets) on it through xcb. ctest runs each test case in a process of its own, so every case starts
 // from a fresh server.
 int main(int argc, char **argv)
 {

@@ -66,8 +66,9 @@ TEST(PanelLayout, WidthsFollowTheRailAndTheUserSize)
     EXPECT_DOUBLE_EQ(three.ColumnWidth, 92);
     EXPECT_DOUBLE_EQ(three.MinimumWidth, 480);
     const PanelLayout::Frames top = PanelLayout::ComputeFrames(horizontal, three, 50);
-    // The content keeps the rail's width; the window's minimum is wider.
-    EXPECT_EQ(top.Rail, QRectF(0, 0, 300, 48));
+    // The sections keep the rail's width; the view, background and rail grow to the minimum.
+    EXPECT_DOUBLE_EQ(top.View.width(), 480);
+    EXPECT_EQ(top.Rail, QRectF(0, 0, 480, 48));
     EXPECT_EQ(top.Sections, QRectF(0, 48, 300, 50));
     EXPECT_DOUBLE_EQ(top.MinWidth, 480);
 
