@@ -11,12 +11,16 @@ PrefsWindow::PrefsWindow()
     setWindowTitle(QStringLiteral("Preferences"));
 }
 
+bool PrefsWindow::IsCloseKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_W && (event->modifiers() & Qt::ControlModifier)
+        && !(event->modifiers() & Qt::ShiftModifier);
+}
+
 void PrefsWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Ctrl+W closes whatever else is held, except Shift (Ctrl+Shift+W is another command). Keys that the focused
-    // field does not use arrive here, so a field never swallows the close.
-    if (event->key() == Qt::Key_W && (event->modifiers() & Qt::ControlModifier)
-        && !(event->modifiers() & Qt::ShiftModifier)) {
+    // Keys that the focused field does not use arrive here, so a field never swallows the close.
+    if (IsCloseKey(event)) {
         event->accept();
         close();
         return;

@@ -19,6 +19,8 @@
 #include "platform/Relauncher.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "UI/AboutWindow.h"
+#include "UI/UpdateDialog.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "TestWebServer.h"
@@ -99,6 +101,8 @@ void TempHome::ResetSingletons()
     SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
     GlobalHotkeyService::ResetForTesting();
+    UpdateDialog::ResetForTesting();
+    AboutWindow::ResetForTesting();
     // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
     NetworkPool::ResetForTesting();
     FaviconService::ResetForTesting();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+// The About window: the icon, the name and the version. One window, made on first use and kept; closing hides it.
+class AboutWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // Shows (making it on first use), raises and activates the one About window.
+    static AboutWindow *Show();
+    static AboutWindow *Instance();
+    // Tests: deletes the window.
+    static void ResetForTesting();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AboutWindow();
+};

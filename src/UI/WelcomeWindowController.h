@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+// The welcome window: a fixed-size plain window (Escape does not close it) that Ctrl+W closes. Closing only
+// hides it.
+class WelcomeWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int Width = 520;
+    static constexpr int Height = 362;
+
+    WelcomeWindow();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};
+
+// Introduces the program on its first run: how to call up the panel, what the mouse triggers need and where the
+// program lives. Made once and kept; the window is centred on its first show only. GUI thread only.
+class WelcomeWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WelcomeWindowController(QObject *parent = nullptr);
+    ~WelcomeWindowController() override;
+
+    WelcomeWindow *Window() const { return m_window; }
+
+    // Run by "Open Preferences"; set by the shell.
+    std::function<void()> PreferencesRequested;
+    bool Centered = false;
+
+    QPushButton *FeedbackButton = nullptr;
+    QPushButton *PreferencesButton = nullptr;
+    QPushButton *CloseButton = nullptr;
+
+    void ShowAndFocus();
+
+    // The first launch: stores that the welcome was shown, then runs `showWelcome`. Nothing on later launches.
+    static void ShowOnFirstLaunch(const std::function<void()> &showWelcome);
+
+private:
+    WelcomeWindow *m_window;
+};
