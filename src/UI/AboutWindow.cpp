@@ -2,14 +2,11 @@
 
 #include "UI/AppArtwork.h"
 #include "UI/ApplicationMenu.h"
-#include "UI/PrefsWindow.h"
 #include "UI/StaticLabel.h"
 #include "UI/WindowCentering.h"
 #include "UI/WindowFonts.h"
 #include "platform/Bundle.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -23,10 +20,8 @@ QPointer<AboutWindow> &TheWindow()
 }
 
 AboutWindow::AboutWindow()
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : KeptWindow(280, 176, QStringLiteral("About Tavrenk"))
 {
-    setFixedSize(280, 176);
-    setWindowTitle(QStringLiteral("About Tavrenk"));
     setWindowIcon(AppArtwork::ApplicationIcon());
 
     auto *icon = new QLabel(this);
@@ -62,19 +57,3 @@ AboutWindow *AboutWindow::Show()
 AboutWindow *AboutWindow::Instance() { return TheWindow(); }
 
 void AboutWindow::ResetForTesting() { delete TheWindow().data(); }
-
-void AboutWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (PrefsWindow::IsCloseKey(event)) {
-        event->accept();
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void AboutWindow::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
-    hide();
-}

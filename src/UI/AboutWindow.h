@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QWidget>
+#include "UI/KeptWindow.h"
 
 // The About window: the icon, the name and the version. One window, made on first use and kept; closing hides it.
-class AboutWindow : public QWidget
+class AboutWindow : public KeptWindow
 {
     Q_OBJECT
 public:
@@ -12,10 +12,6 @@ public:
     static AboutWindow *Instance();
     // Tests: deletes the window.
     static void ResetForTesting();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     AboutWindow();

@@ -33,11 +33,16 @@ QAction *ApplicationMenu::MakeItem(const QString &title, const QKeySequence &sho
     auto *action = new QAction(title, this);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [command = std::move(command)] {
+    Bind(action, std::move(command));
+    return action;
+}
+
+void ApplicationMenu::Bind(QAction *action, std::function<void()> command)
+{
+    connect(action, &QAction::triggered, action, [command = std::move(command)] {
         if (command)
             command();
     });
-    return action;
 }
 
 QList<QAction *> ApplicationMenu::Items() const

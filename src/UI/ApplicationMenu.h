@@ -41,6 +41,8 @@ public:
     // Adds the current menu's actions to `window`; nothing when no menu exists (yet).
     static void Attach(QWidget *window);
     static ApplicationMenu *Current();
+    // Runs `command` when `action` triggers; an empty command makes the item do nothing.
+    static void Bind(QAction *action, std::function<void()> command);
 
 private:
     QAction *MakeItem(const QString &title, const QKeySequence &shortcut, std::function<void()> command);

@@ -6,6 +6,7 @@
 #include "Services/UpdateService.h"
 #include "Services/WebRequests.h"
 #include "UI/AppArtwork.h"
+#include "UI/ApplicationMenu.h"
 #include "UI/UpdateDialog.h"
 #include "platform/MainThread.h"
 #include "platform/StatusItem.h"
@@ -73,10 +74,7 @@ QAction *StatusMenuController::AddItem(const QString &title, std::function<void(
     // Shown beside the item only: these keys act in the program's windows, not in the menu.
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WidgetShortcut);
-    connect(action, &QAction::triggered, this, [command = std::move(command)] {
-        if (command)
-            command();
-    });
+    ApplicationMenu::Bind(action, std::move(command));
     return action;
 }
 

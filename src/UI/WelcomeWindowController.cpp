@@ -5,14 +5,11 @@
 #include "UI/AppArtwork.h"
 #include "UI/ApplicationMenu.h"
 #include "UI/FlippedView.h"
-#include "UI/PrefsWindow.h"
 #include "UI/StaticLabel.h"
 #include "UI/WindowCentering.h"
 #include "UI/WindowFonts.h"
 #include "platform/Workspace.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -42,27 +39,8 @@ QPushButton *Button(const QString &title, const QRect &frame, QWidget *parent)
 }
 
 WelcomeWindow::WelcomeWindow()
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : KeptWindow(Width, Height, QStringLiteral("Welcome to Tavrenk"))
 {
-    setFixedSize(Width, Height);
-    setWindowTitle(QStringLiteral("Welcome to Tavrenk"));
-}
-
-void WelcomeWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (PrefsWindow::IsCloseKey(event)) {
-        event->accept();
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void WelcomeWindow::closeEvent(QCloseEvent *event)
-{
-    // Hidden rather than closed: the window is kept for the next show.
-    event->ignore();
-    hide();
 }
 
 WelcomeWindowController::WelcomeWindowController(QObject *parent)

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "UI/KeptWindow.h"
+
 #include <QObject>
-#include <QWidget>
 
 #include <functional>
 
 class QPushButton;
 
-// The welcome window: a fixed-size plain window (Escape does not close it) that Ctrl+W closes. Closing only
-// hides it.
-class WelcomeWindow : public QWidget
+// The welcome window; closing it only hides it.
+class WelcomeWindow : public KeptWindow
 {
     Q_OBJECT
 public:
@@ -17,10 +17,6 @@ public:
     static constexpr int Height = 362;
 
     WelcomeWindow();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 };
 
 // Introduces the program on its first run: how to call up the panel, what the mouse triggers need and where the
