@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QWidget;
+
 // Small modal questions. Texts are always shown as plain text: they often carry file names and other outside
 // text. Main thread only.
 class DialogService
@@ -17,6 +21,15 @@ public:
         QString InformativeText;
         // The first is the default button; Escape chooses the last.
         QStringList Buttons;
+        // Shown below the texts (a text field, a pop-up). The caller keeps ownership: the dialog hands it back
+        // unparented before it returns.
+        QWidget *Accessory = nullptr;
+    };
+
+    struct FileChoice {
+        QString StartFolder;     // empty: the dialog's own choice
+        QStringList NameFilters; // "Applications (*.desktop)"; empty: every file
+        QString AcceptLabel;     // the confirm button's title; empty: the desktop's
     };
 
     // First button of an alert's answer, as the platform numbers them.
@@ -26,6 +39,10 @@ public:
 
     // Runs the alert modally; the answer is FirstButton + the index of the chosen button.
     virtual int RunAlert(const Alert &alert) = 0;
+    // Lets the user choose one existing file, or one folder; none when cancelled. The base answers none, so a
+    // fake that does not care never opens a real dialog.
+    virtual std::optional<QString> ChooseFile(const FileChoice &choice);
+    virtual std::optional<QString> ChooseFolder(const FileChoice &choice);
 
     static DialogService &Shared();
     // Replaces the shared service (tests); nullptr restores the desktop's. The caller keeps ownership.

@@ -11,10 +11,14 @@ class Workspace
 public:
     virtual ~Workspace() = default;
 
-    // The icon the desktop shows for a path; a path that does not exist gets the generic document icon.
+    // The icon the desktop shows for a path; a path that does not exist gets the generic document icon. A desktop
+    // entry shows the icon its Icon= names (a theme icon or an absolute path) when that resolves.
     virtual QIcon IconForFile(const QString &path) = 0;
     // The standard folder picture.
     virtual QIcon FolderImage() = 0;
+    // The name an application is shown by: a readable desktop entry's Name= for the current locale (Name[ll_CC],
+    // Name[ll], then Name=), else the file name without its last extension.
+    virtual QString AppDisplayName(const QString &path);
     // Opens a URL (a file: URL opens the file) with the desktop's handler; a refusal is not reported.
     virtual void OpenUrl(const QUrl &url) = 0;
 

@@ -44,7 +44,7 @@ public:
     FakeWorkspace() { Workspace::SetForTesting(this); }
     ~FakeWorkspace() override { Workspace::SetForTesting(nullptr); }
 
-    QIcon IconForFile(const QString &) override { return {}; }
+    QIcon IconForFile(const QString &) override { return FileIcon; }
     QIcon FolderImage() override { return {}; }
     void OpenUrl(const QUrl &url) override
     {
@@ -55,6 +55,7 @@ public:
 
     QList<QUrl> Opened;
     std::function<void(const QUrl &)> OnOpen;
+    QIcon FileIcon;
 };
 
 // Records the alerts and answers each with a chosen button. Installed while it lives. Main thread.
@@ -67,9 +68,29 @@ public:
     int RunAlert(const Alert &alert) override
     {
         Alerts.append(alert);
+        if (OnAlert)
+            OnAlert(alert);
         return Answer;
+    }
+
+    std::optional<QString> ChooseFile(const FileChoice &choice) override
+    {
+        FileChoices.append(choice);
+        return ChosenFile;
+    }
+
+    std::optional<QString> ChooseFolder(const FileChoice &choice) override
+    {
+        FolderChoices.append(choice);
+        return ChosenFolder;
     }
 
     QList<Alert> Alerts;
     int Answer = FirstButton;
+    // Runs while the alert is up, e.g. to type into its accessory.
+    std::function<void(const Alert &)> OnAlert;
+    QList<FileChoice> FileChoices;
+    QList<FileChoice> FolderChoices;
+    std::optional<QString> ChosenFile;
+    std::optional<QString> ChosenFolder;
 };

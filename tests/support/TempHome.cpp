@@ -17,6 +17,8 @@
 #include "Services/SnippetStore.h"
 #include "platform/NetworkPool.h"
 #include "platform/Relauncher.h"
+#include "UI/ImagePreviewPanel.h"
+#include "UI/PanelSections.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/AboutWindow.h"
@@ -86,6 +88,8 @@ void TempHome::ResetSingletons()
     UserDefaults::ResetStandardForTesting();
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
+    PanelSections::ResetForTesting();
+    ImagePreviewPanel::ResetForTesting();
     Bundle::ResetApplicationFolderForTesting();
     UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
     CountdownTimerService::ResetForTesting();

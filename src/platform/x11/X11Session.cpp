@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace X11Session {
 
@@ -16,6 +17,30 @@ bool CanOpenDisplay()
     if (connection)
         xcb_disconnect(connection);
     return ok;
+}
+
+bool HasCompositingManager()
+{
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    if (!connection || xcb_connection_has_error(connection) != 0) {
+        if (connection)
+            xcb_disconnect(connection);
+        return false;
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    bool owned = false;
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+    return owned;
 }
 
 }

@@ -6,4 +6,7 @@ namespace X11Session {
 // True when $DISPLAY names a display that accepts a connection. Qt's xcb plugin aborts instead.
 bool CanOpenDisplay();
 
+// True when a client owns the _NET_WM_CM_S<screen> selection of $DISPLAY's default screen.
+bool HasCompositingManager();
+
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class PanelMenu;
+
+// Every row, section header and inline button of the panel, and the rail's round buttons: a rounded background
+// that lights up on hover and keyboard focus, a click on left-button release inside, and an optional context
+// menu. Its contents are painted by PaintContent over the background.
+class HoverRowView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HoverRowView(qreal cornerRadius, QWidget *parent = nullptr);
+
+    std::function<void()> Clicked;
+    std::function<void(bool hovered)> HoverChanged;
+    // Asked for a new menu each time one is wanted; nullptr for none.
+    std::function<std::unique_ptr<PanelMenu>()> MenuProvider;
+    std::function<void(QPainter &)> PaintContent;
+
+    bool IsHovered = false;
+    bool IsFocused = false;
+    // Marks the header of an expanded section.
+    bool IsHighlighted = false;
+
+    // The menu with its top-left corner at the row's bottom-left (keyboard navigation).
+    void ShowContextMenu();
+    // Recomputes the background from the three flags and the current theme, and repaints.
+    void UpdateBackground();
+
+    // A plain-text tooltip (outside text is never shown as rich text); empty for none.
+    void SetToolTipText(const QString &text);
+    const QString &ToolTipText() const { return m_toolTip; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void SetHovered(bool hovered);
+
+    qreal m_radius;
+    QColor m_background = Qt::transparent;
+    QString m_toolTip;
+};

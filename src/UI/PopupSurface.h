@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPainterPath>
+#include <QRect>
+
+class QPainter;
+class QWidget;
+
+// The rounded, frameless surface of a top-level popup (the panel, the picture preview). With a compositing
+// manager the window is truly translucent. Without one, X11 shows a window's transparent pixels as black, so the
+// surface keeps a picture of the screen under the window, grabbed for each area just before the window first
+// covers it, paints it beneath everything (blurred inside the shape, unchanged at the antialiased edge) and masks
+// the window to the pixels the shape touches. Move and resize the window through SetGeometry so newly covered
+// areas are grabbed first. GUI thread only.
+class PopupSurface : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Becomes a child of the window; decides translucency now, so construct it before the window is first shown.
+    PopupSurface(QWidget *window, qreal radius);
+
+    // The surface of a window, or nullptr.
+    static PopupSurface *Of(const QWidget *window);
+
+    bool Translucent() const { return m_translucent; }
+    qreal Radius() const { return m_radius; }
+    void SetRadius(qreal radius);
+
+    // Call just before showing the window at its current geometry.
+    void PrepareToShow();
+    // Moves or resizes the window, grabbing the screen under the newly covered area first.
+    void SetGeometry(const QRect &frame);
+    void Move(const QPoint &topLeft);
+
+    // The rounded shape in window coordinates.
+    QPainterPath Shape() const;
+    // Paints the backdrop (without a compositor), the fill inside the shape and a one-pixel inner hairline.
+    void Paint(QPainter &painter, const QColor &fill, bool dark) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CoverArea(const QRect &frame);
+    void UpdateMask();
+    void DropBackdrop();
+
+    QWidget *m_window;
+    qreal m_radius;
+    bool m_translucent;
+    QRect m_backdropFrame;  // global coordinates of m_backdrop
+    QImage m_backdrop;
+    mutable QImage m_blurred;
+};

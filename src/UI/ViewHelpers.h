@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRect>
+#include <QRectF>
+
+#include <algorithm>
+#include <functional>
+
+// Frames are fractional; widgets get whole logical pixels, rounded edge by edge so that neighbours never overlap
+// and one-pixel lines never straddle two pixels.
+inline QRect SnappedToPixels(const QRectF &frame)
+{
+    const int left = qRound(frame.left());
+    const int top = qRound(frame.top());
+    return QRect(left, top, std::max(0, qRound(frame.right()) - left), std::max(0, qRound(frame.bottom()) - top));
+}
+
+// Runs a callback field when it is set. It runs from a copy: a callback may replace its own field, or rebuild
+// the object that holds it.
+inline void InvokeIfSet(const std::function<void()> &callback)
+{
+    if (const std::function<void()> copy = callback)
+        copy();
+}
