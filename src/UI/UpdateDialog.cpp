@@ -169,6 +169,8 @@ void UpdateDialog::ResetForTesting()
     TestInstaller() = {};
     if (UpdateDialog *dialog = std::exchange(g_instance, nullptr))
         delete dialog->m_window;
+    // A window closed by the test is deleted later; without a running event loop, that is now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString UpdateDialog::RunningVersionText(const QString &shortVersion)
