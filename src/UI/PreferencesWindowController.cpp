@@ -11,6 +11,7 @@
 #include "UI/PrefsWindow.h"
 #include "UI/PreviewMenuDelegate.h"
 #include "UI/PreviewPopup.h"
+#include "UI/WindowCentering.h"
 #include "UI/WindowFonts.h"
 #include "platform/Fonts.h"
 #include "platform/MainThread.h"
@@ -115,13 +116,7 @@ void PreferencesWindowController::TabSelected(int index)
 void PreferencesWindowController::ShowAndFocus()
 {
     if (!WindowCentered) {
-        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect area = screen->availableGeometry();
-            m_window->move(area.center() - QPoint(PrefsWindow::Width / 2, PrefsWindow::Height / 2));
-        }
+        CenterOnScreen(m_window);
         WindowCentered = true;
     }
     const int index = TabView->currentIndex();

@@ -22,6 +22,8 @@
 #include "UI/PanelSections.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "UI/AboutWindow.h"
+#include "UI/UpdateDialog.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "TestWebServer.h"
@@ -105,6 +107,8 @@ void TempHome::ResetSingletons()
     SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
     GlobalHotkeyService::ResetForTesting();
+    UpdateDialog::ResetForTesting();
+    AboutWindow::ResetForTesting();
     // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
     NetworkPool::ResetForTesting();
     FaviconService::ResetForTesting();
