@@ -1,6 +1,12 @@
 #include "app/AppDelegate.h"
 
 #include "Services/AppQuit.h"
+#include "Services/UpdateService.h"
+#include "UI/AboutWindow.h"
+#include "UI/ApplicationMenu.h"
+#include "UI/StatusMenuController.h"
+#include "UI/WelcomeWindowController.h"
+#include "platform/StatusItem.h"
 #include "Services/ClipboardHistoryService.h"
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
@@ -34,6 +40,7 @@ constexpr std::chrono::milliseconds ShutdownDiskBound { 2000 };
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
     , m_preferences(std::make_unique<PreferencesHost>())
+    , m_updates(std::make_unique<UpdateService>())
 {
     m_preferences->RestartTriggers = [this] { RestartTriggers(); };
     AppQuit::SetHandler(&AppDelegate::QuitApp);
@@ -42,6 +49,11 @@ AppDelegate::AppDelegate(QObject *parent)
 AppDelegate::~AppDelegate()
 {
     AppQuit::SetHandler({});
+    // The menus and the welcome window call back into this delegate; the update loop's thread is joined here.
+    m_statusMenu.reset();
+    m_welcome.reset();
+    delete m_mainMenu;
+    m_updates.reset();
     // The hooks capture this delegate.
     PanelSections::OpenPreferences = nullptr;
     PanelSections::SaveAsSnippet = nullptr;
@@ -141,6 +153,8 @@ void AppDelegate::RestartTriggers()
         m_triggers->Start();
     }
     EnsureAccessibilityForMouseTriggers();
+    if (m_statusMenu)
+        m_statusMenu->RefreshAccessibilityWarning();
 }
 
 void AppDelegate::EnsureAccessibilityForMouseTriggers()
@@ -259,9 +273,60 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 
 // Built by the menus' own change: the main menu, the status item and its menu, the new-version indicator, the
 // update service, the first-run welcome and the actions palette.
-void AppDelegate::SetupMenu() {}
-void AppDelegate::SetupStatusItem() {}
-void AppDelegate::SetupNewVersionIndicator() {}
-void AppDelegate::StartUpdateService() {}
-void AppDelegate::ShowWelcomeOnFirstRun() {}
+void AppDelegate::SetupMenu()
+{
+    m_mainMenu = new ApplicationMenu({ [] { AboutWindow::Show(); }, [this] { CheckForUpdatesInteractive(); },
+                                       [this] { ShowCommandPalette(); }, [this] { m_preferences->ShowPreferences(); },
+                                       [] { QuitApp(); } },
+                                     this);
+}
+
+void AppDelegate::SetupStatusItem()
+{
+    StatusMenuController::Commands commands;
+    commands.CheckForUpdates = [this] { CheckForUpdatesInteractive(); };
+    commands.ShowPanelAtCursor = [this] {
+        if (HasPanel())
+            ShowPanel(false);
+    };
+    commands.ShowCommandPalette = [this] { ShowCommandPalette(); };
+    commands.ShowPreferences = [this] { m_preferences->ShowPreferences(); };
+    commands.ShowWelcome = [this] { ShowWelcome(); };
+    commands.ShowAbout = [] { AboutWindow::Show(); };
+    commands.QuitApp = [] { QuitApp(); };
+    commands.Triggers = [this] { return m_triggers.get(); };
+    m_statusMenu = std::make_unique<StatusMenuController>(StatusItem::CreateSystemTray(), std::move(commands));
+}
+
+void AppDelegate::SetupNewVersionIndicator()
+{
+    if (m_statusMenu)
+        m_statusMenu->SetupNewVersionIndicator(*m_updates);
+}
+
+void AppDelegate::StartUpdateService() { m_updates->Start(); }
+
+void AppDelegate::ShowWelcomeOnFirstRun()
+{
+    WelcomeWindowController::ShowOnFirstLaunch([this] { ShowWelcome(); });
+}
+
+void AppDelegate::ShowWelcome()
+{
+    if (!m_welcome) {
+        m_welcome = std::make_unique<WelcomeWindowController>();
+        m_welcome->PreferencesRequested = [this] {
+            m_welcome->Window()->hide();
+            m_preferences->ShowPreferences();
+        };
+    }
+    m_welcome->ShowAndFocus();
+}
+
+void AppDelegate::CheckForUpdatesInteractive()
+{
+    if (m_statusMenu)
+        m_statusMenu->CheckForUpdatesInteractive(*m_updates);
+}
+
 void AppDelegate::ShowCommandPalette() {}

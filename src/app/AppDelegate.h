@@ -12,7 +12,11 @@
 #include <mutex>
 #include <optional>
 
+class ApplicationMenu;
 class PreferencesHost;
+class StatusMenuController;
+class UpdateService;
+class WelcomeWindowController;
 
 class TriggerService;
 
@@ -67,12 +71,18 @@ private:
     void StartUpdateService();
     void ShowWelcomeOnFirstRun();
     void ShowCommandPalette();
+    void ShowWelcome();
+    void CheckForUpdatesInteractive();
     void ShowPanel(bool centered);
     void ReresolvePanelHitTest();
     bool PanelShouldRedirectClickAt(QPointF point) const;
     void StopRetryTimer();
 
     std::unique_ptr<PreferencesHost> m_preferences;
+    std::unique_ptr<UpdateService> m_updates;
+    ApplicationMenu *m_mainMenu = nullptr;
+    std::unique_ptr<StatusMenuController> m_statusMenu;
+    std::unique_ptr<WelcomeWindowController> m_welcome;
     std::unique_ptr<TriggerService> m_triggers;
     QPointer<PopupPanel> m_panel;
     // The panel's frame while it is visible, for the tap's thread.

@@ -3,6 +3,8 @@
 #include "WaitUntil.h"
 #include "XvfbServer.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -35,8 +37,12 @@ TEST_P(ProgramTest, EndsCleanlyOnATerminationSignal)
     EXPECT_TRUE(app.ExitedNormally());
     EXPECT_EQ(*status, 0) << app.Output().constData();
 
-    // Nothing is written merely by starting and stopping.
-    EXPECT_FALSE(QFileInfo::exists(home.Config() + QStringLiteral("/Tavrenk")));
+    // Starting and stopping writes no list file, and no preference but the first launch's own marks.
+    UserDefaults written(home.Config() + QStringLiteral("/Tavrenk/com.morsquel.Tavrenk.plist"));
+    for (const auto &[key, value] : written.PersistentDomain()) {
+        EXPECT_TRUE(key == QStringLiteral("App.WelcomeShown") || key == QStringLiteral("Update.LastCheck"))
+            << key.toStdString();
+    }
     const QStringList stored = QDir(home.Data() + QStringLiteral("/Tavrenk")).entryList(QDir::Files);
     for (const QString &name : stored)
         EXPECT_FALSE(name.endsWith(QStringLiteral(".json"))) << name.toStdString();

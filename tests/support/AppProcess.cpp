@@ -22,7 +22,7 @@ std::map<std::string, std::string> AppProcess::BaseEnvironment()
 {
     std::map<std::string, std::string> environment;
     for (const char *name : { "PATH", "LANG", "LC_ALL", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
-                              "TSAN_OPTIONS" }) {
+                              "TSAN_OPTIONS", "TAVRENK_HTTP_CONNECT_TO" }) {
         if (const char *value = std::getenv(name))
             environment[name] = value;
     }

@@ -27,6 +27,10 @@ void PrepareTestProcess()
     setenv("XDG_CACHE_HOME", (g_root + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (g_root + "/runtime").c_str(), 1);
     unsetenv("XDG_CONFIG_DIRS");
+    // No test may reach the network: with a host map set, the program's HTTP client refuses every host outside
+    // it and never leaves 127.0.0.1. Test mains that run a local web server replace this map with theirs;
+    // programs the tests start inherit it.
+    setenv("TAVRENK_HTTP_CONNECT_TO", "no-network.invalid:443=127.0.0.1:1", 0);
     std::atexit([] { QDir(QString::fromStdString(g_root)).removeRecursively(); });
     std::setlocale(LC_NUMERIC, "C");
 }
