@@ -28,6 +28,11 @@ public:
     // whether the program then starts is not reported.
     virtual bool LaunchDesktopEntry(const QString &idOrPath, const QStringList &files = {});
 
+    // The window of another program that had the keyboard (X11 window id); 0 for none or one of ours.
+    virtual quint64 FrontmostWindow();
+    // Gives that window the focus again; a window that has gone costs nothing.
+    virtual void ActivateWindow(quint64 window);
+
     static Workspace &Shared();
     // Replaces the shared workspace (tests); nullptr restores the desktop's. The caller keeps ownership.
     static void SetForTesting(Workspace *workspace);
