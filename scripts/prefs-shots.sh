@@ -1,6 +1,6 @@
 #!/bin/bash
 # Writes pictures of the preferences window into OUTDIR: one per tab, the panel beside the Appearance tab, the
-# theme and hot-key pop-ups open, and General with the mouse triggers available. Runs on a private Xvfb with
+# theme and hot-key pop-ups open, the Add Preset and Rename alerts, and General with the mouse triggers available. Runs on a private Xvfb with
 # openbox, in a throw-away HOME. PREFS_SHOTS_TOOL names the tool (default: the debug build's).
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }

@@ -11,6 +11,18 @@
 #include <QImageWriter>
 #include <QTimer>
 
+namespace {
+
+std::function<void()> &KeystrokeSender()
+{
+    static std::function<void()> sender;
+    return sender;
+}
+
+}
+
+void PasteService::SetKeystrokeSenderForTesting(std::function<void()> sender) { KeystrokeSender() = std::move(sender); }
+
 void PasteService::CopyText(const QString &text) { Pasteboard::Shared().WriteText(text); }
 
 void PasteService::CopyPngData(const QByteArray &png)
@@ -41,5 +53,10 @@ void PasteService::SynthesizeCmdV()
     if (!TriggerService::AXIsProcessTrusted())
         return;
     // Precise: a coarse timer may fire a little early, before the panel is gone.
-    QTimer::singleShot(PasteDelayMs, Qt::PreciseTimer, QCoreApplication::instance(), [] { X11Keystrokes::PostCtrlV(); });
+    QTimer::singleShot(PasteDelayMs, Qt::PreciseTimer, QCoreApplication::instance(), [] {
+        if (KeystrokeSender())
+            KeystrokeSender()();
+        else
+            X11Keystrokes::PostCtrlV();
+    });
 }

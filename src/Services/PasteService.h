@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Puts text or a picture on the clipboard and types Ctrl+V into the window that has the keyboard focus.
 // Stateless; GUI thread.
 class PasteService
@@ -17,6 +19,9 @@ public:
     // Types Ctrl+V PasteDelayMs later when the session allows synthesized input; otherwise does nothing, and
     // the content stays on the clipboard for the user to paste. Each call types its own keystroke.
     static void SynthesizeCmdV();
+
+    // Replaces the typing of Ctrl+V (tests record it); an empty function restores the X11 keystroke.
+    static void SetKeystrokeSenderForTesting(std::function<void()> sender);
 
     // Long enough for the panel to hide and the focus to settle back on the window underneath.
     static constexpr int PasteDelayMs = 120;

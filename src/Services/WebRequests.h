@@ -15,6 +15,8 @@ inline constexpr char FaviconServiceHost[] = "icons.duckduckgo.com";
 // The video site whose pages have their titles looked up through oEmbed, and the host of its endpoint.
 QStringList VideoSiteHosts();
 inline constexpr char OEmbedHost[] = "www.youtube.com";
+// The sibling file browser's web site, which the Folders tab links to ("https://" + host).
+inline constexpr char DunmarrowWebHost[] = "dunmarrow.app";
 
 // "https://" + the product's web host + "/".
 QString ProductWebPage();

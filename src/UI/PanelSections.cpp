@@ -5,6 +5,7 @@
 std::function<void(const QString &)> PanelSections::OpenPreferences;
 std::function<void(const QString &, const QString &)> PanelSections::SaveAsSnippet;
 std::function<void(const QString &, const QString &)> PanelSections::EditWebsite;
+std::function<void()> PanelSections::ReleasePanelGrab;
 
 namespace {
 
@@ -70,19 +71,10 @@ PanelItemList PanelSections::Placeholder(const QString &text)
     return { item };
 }
 
-// The section rows are built by their own sources; until those exist every section is empty.
-PanelItemList PanelSections::ClipboardItems() { return {}; }
-PanelItemList PanelSections::SnippetItems() { return {}; }
-PanelItemList PanelSections::UrlItems() { return {}; }
-PanelItemList PanelSections::FolderItems() { return {}; }
-PanelItemList PanelSections::AppItems() { return {}; }
-PanelItemList PanelSections::FileItems() { return {}; }
-PanelItemList PanelSections::TimerItems() { return {}; }
-QString PanelSections::TimerPresetLabel(int) { return {}; }
-
 void PanelSections::ResetForTesting()
 {
     OpenPreferences = nullptr;
     SaveAsSnippet = nullptr;
     EditWebsite = nullptr;
+    ReleasePanelGrab = nullptr;
 }

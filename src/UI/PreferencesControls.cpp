@@ -8,6 +8,9 @@
 #include "UI/WindowFonts.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -28,10 +31,26 @@ StaticLabel *PreferencesControls::HintLabel(QWidget *parent, const QString &text
 {
     auto *label = new StaticLabel(text, 20, y, 880, 14, parent);
     label->setFont(WindowFonts::Small());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    UseSecondaryColor(label);
     return label;
+}
+
+void PreferencesControls::UseSecondaryColor(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    widget->setPalette(palette);
+}
+
+QLineEdit *PreferencesControls::MakeTextField(QWidget *parent, const QString &objectName, const QString &placeholder,
+                                              int x, int y, int width, int height)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setFont(WindowFonts::System());
+    field->setPlaceholderText(placeholder);
+    field->setGeometry(x, y, width, height);
+    return field;
 }
 
 StaticLabel *PreferencesControls::FieldLabel(QWidget *parent, const QString &text, int x, int y, int width)
@@ -93,6 +112,9 @@ QTableView *PreferencesControls::MakeTable(QWidget *parent, TwoColumnTableSource
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideRight);
     table->setShowGrid(false);
+    // The columns fill the width; only a long list scrolls.
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return table;
 }
 
@@ -108,8 +130,28 @@ void PreferencesControls::EnableDragReorder(QTableView *table, TwoColumnTableSou
     table->setDefaultDropAction(Qt::MoveAction);
 }
 
-void PreferencesControls::AddListButtons(QWidget *container, const QString &addTitle, std::function<void()> onAdd,
-                                         std::function<void()> onRemove, int y)
+QTableView *PreferencesControls::MakeListTable(QWidget *parent, const QString &objectName, TwoColumnTableSource *source,
+                                               const QString &firstTitle, const QString &secondTitle,
+                                               const QRect &frame, std::function<void(int, int)> move)
+{
+    QTableView *table = MakeTable(parent, source, firstTitle, secondTitle);
+    table->setObjectName(objectName);
+    table->setGeometry(frame);
+    EnableDragReorder(table, source, std::move(move));
+    return table;
+}
+
+std::optional<QString> PreferencesControls::ChooseOnePath(const DialogService::FileChoice &choice)
+{
+    const std::optional<QStringList> chosen = DialogService::Shared().ChoosePaths(choice);
+    if (!chosen || chosen->isEmpty() || chosen->first().isEmpty())
+        return std::nullopt;
+    return chosen->first();
+}
+
+PreferencesControls::ListButtons PreferencesControls::AddListButtons(QWidget *container, const QString &addTitle,
+                                                                     std::function<void()> onAdd,
+                                                                     std::function<void()> onRemove, int y)
 {
     RoundedButton *add = MakeButton(container, addTitle, 14, y, 140, 24);
     QObject::connect(add, &QPushButton::clicked, add, [onAdd = std::move(onAdd)] {
@@ -121,6 +163,19 @@ void PreferencesControls::AddListButtons(QWidget *container, const QString &addT
         if (onRemove)
             onRemove();
     });
+    return { add, remove };
+}
+
+int PreferencesControls::SelectedRow(const QTableView *table)
+{
+    const QModelIndexList rows = table->selectionModel() ? table->selectionModel()->selectedRows() : QModelIndexList();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QString PreferencesControls::DisplayNameOfPath(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
 }
 
 void PreferencesControls::BumpAndNotify()

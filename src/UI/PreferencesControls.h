@@ -1,16 +1,20 @@
 #pragma once
 
 #include "UI/TwoColumnTableSource.h"
+#include "platform/DialogService.h"
 
 #include <QComboBox>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 class PreviewPopup;
 class QCheckBox;
+class QLineEdit;
 class QTableView;
 class QWidget;
 class RoundedButton;
@@ -32,6 +36,11 @@ public:
     // A small check box of the given frame width (20 high).
     static QCheckBox *MakeCheckbox(QWidget *parent, const QString &objectName, const QString &title, int x, int y,
                                    int width, bool on);
+    // A text field in the windows' 13 px text.
+    static QLineEdit *MakeTextField(QWidget *parent, const QString &objectName, const QString &placeholder, int x,
+                                    int y, int width, int height);
+    // Text in the secondary label colour.
+    static void UseSecondaryColor(QWidget *widget);
     // A small rounded button.
     static RoundedButton *MakeButton(QWidget *parent, const QString &title, int x, int y, int width, int height);
 
@@ -40,9 +49,49 @@ public:
                                  const QString &secondTitle);
     static void EnableDragReorder(QTableView *table, TwoColumnTableSource *source,
                                   std::function<void(int, int)> move);
+    // A list's table at its frame, its rows dragged to a new place by `move`.
+    static QTableView *MakeListTable(QWidget *parent, const QString &objectName, TwoColumnTableSource *source,
+                                     const QString &firstTitle, const QString &secondTitle, const QRect &frame,
+                                     std::function<void(int, int)> move);
+    struct ListButtons
+    {
+        RoundedButton *Add = nullptr;
+        RoundedButton *Remove = nullptr;
+    };
     // The add button at (14, y) and "Remove Selected" at (158, y), each 140 × 24.
-    static void AddListButtons(QWidget *container, const QString &addTitle, std::function<void()> onAdd,
-                               std::function<void()> onRemove, int y);
+    static ListButtons AddListButtons(QWidget *container, const QString &addTitle, std::function<void()> onAdd,
+                                      std::function<void()> onRemove, int y);
+    // The selected row of a single-selection table, or -1.
+    static int SelectedRow(const QTableView *table);
+    // Takes the entry at `from` out and puts it at `to` (its index afterwards); false, changing nothing, when
+    // either is not an index of the list.
+    template<typename List>
+    static bool MoveEntry(List &list, int from, int to)
+    {
+        const int count = static_cast<int>(list.size());
+        if (from < 0 || from >= count || to < 0 || to >= count)
+            return false;
+        const auto first = list.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
+        return true;
+    }
+    // Removes the entry at `row`; false, changing nothing, when it is not an index of the list.
+    template<typename List>
+    static bool RemoveEntry(List &list, int row)
+    {
+        if (row < 0 || row >= static_cast<int>(list.size()))
+            return false;
+        list.erase(list.begin() + row);
+        return true;
+    }
+    // One existing file or a path to save to, through the dialog service; none when cancelled.
+    static std::optional<QString> ChooseOnePath(const DialogService::FileChoice &choice);
+
+    // The name a path is listed under: its last component, or the whole path when that is empty ("/", "/x/").
+    static QString DisplayNameOfPath(const QString &path);
 
     // Runs `store` with the option table's row the user chose in the pop-up (choices only, never selections
     // made by code). The table must outlive the pop-up (the option tables are static).

@@ -1,5 +1,7 @@
 #include "UI/PreferencesSeams.h"
 
+#include "Services/PageTitleService.h"
+#include "Services/SettingsBackup.h"
 #include "Services/TriggerService.h"
 #include "platform/LoginItem.h"
 #include "platform/Workspace.h"
@@ -22,5 +24,9 @@ PreferencesSeams PreferencesSeams::Real()
         dialog->activateWindow();
     };
     seams.OpenUrl = [](const QUrl &url) { Workspace::Shared().OpenUrl(url); };
+    seams.FetchPageTitle = [](const QString &url, std::function<void(std::optional<QString>)> done) {
+        PageTitleService::Fetch(url, std::move(done));
+    };
+    seams.Relaunch = [] { return SettingsBackup::Relaunch(); };
     return seams;
 }

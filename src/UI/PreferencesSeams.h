@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 
@@ -21,6 +23,11 @@ struct PreferencesSeams
     // Shows a modeless dialog (colours, fonts).
     std::function<void(QDialog *)> ShowDialog;
     std::function<void(const QUrl &)> OpenUrl;
+    // Looks up a web page's title for naming a new website; `done` runs once, on the GUI thread (or before
+    // the call returns), with the title or none.
+    std::function<void(const QString &url, std::function<void(std::optional<QString>)> done)> FetchPageTitle;
+    // Starts the program again after an import and quits; the error text when it cannot start.
+    std::function<std::optional<QString>()> Relaunch;
 
     static PreferencesSeams Real();
 };

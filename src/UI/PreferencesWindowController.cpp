@@ -1,6 +1,8 @@
 #include "UI/PreferencesWindowController.h"
 
+#include "Services/FileStore.h"
 #include "Services/PanelData.h"
+#include "Services/SnippetStore.h"
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
@@ -9,10 +11,13 @@
 #include "UI/PrefsWindow.h"
 #include "UI/PreviewMenuDelegate.h"
 #include "UI/PreviewPopup.h"
+#include "UI/WindowCentering.h"
 #include "UI/WindowFonts.h"
 #include "platform/Fonts.h"
+#include "platform/MainThread.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -22,13 +27,6 @@
 #include <QTabWidget>
 
 #include <cmath>
-
-namespace {
-
-// Tabs whose content the tab issue of the lists, the timer and the backup fills.
-FlippedView *EmptyTab() { return new FlippedView(); }
-
-}
 
 const QStringList &PreferencesWindowController::TabLabels()
 {
@@ -59,8 +57,31 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     AddTab(QStringLiteral("General"), BuildGeneralTab());
     AddTab(QStringLiteral("Appearance"), BuildAppearanceTab());
     AddTab(QStringLiteral("Sections"), BuildSectionsTab());
-    for (qsizetype i = 3; i < TabLabels().size(); ++i)
-        AddTab(TabLabels()[i], EmptyTab());
+    AddTab(QStringLiteral("Clipboard"), BuildClipboardTab());
+    AddTab(QStringLiteral("Snippets"), BuildSnippetsTab());
+    AddTab(QStringLiteral("Websites"), BuildUrlsTab());
+    PathListOptions folders;
+    folders.Loader = &Settings::ListFolders;
+    folders.Saver = &Settings::SetListFolders;
+    folders.PickFolders = true;
+    folders.AddTitle = QStringLiteral("Add Folder…");
+    folders.StartFolder = QDir::homePath();
+    folders.FolderOptions = true;
+    folders.ReloadLabel = QStringLiteral("Folders");
+    AddTab(QStringLiteral("Folders"), BuildPathListTab(folders));
+    PathListOptions apps;
+    apps.Loader = &Settings::ListApps;
+    apps.Saver = &Settings::SetListApps;
+    apps.AddTitle = QStringLiteral("Add App…");
+    // Applications are desktop entries; this is where the system installs them.
+    apps.StartFolder = QStringLiteral("/usr/share/applications");
+    apps.NameFilters = { QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)") };
+    apps.ReloadLabel = QStringLiteral("Apps");
+    AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
+    AddTab(QStringLiteral("Files"), BuildFilesTab());
+    AddTab(QStringLiteral("Timer"), BuildTimerTab());
+    AddTab(QStringLiteral("Backup"), BuildBackupTab());
+    SubscribeToPanelChanges();
 
     // Connected only now: adding the first tab selects it and would report a selection.
     connect(TabView, &QTabWidget::currentChanged, this, &PreferencesWindowController::TabSelected);
@@ -95,13 +116,7 @@ void PreferencesWindowController::TabSelected(int index)
 void PreferencesWindowController::ShowAndFocus()
 {
     if (!WindowCentered) {
-        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect area = screen->availableGeometry();
-            m_window->move(area.center() - QPoint(PrefsWindow::Width / 2, PrefsWindow::Height / 2));
-        }
+        CenterOnScreen(m_window);
         WindowCentered = true;
     }
     const int index = TabView->currentIndex();
@@ -134,10 +149,37 @@ bool PreferencesWindowController::AppearanceTabSelected() const
     return index >= 0 && TabView->tabText(index) == QLatin1String("Appearance");
 }
 
+void PreferencesWindowController::SubscribeToPanelChanges()
+{
+    // Handlers are never removed and the bump may come from any thread: the handler only posts, and the post
+    // finds the controller through a guard read on the GUI thread alone.
+    struct Guard
+    {
+        QPointer<PreferencesWindowController> Controller;
+    };
+    auto guard = std::make_shared<Guard>();
+    guard->Controller = this;
+    PanelData::AddChangedHandler([guard] {
+        MainThread::Post([guard] {
+            if (guard->Controller)
+                guard->Controller->PanelDataChanged();
+        });
+    });
+}
+
+void PreferencesWindowController::PanelDataChanged()
+{
+    if (m_snippetSource && PanelData::VersionOf(PanelSectionKind::Snippets) != m_snippetsVersion)
+        ReloadSnippets();
+    if (m_fileSource && PanelData::VersionOf(PanelSectionKind::Files) != m_filesVersion)
+        ReloadFiles();
+}
+
 void PreferencesWindowController::PrefillSnippetEditor(const QString &name, const QString &text)
 {
     SelectTab(QStringLiteral("Snippets"));
     EditedSnippetRow = -1;
+    m_editedSnippet.reset();
     if (SnippetNameField)
         SnippetNameField->setText(name);
     if (SnippetTextView)
@@ -148,10 +190,12 @@ void PreferencesWindowController::PrefillWebsiteEditor(const QString &name, cons
 {
     SelectTab(QStringLiteral("Websites"));
     EditedWebsiteRow = -1;
+    m_editedWebsite.reset();
     const QList<Settings::Website> websites = Settings::ListUrls();
     for (int i = 0; i < websites.size(); ++i) {
         if (websites[i].second == url) {
             EditedWebsiteRow = i;
+            m_editedWebsite = websites[i];
             break;
         }
     }

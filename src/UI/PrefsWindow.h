@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "UI/KeptWindow.h"
 
 // The preferences window: a fixed-size top-level window without minimise or maximise. It is a plain window, not
 // a dialog, because Escape must not close it. Closing only hides it; it lives for the rest of the run.
-class PrefsWindow : public QWidget
+class PrefsWindow : public KeptWindow
 {
     Q_OBJECT
 public:
@@ -17,6 +17,5 @@ Q_SIGNALS:
     void WillClose();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void WillHide() override;
 };

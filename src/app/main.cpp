@@ -1,14 +1,20 @@
+#include "Services/StoragePaths.h"
+#include "UI/WindowFonts.h"
+#include "app/AppDelegate.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
-#include "platform/NetworkPool.h"
+#include "platform/InstanceLock.h"
 #include "platform/x11/X11Session.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,15 +59,38 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Two copies would poll the same clipboard and overwrite each other's lists.
+    QString lockPath;
+    try {
+        lockPath = StoragePaths::Root() + QStringLiteral("/tavrenk.lock");
+    } catch (const StorageError &error) {
+        std::fprintf(stderr, "Tavrenk cannot use its storage folder %s: %s\n", qPrintable(error.Path()), error.what());
+        return 1;
+    }
+    switch (InstanceLock::Acquire(lockPath)) {
+    case InstanceLock::Result::Acquired:
+        break;
+    case InstanceLock::Result::HeldElsewhere:
+        std::fputs("Tavrenk is already running.\n", stdout);
+        return 0;
+    case InstanceLock::Result::Failed:
+        std::fprintf(stderr, "Tavrenk cannot lock %s: %s\n", qPrintable(lockPath), std::strerror(errno));
+        return 1;
+    }
+
     // libcurl's global set-up must run before any other thread exists.
     HttpClient::GlobalInit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrenk"));
     QApplication::setApplicationVersion(Bundle::ShortVersion());
+    QApplication::setDesktopFileName(QStringLiteral("tavrenk"));
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt switched to the user's locale; C number parsing inside libraries must stay locale-independent.
     std::setlocale(LC_NUMERIC, "C");
     Bundle::CaptureExecutablePath(QApplication::applicationFilePath());
+    QApplication::setFont(WindowFonts::System());
+
+    AppDelegate delegate;
 
     if (InstallTerminationSignals()) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
@@ -69,10 +98,13 @@ int main(int argc, char *argv[])
             char buffer[16];
             while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
             }
-            // exit() rather than quit(): a window may veto quit().
-            QCoreApplication::exit(0);
+            AppDelegate::QuitApp();
         });
     }
+
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.DidFinishLaunching(); });
+    // A session manager's request to save is never cancelled: there is nothing unsaved.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {});
 
     const QString readyFile = qEnvironmentVariable("TAVRENK_READY_FILE");
     if (!readyFile.isEmpty()) {
@@ -83,8 +115,7 @@ int main(int argc, char *argv[])
         });
     }
 
-    const int status = QApplication::exec();
-    // Transfers end within about 100 ms; completions arriving after this are dropped.
-    NetworkPool::Shutdown();
-    return status;
+    QApplication::exec();
+    AppDelegate::ShutDown();
+    return 0;
 }

@@ -1,9 +1,10 @@
 #include "platform/DialogService.h"
 
+#include "platform/AccessoryAlert.h"
+
 #include <QAbstractButton>
-#include <QDialogButtonBox>
+#include <QAbstractItemView>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,8 @@ class MessageBoxDialogs final : public DialogService
 public:
     int RunAlert(const Alert &alert) override
     {
+        if (alert.Accessory)
+            return AccessoryAlert::Run(alert);
         QMessageBox box;
         box.setWindowTitle(QString());
         box.setIcon(IconFor(alert.Style));
@@ -38,69 +41,81 @@ public:
         }
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
         box.setEscapeButton(buttons.last());
-        AddAccessory(box, alert.Accessory);
         BringToFront(box);
         box.exec();
-        if (alert.Accessory)
-            alert.Accessory->setParent(nullptr);
         const qsizetype chosen = buttons.indexOf(box.clickedButton());
         return FirstButton + static_cast<int>(chosen < 0 ? buttons.size() - 1 : chosen);
     }
 
-    std::optional<QString> ChooseFile(const FileChoice &choice) override
+    std::optional<QStringList> ChoosePaths(const FileChoice &choice) override
     {
+        // Qt's own dialog: the desktop's may ignore the accept label and never selects several folders.
         QFileDialog dialog(nullptr, QString(), choice.StartFolder);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        switch (choice.Mode) {
+        case FileMode::ExistingFile: dialog.setFileMode(QFileDialog::ExistingFile); break;
+        case FileMode::ExistingFiles: dialog.setFileMode(QFileDialog::ExistingFiles); break;
+        case FileMode::Directory:
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            // The directory mode selects one folder unless its views allow more.
+            if (choice.Multiple) {
+                for (const char *name : { "listView", "treeView" }) {
+                    if (auto *view = dialog.findChild<QAbstractItemView *>(QLatin1String(name)))
+                        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                }
+            }
+            break;
+        case FileMode::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            if (!choice.ProposedName.isEmpty())
+                dialog.selectFile(choice.ProposedName);
+            break;
+        }
         if (!choice.NameFilters.isEmpty())
             dialog.setNameFilters(choice.NameFilters);
-        return Run(dialog, choice);
+        if (!choice.AcceptLabel.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, choice.AcceptLabel);
+        BringToFront(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles();
+    }
+
+    std::optional<QString> ChooseFile(const FileChoice &choice) override
+    {
+        FileChoice one = choice;
+        one.Mode = FileMode::ExistingFile;
+        one.Multiple = false;
+        return FirstOf(ChoosePaths(one));
     }
 
     std::optional<QString> ChooseFolder(const FileChoice &choice) override
     {
-        QFileDialog dialog(nullptr, QString(), choice.StartFolder);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        return Run(dialog, choice);
+        FileChoice one = choice;
+        one.Mode = FileMode::Directory;
+        one.Multiple = false;
+        return FirstOf(ChoosePaths(one));
     }
 
 private:
     // The popup panel never activates the program, so a question from it must come to the front by itself.
     static void BringToFront(QWidget &dialog)
     {
+        // Modal before it shows: exec() cannot make a window that is already shown modal.
+        dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         dialog.show();
         dialog.raise();
         dialog.activateWindow();
     }
 
-    // Between the texts and the buttons.
-    static void AddAccessory(QMessageBox &box, QWidget *accessory)
+    static std::optional<QString> FirstOf(const std::optional<QStringList> &paths)
     {
-        auto *grid = qobject_cast<QGridLayout *>(box.layout());
-        auto *buttons = box.findChild<QDialogButtonBox *>();
-        if (!accessory || !grid || !buttons)
-            return;
-        const int index = grid->indexOf(buttons);
-        int row = 0;
-        int column = 0;
-        int rowSpan = 0;
-        int columnSpan = 0;
-        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-        grid->removeWidget(buttons);
-        grid->addWidget(accessory, row, 1, 1, std::max(1, columnSpan - 1), Qt::AlignLeft);
-        grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
-        accessory->setFocus();
-    }
-
-    static std::optional<QString> Run(QFileDialog &dialog, const FileChoice &choice)
-    {
-        if (!choice.AcceptLabel.isEmpty())
-            dialog.setLabelText(QFileDialog::Accept, choice.AcceptLabel);
-        BringToFront(dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (!paths || paths->isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+        return paths->constFirst();
     }
 
     static QMessageBox::Icon IconFor(AlertStyle style)
@@ -126,6 +141,8 @@ DialogService &DialogService::Shared()
     static MessageBoxDialogs desktop;
     return desktop;
 }
+
+std::optional<QStringList> DialogService::ChoosePaths(const FileChoice &) { return std::nullopt; }
 
 std::optional<QString> DialogService::ChooseFile(const FileChoice &) { return std::nullopt; }
 

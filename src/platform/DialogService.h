@@ -21,15 +21,27 @@ public:
         QString InformativeText;
         // The first is the default button; Escape chooses the last.
         QStringList Buttons;
-        // Shown below the texts (a text field, a pop-up). The caller keeps ownership: the dialog hands it back
-        // unparented before it returns.
+        // Shown below the texts (a text field, a pop-up), at its own size; its first text field gets the focus.
+        // The caller keeps ownership: the dialog hands it back unparented before it returns.
         QWidget *Accessory = nullptr;
+    };
+
+    enum class FileMode {
+        ExistingFile,
+        ExistingFiles,
+        // Folders only; several when Multiple is set.
+        Directory,
+        // A new or existing file's path; replacing an existing file is confirmed first.
+        Save,
     };
 
     struct FileChoice {
         QString StartFolder;     // empty: the dialog's own choice
         QStringList NameFilters; // "Applications (*.desktop)"; empty: every file
         QString AcceptLabel;     // the confirm button's title; empty: the desktop's
+        FileMode Mode = FileMode::ExistingFile;
+        bool Multiple = false;
+        QString ProposedName;    // Save: the file name offered
     };
 
     // First button of an alert's answer, as the platform numbers them.
@@ -39,8 +51,11 @@ public:
 
     // Runs the alert modally; the answer is FirstButton + the index of the chosen button.
     virtual int RunAlert(const Alert &alert) = 0;
-    // Lets the user choose one existing file, or one folder; none when cancelled. The base answers none, so a
-    // fake that does not care never opens a real dialog.
+    // Lets the user choose paths as the choice says; none when cancelled. The base answers none, so a fake
+    // that does not care never opens a real dialog.
+    virtual std::optional<QStringList> ChoosePaths(const FileChoice &choice);
+    // One existing file, or one folder (the choice's mode and Multiple are not looked at); none when cancelled.
+    // The base answers none.
     virtual std::optional<QString> ChooseFile(const FileChoice &choice);
     virtual std::optional<QString> ChooseFolder(const FileChoice &choice);
 

@@ -3,9 +3,15 @@
 #include "platform/WindowFocus.h"
 #include "platform/XdgDirs.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gio/gdesktopappinfo.h>
 
@@ -153,5 +159,60 @@ bool Workspace::LaunchDesktopEntry(const QString &idOrPath, const QStringList &f
 quint64 Workspace::FrontmostWindow() { return WindowFocus::FrontmostForeignWindow(); }
 
 void Workspace::ActivateWindow(quint64 window) { WindowFocus::ActivateWindow(window); }
+
+void Workspace::RevealFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString first = paths.first();
+    auto openFolder = [first] { Workspace::Shared().OpenUrl(QUrl::fromLocalFile(QFileInfo(first).absolutePath())); };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    QStringList uris;
+    for (const QString &path : paths)
+        uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {
+        if (watcher->isError())
+            openFolder();
+        watcher->deleteLater();
+    });
+}
+
+void Workspace::OpenUrlWithFallback(const QUrl &url, const QUrl &fallback)
+{
+    auto *process = new QProcess(QCoreApplication::instance());
+    auto fallBack = [process, fallback] {
+        process->deleteLater();
+        Workspace::Shared().OpenUrl(fallback);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, fallBack](int code, QProcess::ExitStatus status) {
+        if (code != 0 || status != QProcess::NormalExit)
+            fallBack();
+        else
+            process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [fallBack](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fallBack();
+    });
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(QStringLiteral("xdg-open"), { url.toString(QUrl::FullyEncoded) });
+}
+
+bool Workspace::StartProgram(const QString &path)
+{
+    return QProcess::startDetached(path, {}, QDir::homePath());
+}
 
 void Workspace::SetForTesting(Workspace *workspace) { g_override.store(workspace); }

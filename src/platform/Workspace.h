@@ -28,6 +28,14 @@ public:
     // whether the program then starts is not reported.
     virtual bool LaunchDesktopEntry(const QString &idOrPath, const QStringList &files = {});
 
+    // Shows the files selected in the desktop's file manager (org.freedesktop.FileManager1), all in one
+    // request and in order; without that service, opens the first file's folder instead. Returns at once.
+    virtual void RevealFiles(const QStringList &paths);
+    // Opens `url` with the desktop's handler in the background; when the handler reports failure (no handler
+    // for the scheme), opens `fallback` instead. Never blocks.
+    virtual void OpenUrlWithFallback(const QUrl &url, const QUrl &fallback);
+    // Starts a program file detached, without arguments and without a shell. False when it could not start.
+    virtual bool StartProgram(const QString &path);
     // The window of another program that had the keyboard (X11 window id); 0 for none or one of ours.
     virtual quint64 FrontmostWindow();
     // Gives that window the focus again; a window that has gone costs nothing.

@@ -61,6 +61,18 @@ public:
     quint64 Front = 0;           // what FrontmostWindow answers
     QList<quint64> Activated;    // every ActivateWindow, in order
     QIcon FileIcon;
+
+    void RevealFiles(const QStringList &paths) override { Revealed.append(paths); }
+    // Records the address asked for; the fallback is the real opener's business.
+    void OpenUrlWithFallback(const QUrl &url, const QUrl &) override { OpenUrl(url); }
+    bool StartProgram(const QString &path) override
+    {
+        Started.append(path);
+        return true;
+    }
+
+    QList<QStringList> Revealed;
+    QStringList Started;
 };
 
 // Records the alerts and answers each with a chosen button. Installed while it lives. Main thread.
@@ -76,6 +88,12 @@ public:
         if (OnAlert)
             OnAlert(alert);
         return Answer;
+    }
+
+    std::optional<QStringList> ChoosePaths(const FileChoice &choice) override
+    {
+        PathChoices.append(choice);
+        return ChosenPaths;
     }
 
     std::optional<QString> ChooseFile(const FileChoice &choice) override
@@ -94,6 +112,9 @@ public:
     int Answer = FirstButton;
     // Runs while the alert is up, e.g. to type into its accessory.
     std::function<void(const Alert &)> OnAlert;
+    QList<FileChoice> PathChoices;
+    // None: the chooser was cancelled.
+    std::optional<QStringList> ChosenPaths;
     QList<FileChoice> FileChoices;
     QList<FileChoice> FolderChoices;
     std::optional<QString> ChosenFile;

@@ -93,3 +93,13 @@ bool PrefsFixture::AllMoved(const Versions &before)
 }
 
 bool PrefsFixture::NoneMoved(const Versions &before) { return CurrentVersions() == before; }
+
+bool PrefsFixture::OnlyMoved(const Versions &before, PanelSectionKind kind)
+{
+    const Versions now = CurrentVersions();
+    for (size_t i = 0; i < now.size(); ++i) {
+        if ((now[i] != before[i]) != (AllPanelSectionKinds[i] == kind))
+            return false;
+    }
+    return true;
+}

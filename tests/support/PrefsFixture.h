@@ -3,6 +3,7 @@
 #include "TempHome.h"
 #include "WaitUntil.h"
 
+#include "Services/PanelSectionKind.h"
 #include "UI/PreferencesSeams.h"
 
 #include <QComboBox>
@@ -52,6 +53,8 @@ public:
     static Versions CurrentVersions();
     static bool AllMoved(const Versions &before);
     static bool NoneMoved(const Versions &before);
+    // Only this kind's version moved.
+    static bool OnlyMoved(const Versions &before, PanelSectionKind kind);
 
     int panelChanges = 0;
     int themeChanges = 0;

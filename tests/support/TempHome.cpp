@@ -10,6 +10,7 @@
 #include "Services/ListFile.h"
 #include "Services/GlobalHotkeyService.h"
 #include "Services/PanelData.h"
+#include "Services/PasteService.h"
 #include "platform/Bundle.h"
 #include "platform/UpdateVerifier.h"
 #include "Services/TimerNotificationService.h"
@@ -21,6 +22,8 @@
 #include "UI/PanelSections.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "UI/AboutWindow.h"
+#include "UI/UpdateDialog.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "TestWebServer.h"
@@ -87,6 +90,7 @@ void TempHome::ResetSingletons()
     PanelData::ResetForTesting();
     FileIcons::ResetForTesting();
     PanelSections::ResetForTesting();
+    PasteService::SetKeystrokeSenderForTesting({});
     ImagePreviewPanel::ResetForTesting();
     Bundle::ResetApplicationFolderForTesting();
     UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
@@ -103,6 +107,8 @@ void TempHome::ResetSingletons()
     SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
     GlobalHotkeyService::ResetForTesting();
+    UpdateDialog::ResetForTesting();
+    AboutWindow::ResetForTesting();
     // Web work of an earlier test is aborted and its late completions dropped before its state is forgotten.
     NetworkPool::ResetForTesting();
     FaviconService::ResetForTesting();

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "XvfbServer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gmock/gmock.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 
 // Tests that need the real X clipboard, keyboard focus or desktop services: the process gets its own Xvfb and
-// a GUI application on it through xcb. ctest runs each test case in a process of its own, so every case starts
+// a GUI application (with widgets) on it through xcb. ctest runs each test case in a process of its own, so every case starts
 // from a fresh server.
 int main(int argc, char **argv)
 {
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     qunsetenv("XDG_SESSION_TYPE");
     int status = 0;
     {
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         ::testing::InitGoogleMock(&argc, argv);
         status = RUN_ALL_TESTS();

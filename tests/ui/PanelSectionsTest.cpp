@@ -71,8 +71,17 @@ TEST_F(PanelSectionsTest, AllHoldsTheSevenDefinitionsInOrder)
             EXPECT_EQ(MenuTitles(def.HeaderActions), expected[i].Menu);
         }
         EXPECT_NE(first[i].get(), second[i].get());
-        // Until the section rows exist, every builder hands back an empty list, never a placeholder.
-        EXPECT_TRUE(first[i]->Items().isEmpty());
+        // Each definition builds its own section's rows.
+        PanelItemList (*const builders[])() = { &PanelSections::ClipboardItems, &PanelSections::SnippetItems,
+                                                &PanelSections::UrlItems,       &PanelSections::FolderItems,
+                                                &PanelSections::AppItems,       &PanelSections::FileItems,
+                                                &PanelSections::TimerItems };
+        QStringList built, direct;
+        for (const auto &item : first[i]->Items())
+            built << item->Title;
+        for (const auto &item : builders[i]())
+            direct << item->Title;
+        EXPECT_EQ(built, direct);
     }
 }
 

@@ -1,14 +1,22 @@
 #include "PrefsFixture.h"
 
+#include "FakeDesktop.h"
+
+#include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "UI/PreferencesWindowController.h"
+#include "UI/LinkButton.h"
 #include "UI/RoundedButton.h"
 #include "UI/WindowFonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QAbstractScrollArea>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -81,6 +89,71 @@ const std::map<QString, QRect> &Frames()
         { "sections.subColumnsLabel", { 20, 348, 160, 14 } },
         { "sections.subColumns", { 190, 344, 130, 25 } },
         { "sections.applyAll", { 330, 344, 170, 26 } },
+        // Clipboard.
+        { "clipboard.heading", { 20, 16, 880, 16 } },
+        { "clipboard.sizeLabel", { 20, 46, 150, 14 } },
+        { "clipboard.size", { 170, 42, 130, 24 } },
+        { "clipboard.hint", { 20, 74, 880, 14 } },
+        // Snippets.
+        { "snippets.table", { 20, 16, 880, 150 } },
+        { "snippets.nameLabel", { 20, 180, 140, 14 } },
+        { "snippets.name", { 20, 196, 180, 22 } },
+        { "snippets.textLabel", { 20, 226, 240, 14 } },
+        { "snippets.text", { 20, 242, 880, 100 } },
+        { "snippets.add", { 14, 352, 140, 24 } },
+        { "snippets.remove", { 158, 352, 140, 24 } },
+        { "snippets.hint", { 20, 384, 880, 14 } },
+        // Websites.
+        { "websites.table", { 20, 16, 880, 200 } },
+        { "websites.nameLabel", { 20, 230, 140, 14 } },
+        { "websites.name", { 20, 246, 150, 22 } },
+        { "websites.urlLabel", { 182, 230, 200, 14 } },
+        { "websites.url", { 182, 246, 718, 22 } },
+        { "websites.add", { 14, 282, 140, 24 } },
+        { "websites.remove", { 158, 282, 140, 24 } },
+        { "websites.hint", { 20, 314, 880, 14 } },
+        // Folders and Apps.
+        { "folders.table", { 20, 16, 880, 260 } },
+        { "folders.add", { 14, 290, 140, 24 } },
+        { "folders.remove", { 158, 290, 140, 24 } },
+        { "folders.showTrash", { 20, 324, 280, 20 } },
+        { "folders.openInDunmarrow", { 20, 348, 300, 20 } },
+        { "folders.trashHint", { 20, 372, 880, 14 } },
+        { "folders.dunmarrowHint", { 20, 392, 880, 14 } },
+        { "apps.table", { 20, 16, 880, 260 } },
+        { "apps.add", { 14, 290, 140, 24 } },
+        { "apps.remove", { 158, 290, 140, 24 } },
+        // Files.
+        { "files.table", { 20, 16, 880, 260 } },
+        { "files.add", { 14, 290, 140, 24 } },
+        { "files.remove", { 158, 290, 140, 24 } },
+        { "files.rename", { 306, 290, 110, 24 } },
+        // Timer.
+        { "timer.heading.presets", { 20, 16, 880, 16 } },
+        { "timer.table", { 20, 40, 880, 180 } },
+        { "timer.add", { 14, 226, 140, 24 } },
+        { "timer.remove", { 158, 226, 140, 24 } },
+        { "timer.heading.finished", { 20, 270, 880, 16 } },
+        { "timer.soundLabel", { 20, 298, 150, 14 } },
+        { "timer.soundName", { 420, 298, 180, 14 } },
+        { "timer.durationLabel", { 20, 328, 150, 14 } },
+        { "timer.duration", { 170, 324, 130, 24 } },
+        { "timer.chooseSound", { 170, 294, 115, 24 } },
+        { "timer.useNotification", { 290, 294, 125, 24 } },
+        { "timer.heading.tray", { 20, 366, 880, 16 } },
+        { "timer.showInTray", { 20, 388, 300, 20 } },
+        // Backup.
+        { "backup.heading.export", { 20, 16, 880, 16 } },
+        { "backup.exportHint", { 20, 38, 880, 14 } },
+        { "backup.historyHint", { 20, 56, 880, 14 } },
+        { "backup.export", { 20, 80, 160, 26 } },
+        { "backup.heading.import", { 20, 136, 880, 16 } },
+        { "backup.importHint", { 20, 158, 880, 14 } },
+        { "backup.import", { 20, 182, 160, 26 } },
+        // The accessory views of the alerts.
+        { "alert.duration", { 0, 1, 120, 24 } },
+        { "alert.unit", { 126, 0, 100, 25 } },
+        { "alert.name", { 0, 0, 240, 24 } },
     };
     return frames;
 }
@@ -101,6 +174,29 @@ std::optional<QRect> SectionRowFrame(const QWidget *widget)
         return QRect(852, 3, 24, 16);
     return QRect(0, widget->y(), 880, 30);
 }
+
+// The learn-more note is as wide as its text at (20, 412); the link follows it one space later, as wide as its
+// own text.
+std::optional<QRect> FittedFrame(const QWidget *widget)
+{
+    const QFontMetrics metrics(widget->font());
+    const QString name = widget->objectName();
+    if (name == QLatin1String("folders.learnMore")) {
+        const auto *label = qobject_cast<const QLabel *>(widget);
+        return QRect(20, 412, metrics.horizontalAdvance(label->text()), 14);
+    }
+    if (name == QLatin1String("folders.dunmarrowLink")) {
+        const auto *note = widget->parentWidget()->findChild<QLabel *>(QStringLiteral("folders.learnMore"));
+        const QFontMetrics noteMetrics(note->font());
+        const int x = 20 + noteMetrics.horizontalAdvance(note->text()) + noteMetrics.horizontalAdvance(QLatin1Char(' '));
+        const auto *link = qobject_cast<const QAbstractButton *>(widget);
+        return QRect(x, 412, metrics.horizontalAdvance(link->text()), metrics.height());
+    }
+    return std::nullopt;
+}
+
+// Texts that elide by design: the sound's file name and table cells.
+bool Elides(const QWidget *widget) { return widget->objectName() == QLatin1String("timer.soundName"); }
 
 class PreferencesLayout : public PrefsFixture
 {
@@ -136,6 +232,14 @@ protected:
             EXPECT_LE(metrics.horizontalAdvance(button->text()), button->BevelRect().width() - margin)
                 << name.toStdString();
             EXPECT_LE(metrics.height(), button->height()) << name.toStdString();
+        } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+            const int room = field->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) - 4;
+            EXPECT_LE(metrics.horizontalAdvance(field->placeholderText()), room) << name.toStdString();
+            EXPECT_LE(metrics.height(), field->height()) << name.toStdString();
+            EXPECT_EQ(QFontInfo(field->font()).pixelSize(), 13) << name.toStdString();
+        } else if (auto *link = qobject_cast<LinkButton *>(widget)) {
+            EXPECT_LE(metrics.horizontalAdvance(link->text()), link->width()) << name.toStdString();
+            EXPECT_LE(metrics.height(), link->height()) << name.toStdString();
         } else if (auto *label = qobject_cast<QLabel *>(widget)) {
             EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width()) << name.toStdString();
             EXPECT_LE(metrics.height(), label->height()) << name.toStdString();
@@ -154,6 +258,8 @@ protected:
             const QString name = child->objectName();
             SCOPED_TRACE(name.toStdString());
             std::optional<QRect> expected = SectionRowFrame(child);
+            if (!expected)
+                expected = FittedFrame(child);
             if (!expected) {
                 const auto it = Frames().find(name);
                 if (it != Frames().end())
@@ -165,9 +271,12 @@ protected:
             }
             EXPECT_EQ(child->geometry(), *expected);
             EXPECT_TRUE(bounds.contains(child->geometry())) << "outside its parent";
-            CheckTextFits(child);
+            if (!Elides(child))
+                CheckTextFits(child);
             ++checked;
-            CheckTree(child, child->rect());
+            // Tables and text views are filled by their own contents.
+            if (!qobject_cast<QAbstractScrollArea *>(child) && !qobject_cast<QLineEdit *>(child))
+                CheckTree(child, child->rect());
         }
         for (int i = 0; i < children.size(); ++i) {
             for (int j = i + 1; j < children.size(); ++j) {
@@ -198,10 +307,42 @@ TEST_F(PreferencesLayout, EveryControlSitsAtItsFrameAndItsTextFits)
         EXPECT_GE(page->height(), 455);
         CheckTree(page, page->rect());
     }
-    EXPECT_GE(checked, 91);
+    EXPECT_GE(checked, 147);
     QTabBar *bar = prefs->TabView->tabBar();
     EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width());
     EXPECT_LE(bar->geometry().right(), prefs->TabView->width());
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_EQ(QFontInfo(bar->font()).pixelSize(), 13);
+}
+
+TEST_F(PreferencesLayout, TheAlertsAccessoriesSitAtTheirFramesAndTheTimerHeaderIs34High)
+{
+    ASSERT_TRUE(WindowFonts::FaceAvailable()) << "install " << WindowFonts::FacePackage.toStdString();
+    auto list = FileStore::Load();
+    list->push_back(std::make_shared<FileEntry>(
+        FileEntry { QStringLiteral("notes.txt"), QStringLiteral("/srv/notes.txt"), {}, false }));
+    FileStore::Save(list);
+    Build();
+    FakeDialogs dialogs;
+    dialogs.Answer = DialogService::FirstButton + 1;
+    QList<QWidget *> accessories;
+    dialogs.OnAlert = [&](const DialogService::Alert &alert) {
+        ASSERT_NE(alert.Accessory, nullptr);
+        accessories << alert.Accessory;
+        if (auto *field = qobject_cast<QLineEdit *>(alert.Accessory)) {
+            // The rename field is the accessory itself.
+            EXPECT_EQ(field->objectName(), "alert.name");
+            EXPECT_EQ(field->geometry(), QRect(0, 0, 240, 24));
+            return;
+        }
+        EXPECT_EQ(alert.Accessory->geometry(), QRect(0, 0, 230, 26));
+        CheckTree(alert.Accessory, alert.Accessory->rect());
+    };
+    Click(Find<QAbstractButton>("timer.add"));
+    auto *files = Find<QTableView>("files.table");
+    files->selectRow(0);
+    Click(Find<QAbstractButton>("files.rename"));
+    EXPECT_EQ(accessories.size(), 2);
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(Find<QTableView>("timer.table")->horizontalHeader()->height(), 34);
 }

@@ -4,7 +4,9 @@
 
 #include "PanelStandIn.h"
 
+#include "Services/FileStore.h"
 #include "Services/Settings.h"
+#include "Services/SnippetStore.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/PreferencesHost.h"
@@ -12,7 +14,10 @@
 #include "UI/PrefsWindow.h"
 #include "UI/PreviewPopup.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QFile>
+#include <QTableView>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QDir>
@@ -36,7 +41,8 @@ const QStringList WindowShots { QStringLiteral("general"),  QStringLiteral("appe
                                 QStringLiteral("folders"),  QStringLiteral("apps"),       QStringLiteral("files"),
                                 QStringLiteral("timer"),    QStringLiteral("backup"),     QStringLiteral("general-trusted") };
 const QStringList ScreenShots { QStringLiteral("appearance-with-panel"), QStringLiteral("theme-popup-open"),
-                                QStringLiteral("hotkey-popup-open") };
+                                QStringLiteral("hotkey-popup-open"), QStringLiteral("alert-add-preset"),
+                                QStringLiteral("alert-rename") };
 
 // Lets the window manager and the X server settle; no fixed wait: events are processed until `done` or 3 s.
 void Settle(const std::function<bool()> &done = {})
@@ -62,6 +68,40 @@ void Seed()
     Settings::SetPanelFontSize(15);
     Settings::SetRailImageName(QStringLiteral("Alps"));
     Settings::SetThemeName(QStringLiteral("Nord"));
+
+    auto snippets = std::make_shared<SnippetList>();
+    snippets->push_back(std::make_shared<Snippet>(
+        Snippet { QStringLiteral("Signature"), QStringLiteral("Best regards,\nAda Lovelace\nAnalytical Engines Ltd.") }));
+    snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Long reply"), QString(
+        "Thank you for your message; I will read it carefully and answer you by Friday.") }));
+    snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Address"),
+                                                            QStringLiteral("12 Harbour Road, Port Elling") }));
+    SnippetStore::Save(snippets);
+
+    Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.com/") },
+                            { QStringLiteral("Weather"), QStringLiteral("https://weather.example.org/today?city=Elling") },
+                            { QStringLiteral("Notes"), QStringLiteral("file:///srv/notes.txt") } });
+    const QString home = QDir::homePath();
+    QDir(home).mkpath(QStringLiteral("Documents"));
+    Settings::SetListFolders({ home, home + QStringLiteral("/Documents"), QStringLiteral("/") });
+    Settings::SetListApps({ QStringLiteral("/usr/share/applications/org.example.Editor.desktop") });
+
+    const QString sounds = home + QStringLiteral("/Sounds");
+    QDir(home).mkpath(QStringLiteral("Sounds"));
+    const QString sound = sounds + QStringLiteral("/A very long name for the sound that ends the countdown.mp3");
+    QFile file(sound);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("ID3");
+    file.close();
+    Settings::SetTimerSoundPath(sound);
+    Settings::SetTimerPresets({ 5, 10, 25, 90 });
+
+    auto files = std::make_shared<FileEntryList>();
+    files->push_back(std::make_shared<FileEntry>(FileEntry { QStringLiteral("tone.mp3"), sound, QString(), false }));
+    files->push_back(std::make_shared<FileEntry>(FileEntry { QStringLiteral("Quarterly report.pdf"),
+                                                             home + QStringLiteral("/Documents/Quarterly report.pdf"),
+                                                             QString(), true }));
+    FileStore::Save(files);
 }
 
 PreferencesSeams Seams(bool trusted)
@@ -84,6 +124,28 @@ bool Save(const QImage &image, const QString &dir, const QString &name)
 }
 
 QImage GrabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+// Opens the alert that `open` raises, takes its picture and cancels it.
+bool ShootAlert(const std::function<void()> &open, const QString &dir, const QString &name)
+{
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        std::function<void()> look;
+        look = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal) {
+                QTimer::singleShot(20, look);
+                return;
+            }
+            Settle([modal] { return modal->isVisible(); });
+            saved = Save(modal->grab().toImage(), dir, name);
+            QMetaObject::invokeMethod(modal, "reject");
+        };
+        look();
+    });
+    open();
+    return saved;
+}
 
 int Shots(const QString &dir)
 {
@@ -133,6 +195,16 @@ int Shots(const QString &dir)
     Settle();
     ok &= Save(GrabScreen(), dir, QStringLiteral("hotkey-popup-open"));
     hotkey->hidePopup();
+
+    prefs->SelectTab(QStringLiteral("Timer"));
+    Settle();
+    ok &= ShootAlert([window] { window->findChild<QAbstractButton *>(QStringLiteral("timer.add"))->click(); }, dir,
+                     QStringLiteral("alert-add-preset"));
+    prefs->SelectTab(QStringLiteral("Files"));
+    Settle();
+    window->findChild<QTableView *>(QStringLiteral("files.table"))->selectRow(0);
+    ok &= ShootAlert([window] { window->findChild<QAbstractButton *>(QStringLiteral("files.rename"))->click(); }, dir,
+                     QStringLiteral("alert-rename"));
 
     PreferencesWindowController trusted(Seams(true));
     trusted.Window()->show();

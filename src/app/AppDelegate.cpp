@@ -1,0 +1,267 @@
+#include "app/AppDelegate.h"
+
+#include "Services/AppQuit.h"
+#include "Services/ClipboardHistoryService.h"
+#include "Services/FileStore.h"
+#include "Services/Settings.h"
+#include "Services/TriggerService.h"
+#include "UI/PanelPlacement.h"
+#include "UI/PanelSections.h"
+#include "UI/PopupPanel.h"
+#include "UI/PopupPanelView.h"
+#include "UI/PreferencesHost.h"
+#include "platform/DialogService.h"
+#include "platform/NetworkPool.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+std::atomic<bool> g_quitting { false };
+
+constexpr int AccessibilityRetryMs = 2000;
+constexpr std::chrono::milliseconds ShutdownDiskBound { 2000 };
+
+}
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
+    , m_preferences(std::make_unique<PreferencesHost>())
+{
+    m_preferences->RestartTriggers = [this] { RestartTriggers(); };
+    AppQuit::SetHandler(&AppDelegate::QuitApp);
+}
+
+AppDelegate::~AppDelegate()
+{
+    AppQuit::SetHandler({});
+    // The hooks capture this delegate.
+    PanelSections::OpenPreferences = nullptr;
+    PanelSections::SaveAsSnippet = nullptr;
+    PanelSections::EditWebsite = nullptr;
+    PanelSections::ReleasePanelGrab = nullptr;
+    delete m_retryTimer.data();
+    if (m_triggers)
+        m_triggers->Dispose();
+    m_triggers.reset();
+    if (m_preferences) {
+        m_preferences->ShowPanelPreviewNear = nullptr;
+        m_preferences->HidePanelAnimated = nullptr;
+        m_preferences->HidePanelNow = nullptr;
+    }
+    delete m_panel.data();
+}
+
+void AppDelegate::DidFinishLaunching()
+{
+    if (m_launchFinished || IsQuitting())
+        return;
+    m_launchFinished = true;
+    ClipboardHistoryService::Shared().Start();
+    FileStore::ValidateInBackground();
+    CreatePanel();
+    SetupMenu();
+    SetupStatusItem();
+    SetupTriggers();
+    // The permission alert runs a modal loop; a quit during it ends the launch here.
+    if (IsQuitting())
+        return;
+    SubscribeToThemeChanges();
+    SetSectionHooks();
+    SetupNewVersionIndicator();
+    StartUpdateService();
+    ShowWelcomeOnFirstRun();
+}
+
+void AppDelegate::QuitApp()
+{
+    g_quitting = true;
+    // Modal dialogs stand in for sheets: each is ended before the program goes.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    // exit() rather than quit(): it also ends nested loops, and no window can veto it.
+    QCoreApplication::exit(0);
+}
+
+bool AppDelegate::IsQuitting() { return g_quitting; }
+
+void AppDelegate::ResetQuittingForTesting() { g_quitting = false; }
+
+void AppDelegate::ShutDown()
+{
+    ClipboardHistoryService &history = ClipboardHistoryService::Shared();
+    history.Dispose();
+    history.WaitForDiskWork(ShutdownDiskBound);
+    // Transfers end within about 100 ms; completions arriving after this are dropped.
+    NetworkPool::Shutdown();
+}
+
+void AppDelegate::SetupTriggers()
+{
+    m_triggers = std::make_unique<TriggerService>();
+    m_triggers->OnTrigger = [this] {
+        if (HasPanel())
+            ShowPanel(false);
+    };
+    m_triggers->OnRelease = [this] {
+        if (HasPanel())
+            ReresolvePanelHitTest();
+    };
+    // Asked on the tap's thread; the panel is made before the triggers start and outlives them.
+    m_triggers->ShouldRedirect = [this](QPointF point) { return PanelShouldRedirectClickAt(point); };
+    m_triggers->OnHotkey = [this] { ShowPanelFromHotkey(); };
+    m_triggers->Start();
+    EnsureAccessibilityForMouseTriggers();
+}
+
+void AppDelegate::ShowPanelFromHotkey()
+{
+    if (Settings::HotkeyShowsActions()) {
+        ShowCommandPalette();
+        return;
+    }
+    if (HasPanel())
+        ShowPanel(!Settings::HotkeyShowsAtCursor());
+}
+
+void AppDelegate::RestartTriggers()
+{
+    if (m_triggers) {
+        m_triggers->Stop();
+        m_triggers->Start();
+    }
+    EnsureAccessibilityForMouseTriggers();
+}
+
+void AppDelegate::EnsureAccessibilityForMouseTriggers()
+{
+    if (!m_triggers || !m_triggers->MouseTriggersWanted() || m_triggers->HasTap()) {
+        StopRetryTimer();
+        return;
+    }
+    TriggerService *service = m_triggers.get();
+    if (!TriggerService::AXIsProcessTrusted() && !m_promptShown) {
+        m_promptShown = true;
+        DialogService::Alert alert;
+        alert.Style = DialogService::AlertStyle::Informational;
+        alert.Message = QStringLiteral("Tavrenk needs an X11 session for its triggers");
+        alert.InformativeText = QStringLiteral(
+            "The long right-click and mouse-button triggers listen for mouse events, which Linux only allows in an "
+            "X11 session with the XInput 2 and XTest extensions.\n\nLog in with an X11 session (often called "
+            "“Xorg” at the login screen) and start Tavrenk again — the triggers then work without further set-up. "
+            "The keyboard shortcut needs an X11 session too.");
+        alert.Buttons = { QStringLiteral("Learn More…"), QStringLiteral("Later") };
+        if (DialogService::Shared().RunAlert(alert) == DialogService::FirstButton)
+            TriggerService::OpenAccessibilitySettings();
+        // The delegate may have been asked to quit, or the triggers replaced, while the alert was up.
+        if (IsQuitting() || m_triggers.get() != service)
+            return;
+    }
+    if (m_retryTimer)
+        return;
+    auto *timer = new QTimer(this);
+    timer->setInterval(AccessibilityRetryMs);
+    connect(timer, &QTimer::timeout, this, [this, service] {
+        service->RetryTap();
+        if (service->HasTap())
+            StopRetryTimer();
+    });
+    m_retryTimer = timer;
+    timer->start();
+}
+
+void AppDelegate::StopRetryTimer()
+{
+    if (!m_retryTimer)
+        return;
+    m_retryTimer->stop();
+    // Possibly called from the timer's own tick.
+    m_retryTimer->deleteLater();
+    m_retryTimer = nullptr;
+}
+
+void AppDelegate::SubscribeToThemeChanges() { m_preferences->SubscribeToThemeChanges(); }
+
+void AppDelegate::SetSectionHooks()
+{
+    PreferencesHost *host = m_preferences.get();
+    PanelSections::OpenPreferences = [host](const QString &tab) { host->OpenPreferences(tab); };
+    PanelSections::SaveAsSnippet = [host](const QString &name, const QString &text) { host->SaveAsSnippet(name, text); };
+    PanelSections::EditWebsite = [host](const QString &name, const QString &url) { host->EditWebsite(name, url); };
+}
+
+void AppDelegate::CreatePanel()
+{
+    m_panel = new PopupPanel();
+    m_panel->installEventFilter(this);
+    m_panel->PaletteRequested = [this] { ShowCommandPalette(); };
+    PreferencesHost *host = m_preferences.get();
+    m_panel->View->PreferencesRequested = [host] { host->ShowPreferences(); };
+    QPointer<PopupPanel> panel = m_panel;
+    host->ShowPanelPreviewNear = [panel](QWidget *window) {
+        if (panel)
+            panel->ShowPreviewNear(window);
+    };
+    host->HidePanelAnimated = [panel] {
+        if (panel)
+            panel->HideAnimated();
+    };
+    host->HidePanelNow = [panel] {
+        if (panel)
+            panel->HideNow();
+    };
+}
+
+bool AppDelegate::HasPanel() const { return !m_panel.isNull(); }
+
+void AppDelegate::ShowPanel(bool centered) { m_panel->Show(centered); }
+
+void AppDelegate::ReresolvePanelHitTest() { m_panel->ReresolveHitTest(); }
+
+bool AppDelegate::PanelShouldRedirectClickAt(QPointF point) const
+{
+    std::lock_guard lock(m_panelFrameMutex);
+    return m_panelFrame && PanelPlacement::Contains(*m_panelFrame, point);
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tap's thread asks where the panel is; it gets a copy kept up to date here, never the widget itself.
+    if (watched == m_panel) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize: {
+            std::optional<QRectF> frame;
+            if (m_panel->isVisible())
+                frame = QRectF(m_panel->frameGeometry());
+            std::lock_guard lock(m_panelFrameMutex);
+            m_panelFrame = frame;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Built by the menus' own change: the main menu, the status item and its menu, the new-version indicator, the
+// update service, the first-run welcome and the actions palette.
+void AppDelegate::SetupMenu() {}
+void AppDelegate::SetupStatusItem() {}
+void AppDelegate::SetupNewVersionIndicator() {}
+void AppDelegate::StartUpdateService() {}
+void AppDelegate::ShowWelcomeOnFirstRun() {}
+void AppDelegate::ShowCommandPalette() {}

@@ -1,0 +1,106 @@
+#include "platform/AccessoryAlert.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int TextWidth = 320;
+
+QLabel *PlainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    label->setMinimumWidth(TextWidth);
+    return label;
+}
+
+class AccessoryAlertDialog final : public QDialog
+{
+public:
+    explicit AccessoryAlertDialog(const DialogService::Alert &alert)
+        : m_buttonCount(static_cast<int>(alert.Buttons.isEmpty() ? 1 : alert.Buttons.size()))
+    {
+        setWindowTitle(QString());
+        auto *layout = new QVBoxLayout(this);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->setContentsMargins(20, 18, 20, 14);
+        layout->setSpacing(8);
+
+        QLabel *message = PlainLabel(alert.Message, this);
+        message->setObjectName(QStringLiteral("alert.message"));
+        QFont bold = message->font();
+        bold.setBold(true);
+        message->setFont(bold);
+        layout->addWidget(message);
+        if (!alert.InformativeText.isEmpty()) {
+            QLabel *informative = PlainLabel(alert.InformativeText, this);
+            informative->setObjectName(QStringLiteral("alert.informative"));
+            layout->addWidget(informative);
+        }
+        if (alert.Accessory) {
+            // The accessory keeps the frame its maker gave it.
+            alert.Accessory->setFixedSize(alert.Accessory->size());
+            layout->addWidget(alert.Accessory, 0, Qt::AlignLeft);
+            alert.Accessory->show();
+        }
+
+        auto *buttons = new QHBoxLayout();
+        buttons->setSpacing(8);
+        buttons->addStretch(1);
+        const QStringList titles = alert.Buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.Buttons;
+        for (int i = 0; i < titles.size(); ++i) {
+            auto *button = new QPushButton(titles[i], this);
+            button->setObjectName(QStringLiteral("alert.button.%1").arg(i));
+            button->setAutoDefault(false);
+            button->setDefault(i == 0);
+            connect(button, &QPushButton::clicked, this, [this, i] { done(DialogService::FirstButton + i); });
+            buttons->addWidget(button);
+        }
+        layout->addSpacing(6);
+        layout->addLayout(buttons);
+
+        QWidget *focus = nullptr;
+        if (alert.Accessory) {
+            focus = qobject_cast<QLineEdit *>(alert.Accessory);
+            if (!focus)
+                focus = alert.Accessory->findChild<QLineEdit *>();
+        }
+        if (focus)
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Escape and closing the window answer the last button, never the first.
+    void reject() override { done(DialogService::FirstButton + m_buttonCount - 1); }
+
+private:
+    int m_buttonCount;
+};
+
+}
+
+int AccessoryAlert::Run(const DialogService::Alert &alert)
+{
+    int answer = DialogService::FirstButton;
+    {
+        AccessoryAlertDialog dialog(alert);
+        // Modal before it shows: exec() cannot make a window that is already shown modal.
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        answer = dialog.exec();
+        if (alert.Accessory) {
+            alert.Accessory->hide();
+            alert.Accessory->setParent(nullptr);
+        }
+    }
+    return answer;
+}

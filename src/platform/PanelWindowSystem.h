@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPoint>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+// What the popup panel needs from the window system to take the keyboard without becoming the front
+// application, and to hand it back: on X11 the panel is an override-redirect window that the window manager
+// never focuses, so it sets the input focus itself and restores the previous one on hiding. GUI thread only.
+class PanelWindowSystem
+{
+public:
+    virtual ~PanelWindowSystem() = default;
+
+    // Remembers the window that has the keyboard, unless it is one of this program's.
+    virtual void RememberFocus() = 0;
+    // Gives the keyboard to the panel at once.
+    virtual void TakeFocus(quintptr panel) = 0;
+    // Returns the keyboard to the remembered window when the panel (or nobody) still has it; never when the
+    // user has already moved it elsewhere. A window that has vanished meanwhile is skipped quietly.
+    virtual void GiveFocusBack(quintptr panel) = 0;
+
+    // While watching, every button press anywhere on the screen is reported on the GUI thread with the pointer's
+    // position in logical coordinates: a click on the bare desktop changes no focus, so the panel would not
+    // otherwise learn that the user clicked elsewhere. Watching again replaces the previous watch.
+    virtual void WatchPresses(std::function<void(QPoint position)> pressed) = 0;
+    virtual void StopWatchingPresses() = 0;
+
+    // The X11 implementation on an X11 session; elsewhere (offscreen tests) one that does nothing.
+    static std::unique_ptr<PanelWindowSystem> Create();
+};

@@ -1,0 +1,60 @@
+#include "platform/StatusItem.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+namespace {
+
+class SystemTrayStatusItem final : public StatusItem
+{
+public:
+    SystemTrayStatusItem()
+    {
+        m_tray.setToolTip(ToolTipFor({}));
+        // A left click opens the menu too: many trays only open it on a right click otherwise.
+        QObject::connect(&m_tray, &QSystemTrayIcon::activated, &m_tray,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason == QSystemTrayIcon::Trigger && m_menu)
+                                 m_menu->popup(QCursor::pos());
+                         });
+    }
+
+    void SetIcon(const QIcon &icon) override
+    {
+        m_tray.setIcon(icon);
+        if (!m_tray.isVisible())
+            m_tray.show();
+    }
+
+    void SetTitle(const QString &title, int) override
+    {
+        const QString tip = ToolTipFor(title);
+        // Every change is a message to the tray host: send only real changes.
+        if (tip != m_tray.toolTip())
+            m_tray.setToolTip(tip);
+    }
+
+    void SetMenu(QMenu *menu) override
+    {
+        m_menu = menu;
+        m_tray.setContextMenu(menu);
+    }
+
+private:
+    QSystemTrayIcon m_tray;
+    QPointer<QMenu> m_menu;
+};
+
+}
+
+QString StatusItem::ToolTipFor(const QString &title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("Tavrenk");
+    return QStringLiteral("Tavrenk —") + title;
+}
+
+std::unique_ptr<StatusItem> StatusItem::CreateSystemTray() { return std::make_unique<SystemTrayStatusItem>(); }

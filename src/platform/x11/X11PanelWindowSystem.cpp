@@ -1,0 +1,202 @@
+#include "platform/x11/X11PanelWindowSystem.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "platform/MainThread.h"
+
+#include <QScreen>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+// Focus hand-over on Qt's own X connection, so each request follows the panel's map request in order.
+namespace {
+
+class X11PanelWindowSystem final : public PanelWindowSystem
+{
+public:
+    void RememberFocus() override;
+    void TakeFocus(quintptr panel) override;
+    void GiveFocusBack(quintptr panel) override;
+    void WatchPresses(std::function<void(QPoint)> pressed) override;
+    void StopWatchingPresses() override;
+    ~X11PanelWindowSystem() override { StopWatchingPresses(); }
+
+    explicit X11PanelWindowSystem(xcb_connection_t *connection) : m_connection(connection) {}
+    xcb_window_t CurrentFocus() const;
+    bool IsOurs(xcb_window_t window) const;
+    void SetFocus(xcb_window_t window);
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_previous = XCB_NONE;
+    std::thread m_watch;
+    int m_wake = -1;
+    // Bumped by every stop, so a press posted by an earlier watch is dropped.
+    std::shared_ptr<std::atomic<int>> m_watchGeneration = std::make_shared<std::atomic<int>>(0);
+};
+
+// Raw presses come on a connection of the watch's own, so selecting them never disturbs the event tap's mask.
+// The selection is made before the watch returns, so a press right after the panel appears is seen; from then on
+// only the watch's thread uses the connection. Null when the server lacks XInput 2.2.
+Display *OpenPressConnection(int &opcode)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    int event = 0, error = 0;
+    int major = 2, minor = 2;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
+        || XIQueryVersion(display, &major, &minor) != Success) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof(bits)), bits };
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    XSync(display, False);
+    return display;
+}
+
+void WatchLoop(Display *display, int opcode, int wake, std::function<void(QPoint)> report)
+{
+    const Window root = DefaultRootWindow(display);
+    pollfd fds[2] = { { ConnectionNumber(display), POLLIN, 0 }, { wake, POLLIN, 0 } };
+    while (true) {
+        while (XPending(display)) {
+            XEvent xevent;
+            XNextEvent(display, &xevent);
+            if (xevent.xcookie.type != GenericEvent || xevent.xcookie.extension != opcode)
+                continue;
+            if (XGetEventData(display, &xevent.xcookie)) {
+                if (xevent.xcookie.evtype == XI_RawButtonPress) {
+                    Window rootReturn = 0, child = 0;
+                    int x = 0, y = 0, wx = 0, wy = 0;
+                    unsigned int buttons = 0;
+                    if (XQueryPointer(display, root, &rootReturn, &child, &x, &y, &wx, &wy, &buttons))
+                        report(QPoint(x, y));
+                }
+                XFreeEventData(display, &xevent.xcookie);
+            }
+        }
+        fds[0].revents = fds[1].revents = 0;
+        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) || (fds[0].revents & (POLLERR | POLLHUP)))
+            break;
+    }
+    XCloseDisplay(display);
+}
+
+}  // namespace
+
+std::unique_ptr<PanelWindowSystem> CreateX11PanelWindowSystem()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return nullptr;
+    return std::make_unique<X11PanelWindowSystem>(x11->connection());
+}
+
+xcb_window_t X11PanelWindowSystem::CurrentFocus() const
+{
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!reply)
+        return XCB_NONE;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
+bool X11PanelWindowSystem::IsOurs(xcb_window_t window) const
+{
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    for (QWindow *top : QGuiApplication::topLevelWindows())
+        if (top->handle() && xcb_window_t(top->winId()) == window)
+            return true;
+    return false;
+}
+
+void X11PanelWindowSystem::SetFocus(xcb_window_t window)
+{
+    // CurrentTime: the trigger was seen on another connection, so Qt's last event time can be older than the
+    // last focus change, and the server would silently ignore the request.
+    const xcb_void_cookie_t cookie =
+        xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    // A window that vanished meanwhile answers BadWindow or BadMatch; nothing more is to be done then.
+    if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie))
+        std::free(error);
+}
+
+void X11PanelWindowSystem::RememberFocus()
+{
+    const xcb_window_t focus = CurrentFocus();
+    if (!IsOurs(focus) && focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT)
+        m_previous = focus;
+}
+
+void X11PanelWindowSystem::TakeFocus(quintptr panel)
+{
+    SetFocus(xcb_window_t(panel));
+}
+
+void X11PanelWindowSystem::GiveFocusBack(quintptr panel)
+{
+    if (m_previous == XCB_NONE)
+        return;
+    const xcb_window_t focus = CurrentFocus();
+    if (focus != xcb_window_t(panel) && focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT)
+        return;
+    SetFocus(m_previous);
+}
+
+void X11PanelWindowSystem::WatchPresses(std::function<void(QPoint)> pressed)
+{
+    StopWatchingPresses();
+    int opcode = 0;
+    Display *display = OpenPressConnection(opcode);
+    if (!display)
+        return;
+    m_wake = eventfd(0, EFD_CLOEXEC);
+    if (m_wake < 0) {
+        XCloseDisplay(display);
+        return;
+    }
+    const std::shared_ptr<std::atomic<int>> generation = m_watchGeneration;
+    const int current = generation->load();
+    auto report = [pressed = std::move(pressed), generation, current](QPoint physical) {
+        MainThread::Post([pressed, generation, current, physical] {
+            if (generation->load() != current)
+                return;
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+            pressed(QPoint(qRound(physical.x() / ratio), qRound(physical.y() / ratio)));
+        });
+    };
+    m_watch = std::thread(WatchLoop, display, opcode, m_wake, std::move(report));
+}
+
+void X11PanelWindowSystem::StopWatchingPresses()
+{
+    ++*m_watchGeneration;
+    if (m_watch.joinable()) {
+        const std::uint64_t one = 1;
+        if (write(m_wake, &one, sizeof one) < 0) {
+            // The loop also ends when the descriptor closes under poll; nothing else to do.
+        }
+        m_watch.join();
+    }
+    if (m_wake >= 0)
+        close(m_wake);
+    m_wake = -1;
+}

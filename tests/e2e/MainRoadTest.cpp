@@ -1,0 +1,173 @@
+#include "AppProcess.h"
+#include "ClipOwner.h"
+#include "LineProcess.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XTestDriver.h"
+#include "XvfbServer.h"
+
+#include "Services/Settings.h"
+#include "Services/TavrenkJsonContext.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList SavedTexts(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    for (const auto &entry : TavrenkJsonContext::Default().ListClipboardEntry.Decode(file.readAll()).Entries)
+        texts << entry->Text;
+    return texts;
+}
+
+std::optional<long> CardinalProperty(Display *display, Window window, const char *name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom atom = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success || !data) {
+        return std::nullopt;
+    }
+    std::optional<long> value;
+    if (count == 1 && format == 32)
+        value = *reinterpret_cast<long *>(data);
+    XFree(data);
+    return value;
+}
+
+// A viewable window of the process that holds the point, searched through the whole tree.
+bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    if (CardinalProperty(display, window, "_NET_WM_PID") == pid) {
+        int rootX = 0, rootY = 0;
+        Window child = None;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child);
+        if (x >= rootX && y >= rootY && x < rootX + attributes.width && y < rootY + attributes.height)
+            return true;
+    }
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = ProcessWindowAt(display, children[i], pid, x, y);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+class MainRoadTest : public TempHomeTest
+{
+};
+
+}
+
+// Copy a text, hold the right button over a text field, choose the row: the text lands in the field.
+TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
+{
+    Settings::SetDefaultExpandedSections(1);
+    Settings::SetWelcomeShown(true);
+    ASSERT_TRUE(UserDefaults::Standard().Synchronize());
+
+    XvfbServer xvfb(1280, 800);
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = xvfb.Display().toStdString();
+    Display *display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
+    ASSERT_NE(display, nullptr);
+    XTestDriver hand(xvfb.Display());
+
+    LineProcess wm;
+    ASSERT_TRUE(wm.Start("openbox", { "--config-file", TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml" }, environment));
+    ASSERT_TRUE(WaitUntil([&] {
+        return CardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK").has_value();
+    }, 15s));
+
+    LineProcess target;
+    ASSERT_TRUE(target.Start(ClipOwner::HelperPath("paste_target"), {}, environment));
+    const auto windowLine = target.WaitForLine("^window:");
+    ASSERT_TRUE(windowLine);
+    const Window field = windowLine->mid(7).toULong();
+
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+
+    const QString alphaFile = home.Home() + "/alpha.txt";
+    {
+        QFile file(alphaFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("alpha");
+    }
+    LineProcess owner;
+    ASSERT_TRUE(owner.Start(ClipOwner::HelperPath("clip_owner"), { "own", "text/plain;charset=utf-8", alphaFile },
+                            environment));
+    ASSERT_TRUE(owner.WaitForLine("^ready"));
+    const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
+    ASSERT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "alpha"; }, 20s)) << app.Output().constData();
+
+    // Click the field and wait until it has the keyboard.
+    ASSERT_TRUE(WaitUntil([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, field, &attributes) && attributes.map_state == IsViewable;
+    }));
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, field, DefaultRootWindow(display), 150, 20, &x, &y, &child);
+    hand.MoveTo(x, y);
+    hand.Click(1, 30);
+    ASSERT_TRUE(WaitUntil([&] {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == field;
+    }));
+
+    // A long right-click opens the panel at the pointer.
+    hand.Button(3, true);
+    const long pid = static_cast<long>(app.Pid());
+    EXPECT_TRUE(WaitUntil([&] { return ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 2s))
+        << app.Output().constData();
+    hand.Button(3, false);
+
+    // The first row's digit pastes its text into the field.
+    hand.Key("1", true);
+    hand.Key("1", false);
+    EXPECT_TRUE(target.WaitForLine("^text:alpha$", 3s)) << app.Output().constData();
+
+    // A second copy runs only to say so.
+    AppProcess second;
+    ASSERT_TRUE(second.Start(environment));
+    EXPECT_EQ(second.WaitForExit(10s), 0);
+    EXPECT_TRUE(second.Output().contains("Tavrenk is already running."));
+
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.WaitForExit(3s), 0);
+    EXPECT_EQ(SavedTexts(historyFile).value(0), "alpha");
+    const QByteArray output = app.Output();
+    for (const char *bad : { "QObject", "QSocketNotifier", "QBasicTimer", "terminate called" })
+        EXPECT_FALSE(output.contains(bad)) << output.constData();
+    XCloseDisplay(display);
+}

@@ -1,0 +1,33 @@
+#include "TempHome.h"
+
+#include "UI/AboutWindow.h"
+#include "platform/Bundle.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using AboutWindowTest = TempHomeTest;
+
+TEST_F(AboutWindowTest, OneWindowWithNameAndVersionThatClosingHides)
+{
+    AboutWindow *window = AboutWindow::Show();
+    EXPECT_TRUE(window->isVisible());
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty())
+            texts << label->text();
+    }
+    EXPECT_EQ(texts, QStringList({ "Tavrenk", "Version " + Bundle::ShortVersion() }));
+    EXPECT_FALSE(Bundle::ShortVersion().isEmpty());
+
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(AboutWindow::Show(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+}

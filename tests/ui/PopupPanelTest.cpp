@@ -1,0 +1,425 @@
+// The popup panel offscreen: freshness of the sections while hidden, show preparation, the window's state
+// machine, edge resizing and the keyboard, driven through the window as a user would; plus pictures of the
+// whole panel in a dark and a light theme for a developer to look at.
+#include "LookShots.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+
+#include "Services/PanelData.h"
+#include "Services/Settings.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "UI/FavoritesRailView.h"
+#include "UI/HoverRowView.h"
+#include "UI/PanelSectionView.h"
+#include "UI/PopupPanel.h"
+#include "UI/PopupPanelView.h"
+
+#include <QApplication>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Time moved by hand: delayed work runs when the clock passes its moment, posts on the next Run.
+class ManualScheduler final : public PanelScheduler
+{
+public:
+    struct Task
+    {
+        QPointer<QObject> Context;
+        std::function<void()> Work;
+        bool Cancelled = false;
+    };
+    class TaskHandle final : public Handle
+    {
+    public:
+        explicit TaskHandle(std::shared_ptr<Task> task) : m_task(std::move(task)) {}
+        void Cancel() override { m_task->Cancelled = true; }
+
+    private:
+        std::shared_ptr<Task> m_task;
+    };
+
+    std::shared_ptr<Handle> After(int milliseconds, QObject *context, std::function<void()> work) override
+    {
+        auto task = std::make_shared<Task>(Task { context, std::move(work) });
+        m_timed.emplace(std::make_pair(m_now + milliseconds, m_sequence++), task);
+        return std::make_shared<TaskHandle>(task);
+    }
+    void Post(QObject *context, std::function<void()> work) override
+    {
+        m_posted.push_back(std::make_shared<Task>(Task { context, std::move(work) }));
+    }
+
+    // Runs one posted task (one turn of the event loop); false when there was none.
+    bool RunOnePost()
+    {
+        if (m_posted.empty())
+            return false;
+        const std::shared_ptr<Task> task = m_posted.front();
+        m_posted.erase(m_posted.begin());
+        Run(*task);
+        return true;
+    }
+    void Advance(int milliseconds)
+    {
+        const int end = m_now + milliseconds;
+        while (!m_timed.empty() && m_timed.begin()->first.first <= end) {
+            const auto it = m_timed.begin();
+            m_now = it->first.first;
+            const std::shared_ptr<Task> task = it->second;
+            m_timed.erase(it);
+            Run(*task);
+            while (RunOnePost()) {
+            }
+        }
+        m_now = end;
+        while (RunOnePost()) {
+        }
+    }
+
+private:
+    static void Run(Task &task)
+    {
+        if (!task.Cancelled && task.Context)
+            task.Work();
+    }
+
+    int m_now = 0;
+    int m_sequence = 0;
+    std::map<std::pair<int, int>, std::shared_ptr<Task>> m_timed;
+    std::vector<std::shared_ptr<Task>> m_posted;
+};
+
+std::shared_ptr<PanelItem> Row(const QString &title, std::function<void()> run = {})
+{
+    auto item = std::make_shared<PanelItem>();
+    item->Title = title;
+    item->Symbol = QStringLiteral("doc.plaintext");
+    item->OnActivate = std::move(run);
+    return item;
+}
+
+class PopupPanelTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        scheduler = std::make_shared<ManualScheduler>();
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        TempHomeTest::TearDown();
+    }
+
+    PopupPanel &MakePanel()
+    {
+        panel = std::make_unique<PopupPanel>(scheduler);
+        return *panel;
+    }
+    PanelSectionView *SectionOf(PanelSectionKind kind) const
+    {
+        for (PanelSectionView *section : panel->View->Sections)
+            if (section->Def->Kind == kind)
+                return section;
+        return nullptr;
+    }
+    // Gives the section rows counting their builds and runs.
+    void GiveRows(PanelSectionKind kind, int count)
+    {
+        SectionOf(kind)->Def->Items = [this, kind, count] {
+            ++builds[int(kind)];
+            PanelItemList rows;
+            for (int i = 0; i < count; ++i)
+                rows.append(Row(QStringLiteral("Row %1").arg(i + 1), [this, kind, i] { runs.append({ int(kind), i }); }));
+            return rows;
+        };
+        PanelData::Bump(kind);
+        scheduler->Advance(1000);
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(panel->windowHandle(), Qt::Key(key), modifiers);
+    }
+    HoverRowView *FocusedRow() const
+    {
+        const PopupPanelView *view = panel->View;
+        return view->FocusIndex >= 0 ? view->Focusables[view->FocusIndex].Row : nullptr;
+    }
+    int FocusedCount() const
+    {
+        int count = 0;
+        for (PanelSectionView *section : panel->View->Sections) {
+            count += section->Header->IsFocused;
+            for (HoverRowView *row : section->Rows)
+                count += row->IsFocused;
+        }
+        return count;
+    }
+
+    std::shared_ptr<ManualScheduler> scheduler;
+    std::unique_ptr<PopupPanel> panel;
+    std::map<int, int> builds;
+    QList<std::pair<int, int>> runs;
+};
+
+TEST_F(PopupPanelTest, SectionsStayFreshWhileHidden)
+{
+    MakePanel();
+    PopupPanelView *view = panel->View;
+    scheduler->Advance(1000);
+    EXPECT_EQ(view->SeenVersions.size(), 7);  // every section built once after start
+
+    int relayouts = 0;
+    view->ContentSizeChanged = [&] { ++relayouts; };
+    SectionOf(PanelSectionKind::Files)->Def->Items = [this] { ++builds[64]; return PanelItemList(); };
+    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [this] { ++builds[1]; return PanelItemList(); };
+    PanelData::Bump(PanelSectionKind::Files);
+    scheduler->Advance(300);
+    PanelData::Bump(PanelSectionKind::Clipboard);
+    scheduler->Advance(399);
+    EXPECT_TRUE(builds.empty());
+    scheduler->Advance(1);
+    EXPECT_EQ(builds[1], 1);
+    EXPECT_EQ(builds[64], 1);
+    EXPECT_EQ(relayouts, 1);
+
+    // A bump from another thread reaches the GUI thread.
+    std::thread([] { PanelData::Bump(PanelSectionKind::Clipboard); }).join();
+    ASSERT_TRUE(WaitUntil([&] { QCoreApplication::processEvents(); scheduler->Advance(400); return builds[1] == 2; }, 5s));
+
+    // A bump that lands during a rebuild leaves the section dirty.
+    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [this] {
+        if (++builds[1] == 3)
+            PanelData::Bump(PanelSectionKind::Clipboard);
+        return PanelItemList();
+    };
+    PanelData::Bump(PanelSectionKind::Clipboard);
+    scheduler->Advance(2000);
+    EXPECT_EQ(builds[1], 4);
+
+    // While the panel is up nothing is rebuilt until the next show prepares it.
+    panel->Show(false);
+    PanelData::Bump(PanelSectionKind::Files);
+    scheduler->Advance(2000);
+    EXPECT_EQ(builds[64], 1);
+    panel->HideNow();
+    panel->Show(false);
+    EXPECT_EQ(builds[64], 2);
+}
+
+TEST_F(PopupPanelTest, ShowPreparesOrderExpansionAndOpacity)
+{
+    Settings::SetSectionOrder({ 64, 99, 1 });
+    Settings::SetDefaultExpandedSections(1);
+    MakePanel();
+    GiveRows(PanelSectionKind::Clipboard, 3);
+    panel->Show(false);
+    PopupPanelView *view = panel->View;
+    ASSERT_EQ(view->ShownSections.size(), 2);
+    EXPECT_EQ(view->ShownSections[0]->Def->Kind, PanelSectionKind::Files);
+    EXPECT_EQ(view->ShownSections[1]->Def->Kind, PanelSectionKind::Clipboard);
+    EXPECT_FALSE(view->ShownSections[0]->IsExpanded);
+    EXPECT_TRUE(view->ShownSections[1]->IsExpanded);
+    EXPECT_FALSE(SectionOf(PanelSectionKind::Apps)->isVisible());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
+    EXPECT_EQ(view->FocusIndex, -1);
+    EXPECT_EQ(panel->size(), view->size());
+
+    // Opacity fades the background but never the rows.
+    const QPoint background(view->width() - 3, view->height() / 2);
+    const QImage full = view->grab().toImage();
+    Settings::SetPanelOpacity(85);
+    panel->HideNow();
+    panel->Show(false);
+    const QImage faint = view->grab().toImage();
+    EXPECT_NE(faint.pixelColor(background), full.pixelColor(background));
+    EXPECT_EQ(view->Opacity(), 0.85);
+}
+
+TEST_F(PopupPanelTest, WindowStateMachine)
+{
+    MakePanel();
+    panel->Show(false);
+    ASSERT_TRUE(panel->isVisible());
+
+    // Losing the keyboard just after a pin does not hide; 0.2 s later the panel holds it again.
+    panel->PinFront();
+    EXPECT_TRUE(panel->SuppressHide);
+    QEvent deactivate(QEvent::ActivationChange);
+    QApplication::sendEvent(panel.get(), &deactivate);
+    scheduler->Advance(199);
+    EXPECT_TRUE(panel->isVisible());
+    scheduler->Advance(1);
+    EXPECT_FALSE(panel->SuppressHide);
+
+    // A show during the fade keeps the panel up at full opacity.
+    panel->HideAnimated();
+    panel->Show(false);
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
+
+    // The fade's end orders the panel out, unless it was shown again meanwhile.
+    panel->HideAnimated();
+    ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+    panel->Show(false);
+    panel->HideAnimated();
+    panel->HideNow();
+    panel->Show(false);
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->isVisible());
+
+    // A hide drops the pending nudges.
+    const int nudges = panel->NudgeCount;
+    panel->ReresolveHitTest();
+    EXPECT_EQ(panel->NudgeCount, nudges + 1);
+    panel->HideNow();
+    scheduler->Advance(1000);
+    EXPECT_EQ(panel->NudgeCount, nudges + 1);
+    panel->ReresolveHitTest();
+    EXPECT_EQ(panel->NudgeCount, nudges + 1);
+}
+
+TEST_F(PopupPanelTest, EdgesResizeAndStoreTheUserSize)
+{
+    Settings::SetDefaultExpandedSections(0);
+    MakePanel();
+    panel->Show(true);
+    const QRect before = panel->geometry();
+    QWindow *window = panel->windowHandle();
+    const QPoint right(before.width() - 3, before.height() / 2);
+    QTest::mousePress(window, Qt::LeftButton, {}, right);
+    EXPECT_TRUE(panel->Resizing);
+    EXPECT_TRUE(panel->ResizeEdges.Right && !panel->ResizeEdges.Top);
+    QTest::mouseMove(window, right + QPoint(80, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, right + QPoint(80, 0));
+    EXPECT_FALSE(panel->Resizing);
+    EXPECT_EQ(panel->geometry().width(), before.width() + 80);
+    EXPECT_EQ(panel->geometry().topLeft(), before.topLeft());
+    EXPECT_FLOAT_EQ(Settings::PanelUserWidth(), float(before.width() + 80));
+
+    const QPoint corner(3, 3);
+    QTest::mousePress(window, Qt::LeftButton, {}, corner);
+    EXPECT_TRUE(panel->ResizeEdges.Left && panel->ResizeEdges.Top);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, corner);
+    // A press inside is not a resize.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100, panel->height() / 2));
+    EXPECT_FALSE(panel->Resizing);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(100, panel->height() / 2));
+}
+
+TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
+{
+    Settings::SetSectionColumns(1);
+    Settings::SetDefaultExpandedSections(0);
+    MakePanel();
+    GiveRows(PanelSectionKind::Clipboard, 4);
+    GiveRows(PanelSectionKind::Snippets, 2);
+    int palette = 0;
+    panel->PaletteRequested = [&] { ++palette; };
+    panel->Show(false);
+    PopupPanelView *view = panel->View;
+    PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
+    PanelSectionView *snippets = SectionOf(PanelSectionKind::Snippets);
+
+    Key(Qt::Key_Return);  // consumed without focus, nothing runs
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_TRUE(panel->isVisible());
+    Key(Qt::Key_Down);
+    EXPECT_EQ(FocusedRow(), view->ShownSections.first()->Header);
+    Key(Qt::Key_Right);
+    EXPECT_TRUE(clipboard->IsExpanded);
+    EXPECT_EQ(FocusedRow(), clipboard->Header);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(FocusedRow(), clipboard->Rows[1]);
+    Key(Qt::Key_Right);  // a row: nothing
+    EXPECT_EQ(FocusedRow(), clipboard->Rows[1]);
+    EXPECT_EQ(FocusedCount(), 1);
+
+    Key(Qt::Key_S, Qt::ShiftModifier);  // the Snippets mnemonic
+    EXPECT_TRUE(snippets->IsExpanded);
+    EXPECT_FALSE(clipboard->IsExpanded);
+    EXPECT_EQ(FocusedRow(), snippets->Rows[0]);
+    Key(Qt::Key_0);
+    Key(Qt::Key_2);
+    EXPECT_EQ(runs, (QList<std::pair<int, int>> { { 2, 1 } }));
+    EXPECT_FALSE(panel->isVisible());  // an item ran: the panel hides
+
+    panel->Show(false);
+    view->FocusSection(PanelSectionKind::Clipboard);
+    EXPECT_TRUE(clipboard->IsExpanded);
+    EXPECT_EQ(FocusedRow(), clipboard->Rows[0]);
+    view->FocusSection(PanelSectionKind::Clipboard);
+    EXPECT_EQ(FocusedRow(), clipboard->Rows[0]);
+    Settings::SetSectionOrder({ 1, 2 });
+    view->Relayout();
+    view->FocusSection(PanelSectionKind::Timer);  // not shown: nothing
+    EXPECT_EQ(FocusedRow(), clipboard->Rows[0]);
+
+    // Space opens the palette (Shift allowed, Super not); Ctrl+Shift+A too, but not with Alt.
+    Key(Qt::Key_Space, Qt::ShiftModifier);
+    Key(Qt::Key_Space, Qt::MetaModifier);
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(palette, 2);
+    // Tab does not move Qt's focus off the content view.
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(view->hasFocus() || !QApplication::focusWidget());
+
+    // Escape collapses first, then fades the panel.
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(clipboard->IsExpanded);
+    EXPECT_EQ(FocusedRow(), clipboard->Header);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+}
+
+TEST_F(PopupPanelTest, LooksOfTheWholePanel)
+{
+    Settings::SetShowDigitHints(true);
+    Settings::SetDefaultExpandedSections(1 | 2);
+    Settings::SetSectionColumns(2);
+    Favorite web;
+    web.Type = FavoriteType::Url;
+    web.Name = QStringLiteral("example.org");
+    web.Target = QStringLiteral("https://example.org");
+    Favorite separator;
+    separator.Type = FavoriteType::Separator;
+    separator.Target = QStringLiteral("-");
+    Settings::SetFavorites({ web, separator, web });
+    for (const char *theme : { "Default", "Paper" }) {
+        ThemeService::SetTheme(QLatin1String(theme));
+        MakePanel();
+        GiveRows(PanelSectionKind::Clipboard, 5);
+        GiveRows(PanelSectionKind::Snippets, 3);
+        panel->Show(true);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        const QImage shot = panel->grab().toImage();
+        SaveLookShot(shot, QStringLiteral("popup-panel-%1").arg(QString::fromLatin1(theme).toLower()));
+        // The background spans the whole window, and the focused row is highlighted.
+        EXPECT_EQ(panel->View->size(), panel->size());
+        const HoverRowView *focused = SectionOf(PanelSectionKind::Clipboard)->Rows[0];
+        const HoverRowView *plain = SectionOf(PanelSectionKind::Clipboard)->Rows[2];
+        const auto pixel = [&](const HoverRowView *row) {
+            return shot.pixelColor(row->mapTo(panel.get(), QPoint(row->width() - 30, row->height() / 2)));
+        };
+        EXPECT_NE(pixel(focused), pixel(plain)) << theme;
+        panel.reset();
+    }
+}
+
+}  // namespace
