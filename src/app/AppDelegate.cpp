@@ -5,6 +5,7 @@
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
+#include "UI/PaletteCommands.h"
 #include "UI/PanelPlacement.h"
 #include "UI/PanelSections.h"
 #include "UI/PopupPanel.h"
@@ -258,10 +259,37 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Built by the menus' own change: the main menu, the status item and its menu, the new-version indicator, the
-// update service, the first-run welcome and the actions palette.
+// update service and the first-run welcome.
 void AppDelegate::SetupMenu() {}
 void AppDelegate::SetupStatusItem() {}
 void AppDelegate::SetupNewVersionIndicator() {}
 void AppDelegate::StartUpdateService() {}
 void AppDelegate::ShowWelcomeOnFirstRun() {}
-void AppDelegate::ShowCommandPalette() {}
+
+void AppDelegate::ShowCommandPalette()
+{
+    if (!m_palette) {
+        CommandPaletteRunner::Hooks hooks;
+        hooks.HidePanel = [this] {
+            if (m_panel)
+                m_panel->HideNow();
+        };
+        hooks.BuildCommands = [this] { return BuildPaletteCommands(); };
+        m_palette = std::make_unique<CommandPaletteRunner>(std::move(hooks));
+    }
+    m_palette->Toggle();
+}
+
+QList<PaletteCommand> AppDelegate::BuildPaletteCommands()
+{
+    PaletteCommands::PanelHooks panel;
+    panel.ShowAtPointer = [this] {
+        if (m_panel)
+            m_panel->Show(false);
+    };
+    panel.FocusSection = [this](PanelSectionKind kind) {
+        if (m_panel && m_panel->View)
+            m_panel->View->FocusSection(kind);
+    };
+    return PaletteCommands::Build(panel);
+}

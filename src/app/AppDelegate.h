@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/CommandPaletteRunner.h"
+#include "UI/PaletteCommand.h"
 #include "UI/PopupPanel.h"
 
 #include <QObject>
@@ -67,6 +69,7 @@ private:
     void StartUpdateService();
     void ShowWelcomeOnFirstRun();
     void ShowCommandPalette();
+    QList<PaletteCommand> BuildPaletteCommands();
     void ShowPanel(bool centered);
     void ReresolvePanelHitTest();
     bool PanelShouldRedirectClickAt(QPointF point) const;
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<PreferencesHost> m_preferences;
     std::unique_ptr<TriggerService> m_triggers;
     QPointer<PopupPanel> m_panel;
+    std::unique_ptr<CommandPaletteRunner> m_palette;
     // The panel's frame while it is visible, for the tap's thread.
     mutable std::mutex m_panelFrameMutex;
     std::optional<QRectF> m_panelFrame;
