@@ -58,7 +58,10 @@ std::optional<QString> FileStore::CreateBookmark(const QUrl &fileUrl)
 
 FileStore::Snapshot FileStore::SnapshotOf(const std::shared_ptr<FileEntry> &entry)
 {
-    return { entry, entry->LastPath, entry->Bookmark };
+    // Deep copies: a shared string whose last reference a worker drops would be freed by whichever thread lets go
+    // last, through Qt's reference count, which the thread checker cannot see.
+    return { entry, QString(entry->LastPath.constData(), entry->LastPath.size()),
+             QString(entry->Bookmark.constData(), entry->Bookmark.size()) };
 }
 
 std::optional<QUrl> FileStore::Resolve(const Snapshot &entry)

@@ -11,6 +11,7 @@
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
+#include "UI/PaletteCommands.h"
 #include "UI/PanelPlacement.h"
 #include "UI/PanelSections.h"
 #include "UI/PopupPanel.h"
@@ -271,8 +272,8 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-// Built by the menus' own change: the main menu, the status item and its menu, the new-version indicator, the
-// update service, the first-run welcome and the actions palette.
+// The main menu, the status item and its menu, the new-version indicator, the update service, the first-run
+// welcome and the Actions palette.
 void AppDelegate::SetupMenu()
 {
     m_mainMenu = new ApplicationMenu({ [] { AboutWindow::Show(); }, [this] { CheckForUpdatesInteractive(); },
@@ -329,4 +330,30 @@ void AppDelegate::CheckForUpdatesInteractive()
         m_statusMenu->CheckForUpdatesInteractive(*m_updates);
 }
 
-void AppDelegate::ShowCommandPalette() {}
+void AppDelegate::ShowCommandPalette()
+{
+    if (!m_palette) {
+        CommandPaletteRunner::Hooks hooks;
+        hooks.HidePanel = [this] {
+            if (m_panel)
+                m_panel->HideNow();
+        };
+        hooks.BuildCommands = [this] { return BuildPaletteCommands(); };
+        m_palette = std::make_unique<CommandPaletteRunner>(std::move(hooks));
+    }
+    m_palette->Toggle();
+}
+
+QList<PaletteCommand> AppDelegate::BuildPaletteCommands()
+{
+    PaletteCommands::PanelHooks panel;
+    panel.ShowAtPointer = [this] {
+        if (m_panel)
+            m_panel->Show(false);
+    };
+    panel.FocusSection = [this](PanelSectionKind kind) {
+        if (m_panel && m_panel->View)
+            m_panel->View->FocusSection(kind);
+    };
+    return PaletteCommands::Build(panel);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/CommandPaletteRunner.h"
+#include "UI/PaletteCommand.h"
 #include "UI/PopupPanel.h"
 
 #include <QObject>
@@ -73,6 +75,7 @@ private:
     void ShowCommandPalette();
     void ShowWelcome();
     void CheckForUpdatesInteractive();
+    QList<PaletteCommand> BuildPaletteCommands();
     void ShowPanel(bool centered);
     void ReresolvePanelHitTest();
     bool PanelShouldRedirectClickAt(QPointF point) const;
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<WelcomeWindowController> m_welcome;
     std::unique_ptr<TriggerService> m_triggers;
     QPointer<PopupPanel> m_panel;
+    std::unique_ptr<CommandPaletteRunner> m_palette;
     // The panel's frame while it is visible, for the tap's thread.
     mutable std::mutex m_panelFrameMutex;
     std::optional<QRectF> m_panelFrame;

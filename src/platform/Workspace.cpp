@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include "platform/WindowFocus.h"
 #include "platform/XdgDirs.h"
 
 #include <QCoreApplication>
@@ -154,6 +155,10 @@ bool Workspace::LaunchDesktopEntry(const QString &idOrPath, const QStringList &f
     g_object_unref(info);
     return true;
 }
+
+quint64 Workspace::FrontmostWindow() { return WindowFocus::FrontmostForeignWindow(); }
+
+void Workspace::ActivateWindow(quint64 window) { WindowFocus::ActivateWindow(window); }
 
 void Workspace::RevealFiles(const QStringList &paths)
 {

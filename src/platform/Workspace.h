@@ -36,6 +36,10 @@ public:
     virtual void OpenUrlWithFallback(const QUrl &url, const QUrl &fallback);
     // Starts a program file detached, without arguments and without a shell. False when it could not start.
     virtual bool StartProgram(const QString &path);
+    // The window of another program that had the keyboard (X11 window id); 0 for none or one of ours.
+    virtual quint64 FrontmostWindow();
+    // Gives that window the focus again; a window that has gone costs nothing.
+    virtual void ActivateWindow(quint64 window);
 
     static Workspace &Shared();
     // Replaces the shared workspace (tests); nullptr restores the desktop's. The caller keeps ownership.

@@ -53,8 +53,13 @@ public:
             OnOpen(url);
     }
 
+    quint64 FrontmostWindow() override { return Front; }
+    void ActivateWindow(quint64 window) override { Activated.append(window); }
+
     QList<QUrl> Opened;
     std::function<void(const QUrl &)> OnOpen;
+    quint64 Front = 0;           // what FrontmostWindow answers
+    QList<quint64> Activated;    // every ActivateWindow, in order
     QIcon FileIcon;
 
     void RevealFiles(const QStringList &paths) override { Revealed.append(paths); }

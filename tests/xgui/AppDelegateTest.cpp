@@ -202,7 +202,17 @@ TEST_F(AppDelegateTest, HotkeyShowsThePanelAsItsSettingsSay)
     ASSERT_NE(panel, nullptr);
 
     Settings::SetHotkeyShowsActions(true);
+    QString modalTitle;
+    // The hot key opens the Actions palette instead; pressing it again closes it.
+    QTimer::singleShot(0, panel, [&] {
+        if (!WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }))
+            return;
+        modalTitle = QApplication::activeModalWidget()->windowTitle();
+        delegate->ShowPanelFromHotkey();
+    });
     delegate->ShowPanelFromHotkey();
+    EXPECT_EQ(modalTitle, QStringLiteral("Actions"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(panel->isVisible());
 
     Settings::SetHotkeyShowsActions(false);
