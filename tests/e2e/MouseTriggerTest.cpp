@@ -292,8 +292,10 @@ TEST_F(MouseTriggerTest, ReplayPassesTheWindowManagersGrabs)
 {
     Boot({}, { QStringLiteral("set hold 500") }, { QStringLiteral("--rect"), QStringLiteral("100,100,800,700") });
     ASSERT_TRUE(scene->Server().StartWindowManager());
-    // The recorder is reparented into openbox's frame, and openbox grabs the buttons on it.
-    ASSERT_TRUE(scene->Recorder().WaitForLine(QStringLiteral("^(enter|focus-in) ")));
+    // The recorder is reparented into openbox's frame, and openbox grabs the buttons on it. A click before the frame
+    // is mapped again would land on the bare root, where openbox opens its root menu.
+    ASSERT_TRUE(scene->Recorder().WaitForLine(QStringLiteral("^reparented ")));
+    ASSERT_TRUE(scene->Recorder().WaitForLine(QStringLiteral("^mapped$")));
     scene->Driver().MoveTo(400, 400);
     scene->Recorder().SkipToEnd();
     scene->Driver().Click(3, ShortClickMs);

@@ -70,6 +70,12 @@ int main(int argc, char **argv)
                 XSync(display, False);
                 std::printf("ready 0x%lx\n", window);
             }
+            else
+                std::printf("mapped\n");
+            break;
+        case ReparentNotify:
+            // A window manager taking the window over unmaps, reparents and maps it again.
+            std::printf("reparented 0x%lx\n", event.xreparent.parent);
             break;
         case ButtonPress:
         case ButtonRelease:
