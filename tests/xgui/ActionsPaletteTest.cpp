@@ -1,0 +1,161 @@
+#include "app/AppDelegate.h"
+
+#include "ClipOwner.h"
+#include "FakeAccessibility.h"
+#include "FakeDesktop.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XTestDriver.h"
+
+#include "Services/ClipboardHistoryService.h"
+#include "Services/Settings.h"
+#include "Services/TriggerService.h"
+#include "UI/CommandPalette.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The paste_target helper: another program's line edit, which reports its window and every change of its text.
+class PasteTarget
+{
+public:
+    PasteTarget()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(ClipOwner::HelperPath(QStringLiteral("paste_target")), {});
+    }
+    ~PasteTarget()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    Window Id()
+    {
+        ReadLines();
+        return m_window;
+    }
+    QString Text()
+    {
+        ReadLines();
+        return m_text;
+    }
+
+private:
+    void ReadLines()
+    {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
+            if (line.startsWith(QLatin1String("window:")))
+                m_window = Window(line.mid(7).toULongLong());
+            else if (line.startsWith(QLatin1String("text:")))
+                m_text = line.mid(5);
+        }
+    }
+
+    QProcess m_process;
+    Window m_window = 0;
+    QString m_text;
+};
+
+// The whole program in-process on the test's X server, with the real triggers, clipboard and paste.
+class ActionsPaletteTest : public TempHomeTest
+{
+protected:
+    ~ActionsPaletteTest() override
+    {
+        delegate.reset();
+        AppDelegate::ResetQuittingForTesting();
+    }
+
+    FakeAccessibility accessibility { true };
+    FakeDialogs dialogs;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(ActionsPaletteTest, TheHotkeyOpensThePaletteAndAClipboardCommandPastesIntoTheWindowThatHadTheFocus)
+{
+    // Alt+Space, showing the Actions palette.
+    Settings::SetTriggerHotkey({ 49, 2048 });
+    Settings::SetHotkeyShowsActions(true);
+    // A returning user: no welcome window takes the focus.
+    Settings::SetWelcomeShown(true);
+
+    PasteTarget target;
+    ASSERT_TRUE(WaitUntil([&] { return target.Id() != 0; }));
+    XTestDriver user(qEnvironmentVariable("DISPLAY"));
+    ASSERT_TRUE(user.IsOpen());
+    Display *display = user.Connection();
+    ASSERT_TRUE(WaitUntil([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, target.Id(), &attributes) && attributes.map_state == IsViewable;
+    }));
+    XSetInputFocus(display, target.Id(), RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    delegate = std::make_unique<AppDelegate>();
+    QTimer::singleShot(0, delegate.get(), [this] { delegate->DidFinishLaunching(); });
+    ASSERT_TRUE(WaitUntil([this] { return delegate->LaunchFinished(); }));
+    ASSERT_TRUE(delegate->Triggers() && delegate->Triggers()->HasTap());
+
+    // Copied in another program; the history records it.
+    ClipOwner owner(home.Root());
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "zebra crossing" } }));
+    ClipboardHistoryService &history = ClipboardHistoryService::Shared();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !history.Entries().empty() && history.Entries().front()->Text == "zebra crossing"; }));
+    owner.Exit();
+
+    // The palette runs its own modal loop: the user's typing is driven from inside it, once the search field has
+    // the keyboard focus.
+    bool paletteSeen = false;
+    QTimer typist;
+    typist.setInterval(20);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto *palette = qobject_cast<CommandPalette *>(QApplication::activeModalWidget());
+        if (paletteSeen || !palette || !palette->isActiveWindow()
+            || QApplication::focusWidget() != palette->SearchField())
+            return;
+        paletteSeen = true;
+        EXPECT_EQ(palette->windowTitle(), QStringLiteral("Actions"));
+        for (const char *key : { "z", "e", "b", "r", "a" }) {
+            user.Key(key, true);
+            user.Key(key, false);
+        }
+        if (!WaitUntil([&] { return palette->SearchField()->text() == QLatin1String("zebra"); })) {
+            ADD_FAILURE() << "the typing never reached the search field";
+            palette->reject();
+            return;
+        }
+        EXPECT_EQ(palette->Table()->model()->index(0, 0).data().toString(),
+                  QStringLiteral("Clipboard: zebra crossing"));
+        user.Key("Return", true);
+        user.Key("Return", false);
+    });
+    typist.start();
+
+    user.Key("Alt_L", true);
+    user.Key("space", true);
+    user.Key("space", false);
+    user.Key("Alt_L", false);
+
+    EXPECT_TRUE(WaitUntil([&] { return target.Text() == QLatin1String("zebra crossing"); }))
+        << target.Text().toStdString();
+    typist.stop();
+    EXPECT_TRUE(paletteSeen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}
