@@ -1,11 +1,11 @@
 #include "FakeDesktop.h"
 #include "FakeStatusItem.h"
+#include "InstalledCopy.h"
 #include "TempHome.h"
 #include "TestWebServer.h"
 #include "UpdateBundles.h"
 #include "WaitUntil.h"
 
-#include "Services/AppQuit.h"
 #include "Services/UpdateInstaller.h"
 #include "Services/UpdateService.h"
 #include "TavrenkBuildInfo.h"
@@ -16,16 +16,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -46,46 +41,16 @@ protected:
     {
         WebServerTest::SetUp();
         Bundle::SetResourceFolderForTesting(QStringLiteral(TAVRENK_SOURCE_DIR "/resources"));
-        m_savedTmp = qgetenv("TMPDIR");
-        QDir().mkpath(Tmp());
-        qputenv("TMPDIR", QFile::encodeName(Tmp()));
-        installed = bundles.MakeSigned(home.Home() + QStringLiteral("/Applications"), "#!/bin/sh\necho old\n");
-        installedHash = UpdateBundles::TreeHash(installed);
-        Bundle::SetApplicationFolderForTesting(installed);
-        UpdateVerifier::SetTrustedSignerForTesting(bundles.Trusted());
-        UpdateInstaller::SetRelaunchForTesting([this](const QString &executable) {
-            std::lock_guard lock(m_mutex);
-            relaunched.append(executable);
-            return std::optional<QString>();
-        });
-        AppQuit::SetHandler([this] { ++quits; });
     }
     void TearDown() override
     {
         UpdateService::WaitForIdleForTesting(20s);
-        UpdateInstaller::WaitForIdleForTesting(30000);
-        UpdateInstaller::SetRelaunchForTesting({});
-        qputenv("TMPDIR", m_savedTmp);
         WebServerTest::TearDown();
     }
 
-    QString Tmp() const { return home.Root() + QStringLiteral("/tmp"); }
-    QStringList Relaunched()
-    {
-        std::lock_guard lock(m_mutex);
-        return relaunched;
-    }
-
     UpdateBundles bundles;
+    InstalledCopy copy { home, bundles };
     FakeWorkspace workspace;
-    QString installed;
-    QByteArray installedHash;
-    std::atomic<int> quits = 0;
-
-private:
-    QByteArray m_savedTmp;
-    std::mutex m_mutex;
-    QStringList relaunched;
 };
 
 TEST_F(UpdateInstallFlowTest, TheDialogsButtonDownloadsVerifiesInstallsAndRestarts)
@@ -112,13 +77,15 @@ TEST_F(UpdateInstallFlowTest, TheDialogsButtonDownloadsVerifiesInstallsAndRestar
     QTest::mouseClick(dialog.UpdateButton, Qt::LeftButton);
     EXPECT_TRUE(dialog.Installing);
     EXPECT_FALSE(dialog.UpdateButton->isEnabled());
-    ASSERT_TRUE(WaitUntil([this] { return quits.load() == 1; }, 30s)) << dialog.StatusLabel->text().toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return copy.Quits.load() == 1; }, 30s)) << dialog.StatusLabel->text().toStdString();
+    // The quit is asked for before the installer's worker has removed its work folder.
+    ASSERT_TRUE(UpdateInstaller::WaitForIdleForTesting(30000));
 
-    EXPECT_EQ(Relaunched(), QStringList { installed + QStringLiteral("/bin/tavrenk") });
-    EXPECT_EQ(ReadBytes(installed + QStringLiteral("/bin/tavrenk")), QByteArray("#!/bin/sh\necho new\n"));
-    EXPECT_EQ(UpdateVerifier::Check(installed), std::nullopt);
-    EXPECT_EQ(UpdateBundles::TreeHash(home.Data() + QStringLiteral("/Trash/files/Tavrenk.app")), installedHash);
-    EXPECT_TRUE(QDir(Tmp()).isEmpty()) << "the work folder is gone";
+    EXPECT_EQ(copy.Relaunched(), QStringList { copy.Installed() + QStringLiteral("/bin/tavrenk") });
+    EXPECT_EQ(ReadBytes(copy.Installed() + QStringLiteral("/bin/tavrenk")), QByteArray("#!/bin/sh\necho new\n"));
+    EXPECT_EQ(UpdateVerifier::Check(copy.Installed()), std::nullopt);
+    EXPECT_EQ(UpdateBundles::TreeHash(home.Data() + QStringLiteral("/Trash/files/Tavrenk.app")), copy.InstalledHash());
+    EXPECT_TRUE(QDir(copy.Tmp()).isEmpty()) << "the work folder is gone";
     // The dialog stays, busy, until the program quits.
     ASSERT_TRUE(WaitUntil([&dialog] { return dialog.StatusLabel->text() == QStringLiteral("Restarting…"); }));
     EXPECT_TRUE(dialog.Installing);
