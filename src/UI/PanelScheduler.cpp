@@ -1,5 +1,6 @@
 #include "UI/PanelScheduler.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -45,6 +46,11 @@ public:
 };
 
 }  // namespace
+
+qint64 PanelScheduler::NowMs() const
+{
+    return QDeadlineTimer::current().deadline();
+}
 
 std::shared_ptr<PanelScheduler> PanelScheduler::Real()
 {
