@@ -144,6 +144,9 @@ protected:
     }
 };
 
+// What the program's own event loop does between two shows: widgets replaced by a rebuild go.
+void DeleteReplacedWidgets() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 PopupPanel *g_panel = nullptr;
 
 PanelSectionView *ClipboardSection()
@@ -157,8 +160,12 @@ PanelSectionView *ClipboardSection()
 void BM_ReloadItems200ClipboardRows(benchmark::State &state)
 {
     PanelSectionView *section = ClipboardSection();
-    for (auto _ : state)
+    for (auto _ : state) {
         section->ReloadItems();
+        state.PauseTiming();
+        DeleteReplacedWidgets();
+        state.ResumeTiming();
+    }
     state.counters["rows"] = double(section->Rows.size());
 }
 BENCHMARK(BM_ReloadItems200ClipboardRows)->Unit(benchmark::kMillisecond);
@@ -167,6 +174,7 @@ void BM_PrepareForShowEverySectionDirty(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
+        DeleteReplacedWidgets();
         PanelData::Bump();
         state.ResumeTiming();
         g_panel->View->PrepareForShow();
@@ -177,8 +185,12 @@ BENCHMARK(BM_PrepareForShowEverySectionDirty)->Unit(benchmark::kMillisecond);
 void BM_PrepareForShowNothingDirty(benchmark::State &state)
 {
     g_panel->View->PrepareForShow();
-    for (auto _ : state)
+    for (auto _ : state) {
         g_panel->View->PrepareForShow();
+        state.PauseTiming();
+        DeleteReplacedWidgets();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_PrepareForShowNothingDirty)->Unit(benchmark::kMillisecond);
 
@@ -242,6 +254,7 @@ struct Latency
 bool HideAndWait(PopupPanel &panel, const ScreenPixel &screen, QPoint probe, unsigned long backdrop)
 {
     panel.HideNow();
+    DeleteReplacedWidgets();
     return WaitUntil([&] { return !panel.isVisible() && screen.At(probe) == backdrop; }, 5s);
 }
 
@@ -347,6 +360,7 @@ void PrintFigures(const QString &display, bool full)
     PopupSurface *surface = PopupSurface::Of(&panel);
     std::vector<double> grab, prepare, paintFresh, paintCached;
     for (int i = 0; i < (full ? 100 : 20); ++i) {
+        DeleteReplacedWidgets();
         auto start = Clock::now();
         panel.View->PrepareForShow();
         prepare.push_back(Ms(Clock::now() - start));

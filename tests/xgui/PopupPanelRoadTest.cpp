@@ -24,6 +24,7 @@
 #include <QConicalGradient>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -186,7 +187,7 @@ TEST_F(PopupPanelRoadTest, AChosenRowPastesIntoTheProgramInFront)
     hand->Key("Alt_L", false);
     EXPECT_TRUE(target.WaitForLine(QStringLiteral("^text:onetwothree$")));
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_TRUE(WaitUntil([&] { return Focus() == panel.winId() && !panel.SuppressHide; })) << Focus() << " " << panel.winId() << " " << panel.SuppressHide << " " << panel.ShowGeneration;
+    EXPECT_TRUE(WaitUntil([&] { return Focus() == panel.winId() && !panel.SuppressHide; })) << "focus " << Focus() << ", SuppressHide " << panel.SuppressHide;
     EXPECT_TRUE(panel.isVisible());
     panel.HideNow();
     EXPECT_TRUE(WaitUntil([&] { return Focus() == field; }));
@@ -268,14 +269,19 @@ bool CompositingManagerRuns(Display *display)
     return XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
 }
 
-// The screen once two grabs in a row agree, so the picture shows what settled, not a frame in between.
+// The screen once it has stayed the same for a while: a compositing manager paints on its own schedule, so two
+// grabs between its frames agree before it has shown the latest state.
 QImage SettledScreen()
 {
-    QImage previous, current;
+    QImage current;
+    QElapsedTimer unchanged;
     WaitUntil([&] {
-        previous = current;
-        current = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return !previous.isNull() && previous == current;
+        const QImage next = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (next != current) {
+            current = next;
+            unchanged.start();
+        }
+        return unchanged.elapsed() >= 150;
     }, 5s);
     return current;
 }
@@ -303,10 +309,9 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
         Favorite favorite;
         favorite.Name = QLatin1String(name);
         favorite.Type = *name ? FavoriteType::Folder : FavoriteType::Separator;
-        if (*name) {
-            favorite.Target = home.Home() + QLatin1Char('/') + favorite.Name;
+        favorite.Target = *name ? home.Home() + QLatin1Char('/') + favorite.Name : QStringLiteral("-");
+        if (*name)
             QDir().mkpath(favorite.Target);
-        }
         favorites.append(favorite);
     }
     Settings::SetFavorites(favorites);
@@ -321,6 +326,15 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
                                            QStringLiteral("--config"), QStringLiteral("/dev/null") },
                                          ChildEnvironment()));
             ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
+            // picom owns the selection before it composites: wait until a see-through window shows the desktop.
+            QWidget clear(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+            clear.setAttribute(Qt::WA_TranslucentBackground);
+            clear.setGeometry(0, 0, 40, 40);
+            clear.show();
+            ASSERT_TRUE(WaitUntil([&] {
+                const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, 1, 1).toImage().pixelColor(0, 0);
+                return c.red() + c.green() + c.blue() > 250;
+            }, 10s));
         }
         for (const char *theme : { "Default", "GitHub Light" }) {
             SCOPED_TRACE(std::string(theme) + (composited ? " with picom" : " openbox alone"));
