@@ -2,10 +2,10 @@
 // pixels on screen, the backdrop grab inside that time, rebuilding the 200-row clipboard section and preparing
 // a show with every section dirty. Prints figures; never judges them. --full runs the counts worth quoting
 // (30 trigger runs, 200 direct shows); the default keeps the normal test run short.
+#include "BenchSession.h"
 #include "QuietOpenbox.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
-#include "XvfbServer.h"
 
 #include "Services/ClipboardHistoryService.h"
 #include "Services/Favorite.h"
@@ -395,30 +395,15 @@ int main(int argc, char **argv)
     }
     int count = int(args.size());
 
-    // Real files and a private X server, never the user's.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavrenk-bench-XXXXXX"));
-    for (const char *sub : { "/home", "/config", "/data", "/cache", "/runtime" })
-        QDir().mkpath(home.path() + QLatin1String(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
-    qputenv("HOME", (home.path() + QStringLiteral("/home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
     XInitThreads();
-    XvfbServer xvfb(1440, 900);
-    if (!xvfb.IsRunning()) {
-        std::fprintf(stderr, "Xvfb did not start: %s\n", qPrintable(xvfb.Error()));
+    BenchSession session(1440, 900);
+    if (!session.IsReady())
         return 1;
-    }
-    qputenv("DISPLAY", xvfb.Display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QT_QPA_PLATFORMTHEME");
     {
         QApplication app(count, args.data());
         std::setlocale(LC_NUMERIC, "C");
         QuietOpenbox openbox;
-        if (!openbox.Start(xvfb.Display())) {
+        if (!openbox.Start(session.Display())) {
             std::fprintf(stderr, "openbox did not start\n");
             return 1;
         }
@@ -436,7 +421,7 @@ int main(int argc, char **argv)
             panel.View->PrepareForShow();
             benchmark::Initialize(&count, args.data());
             benchmark::RunSpecifiedBenchmarks();
-            PrintFigures(xvfb.Display(), full);
+            PrintFigures(session.Display(), full);
             benchmark::Shutdown();
             panel.HideNow();
             g_panel = nullptr;
