@@ -10,7 +10,9 @@ class TimerHandle final : public PanelScheduler::Handle
 {
 public:
     explicit TimerHandle(QTimer *timer) : m_timer(timer) {}
-    ~TimerHandle() override { Cancel(); }
+    // Dropping the handle leaves the work scheduled: most callers never keep it. The timer goes with its
+    // context object.
+    ~TimerHandle() override = default;
     void Cancel() override
     {
         if (m_timer) {
