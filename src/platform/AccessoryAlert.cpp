@@ -1,5 +1,7 @@
 #include "platform/AccessoryAlert.h"
 
+#include "platform/DialogFront.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,12 +92,7 @@ int AccessoryAlert::Run(const DialogService::Alert &alert)
     int answer = DialogService::FirstButton;
     {
         AccessoryAlertDialog dialog(alert);
-        // Modal before it shows: exec() cannot make a window that is already shown modal.
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        dialog.show();
-        dialog.raise();
-        dialog.activateWindow();
+        BringDialogToFront(dialog);
         answer = dialog.exec();
         if (alert.Accessory) {
             alert.Accessory->hide();

@@ -1,5 +1,7 @@
 #include "platform/DialogService.h"
 
+#include "platform/DialogFront.h"
+
 #include "platform/AccessoryAlert.h"
 
 #include <QAbstractButton>
@@ -41,7 +43,7 @@ public:
         }
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
         box.setEscapeButton(buttons.last());
-        BringToFront(box);
+        BringDialogToFront(box);
         box.exec();
         const qsizetype chosen = buttons.indexOf(box.clickedButton());
         return FirstButton + static_cast<int>(chosen < 0 ? buttons.size() - 1 : chosen);
@@ -77,7 +79,7 @@ public:
             dialog.setNameFilters(choice.NameFilters);
         if (!choice.AcceptLabel.isEmpty())
             dialog.setLabelText(QFileDialog::Accept, choice.AcceptLabel);
-        BringToFront(dialog);
+        BringDialogToFront(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles();
@@ -100,17 +102,6 @@ public:
     }
 
 private:
-    // The popup panel never activates the program, so a question from it must come to the front by itself.
-    static void BringToFront(QWidget &dialog)
-    {
-        // Modal before it shows: exec() cannot make a window that is already shown modal.
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        dialog.show();
-        dialog.raise();
-        dialog.activateWindow();
-    }
-
     static std::optional<QString> FirstOf(const std::optional<QStringList> &paths)
     {
         if (!paths || paths->isEmpty())
