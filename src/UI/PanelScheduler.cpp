@@ -8,8 +8,8 @@ namespace {
 class TimerHandle final : public PanelScheduler::Handle
 {
 public:
+    // Dropping the handle keeps the work: only Cancel drops it, as callers that keep no handle rely on.
     explicit TimerHandle(QTimer *timer) : m_timer(timer) {}
-    ~TimerHandle() override { Cancel(); }
     void Cancel() override
     {
         if (m_timer) {
