@@ -60,6 +60,26 @@ class PopupPanelFocusTest : public TempHomeTest
 {
 };
 
+const QPoint Pointer(400, 300);
+
+void WarpPointer(FrontWindow &front, QPoint to)
+{
+    XWarpPointer(front.Connection(), None, DefaultRootWindow(front.Connection()), 0, 0, 0, 0, to.x(), to.y());
+    XSync(front.Connection(), False);
+    ASSERT_TRUE(WaitUntil([&] { return QCursor::pos() == to; }, 5s));
+}
+
+// Shows the panel at the pointer: it takes the keyboard, and its anchor sits under the pointer.
+void ShowAtPointer(PopupPanel &panel, FrontWindow &front)
+{
+    panel.Show(false);
+    const Window panelWindow = panel.winId();
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    const std::optional<QPointF> anchor = panel.View->CursorAnchor();
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(panel.frameGeometry().topLeft(), Pointer - QPoint(qRound(anchor->x()), qRound(anchor->y())));
+}
+
 TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
 {
     FrontWindow front;
@@ -67,16 +87,10 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     ASSERT_EQ(front.Focus(), front.Id());
     Settings::SetPanelCursorAnchor(2);
     PopupPanel panel;
-    XWarpPointer(front.Connection(), None, DefaultRootWindow(front.Connection()), 0, 0, 0, 0, 400, 300);
-    XSync(front.Connection(), False);
-    ASSERT_TRUE(WaitUntil([] { return QCursor::pos() == QPoint(400, 300); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
 
-    panel.Show(false);
+    ASSERT_NO_FATAL_FAILURE(ShowAtPointer(panel, front));
     const Window panelWindow = panel.winId();
-    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
-    const std::optional<QPointF> anchor = panel.View->CursorAnchor();
-    ASSERT_TRUE(anchor);
-    EXPECT_EQ(panel.frameGeometry().topLeft(), QPoint(400 - qRound(anchor->x()), 300 - qRound(anchor->y())));
 
     // A palette command that pastes gets this window back first.
     EXPECT_EQ(panel.FocusHandBackTarget(), front.Id());
@@ -188,19 +202,13 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFo
     Settings::SetPanelCursorAnchor(2);
     Settings::SetDefaultExpandedSections(0);
     PopupPanel panel;
-    XWarpPointer(front.Connection(), None, DefaultRootWindow(front.Connection()), 0, 0, 0, 0, 400, 300);
-    XSync(front.Connection(), False);
-    ASSERT_TRUE(WaitUntil([] { return QCursor::pos() == QPoint(400, 300); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
     const std::vector<unsigned long> stacking = OthersOnly(front.Stacking(), panel.winId());
     ASSERT_GE(stacking.size(), 2u);
 
     // Focus and placement; the front program keeps its place in the stacking order.
-    panel.Show(false);
+    ASSERT_NO_FATAL_FAILURE(ShowAtPointer(panel, front));
     const Window panelWindow = panel.winId();
-    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
-    const std::optional<QPointF> anchor = panel.View->CursorAnchor();
-    ASSERT_TRUE(anchor);
-    EXPECT_EQ(panel.frameGeometry().topLeft(), QPoint(400 - qRound(anchor->x()), 300 - qRound(anchor->y())));
     EXPECT_EQ(OthersOnly(front.Stacking(), panelWindow), stacking);
     EXPECT_FALSE(panel.HoldsKeyboardGrab());
     panel.HideNow();
