@@ -122,6 +122,21 @@ bool ClipboardHistoryService::WaitForDiskWork(std::chrono::milliseconds deadline
     return m_disk->WaitUntilIdle(deadline);
 }
 
+bool ClipboardHistoryService::FinishBeforeQuit(std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto left = [&] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+    };
+    // The load's merge was posted to an event loop that no longer runs: without this, a copy made while the
+    // saved history was still loading would never be written.
+    if (!m_disk->WaitUntilIdle(left()))
+        return false;
+    MergeLoaded();
+    return m_disk->WaitUntilIdle(left());
+}
+
 void ClipboardHistoryService::PollLoop()
 {
     std::unique_lock lock(m_pollMutex);
@@ -321,19 +336,36 @@ void ClipboardHistoryService::LoadPersisted()
     } catch (const std::exception &) {
         // No saved history.
     }
-    PostToMain([this, saved = std::move(saved)] {
-        m_loading = false;
-        if (!saved.empty()) {
-            // Entries captured since launch stay in front.
-            m_entries.insert(m_entries.end(), saved.begin(), saved.end());
-            Cap();
-            PanelData::Bump(PanelSectionKind::Clipboard);
-        }
-        if (m_saveAfterLoad) {
-            m_saveAfterLoad = false;
-            Save();
-        }
-    });
+    {
+        std::lock_guard lock(m_loadedMutex);
+        m_loaded = std::move(saved);
+    }
+    PostToMain([this] { MergeLoaded(); });
+}
+
+void ClipboardHistoryService::MergeLoaded()
+{
+    if (!m_loading)
+        return;
+    ClipboardEntryList saved;
+    {
+        std::lock_guard lock(m_loadedMutex);
+        if (!m_loaded)
+            return;
+        saved = std::move(*m_loaded);
+        m_loaded.reset();
+    }
+    m_loading = false;
+    if (!saved.empty()) {
+        // Entries captured since launch stay in front.
+        m_entries.insert(m_entries.end(), saved.begin(), saved.end());
+        Cap();
+        PanelData::Bump(PanelSectionKind::Clipboard);
+    }
+    if (m_saveAfterLoad) {
+        m_saveAfterLoad = false;
+        Save();
+    }
 }
 
 void ClipboardHistoryService::MoveToTop(std::shared_ptr<ClipboardEntry> entry)

@@ -63,12 +63,18 @@ public:
 
     // Waits until the disk work queued so far is done (tests, quitting); false at the deadline.
     bool WaitForDiskWork(std::chrono::milliseconds deadline);
+    // For quitting, once the event loop has ended: finishes the disk work, merges a saved history that was read
+    // but never reached the GUI thread, and writes what a capture during loading left waiting. False at the
+    // deadline. GUI thread.
+    bool FinishBeforeQuit(std::chrono::milliseconds deadline);
 
     // The poll period.
     static constexpr std::chrono::milliseconds PollInterval { 500 };
 
 private:
     void LoadPersisted();
+    // Merges the history LoadPersisted read, if it is there and not merged yet. GUI thread.
+    void MergeLoaded();
     void PollLoop();
     std::shared_ptr<ClipboardEntry> ReadEntry(const QStringList &types);
     static bool SameContent(const ClipboardEntry &old, const ClipboardEntry &fresh);
@@ -90,6 +96,10 @@ private:
     // its entries are back in the list, so it waits for the merge.
     bool m_loading = false;
     bool m_saveAfterLoad = false;
+    // What LoadPersisted read, until MergeLoaded takes it. Kept here and not only in the posted merge, so that
+    // quitting can merge it after the event loop has ended.
+    std::mutex m_loadedMutex;
+    std::optional<ClipboardEntryList> m_loaded;
     // Shared with the poll thread.
     std::atomic<int64_t> m_lastSeenChangeCount { -1 };
 

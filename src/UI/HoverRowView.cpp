@@ -17,12 +17,21 @@ HoverRowView::HoverRowView(qreal cornerRadius, QWidget *parent)
 
 void HoverRowView::ShowContextMenu()
 {
-    if (!MenuProvider)
-        return;
-    const std::unique_ptr<PanelMenu> menu = MenuProvider();
-    if (menu && !menu->IsEmpty())
-        menu->Exec(mapToGlobal(QPoint(0, height())));
+    if (const std::unique_ptr<PanelMenu> menu = ContextMenu())
+        menu->Exec(ContextMenuOrigin());
 }
+
+std::unique_ptr<PanelMenu> HoverRowView::ContextMenu() const
+{
+    if (!MenuProvider)
+        return nullptr;
+    std::unique_ptr<PanelMenu> menu = MenuProvider();
+    if (!menu || menu->IsEmpty())
+        return nullptr;
+    return menu;
+}
+
+QPoint HoverRowView::ContextMenuOrigin() const { return mapToGlobal(QPoint(0, height())); }
 
 void HoverRowView::UpdateBackground()
 {
@@ -75,12 +84,10 @@ void HoverRowView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::RightButton && MenuProvider) {
-        const QPoint where = event->globalPosition().toPoint();
-        const std::unique_ptr<PanelMenu> menu = MenuProvider();
-        if (menu && !menu->IsEmpty()) {
+    if (event->button() == Qt::RightButton) {
+        if (const std::unique_ptr<PanelMenu> menu = ContextMenu()) {
             event->accept();
-            menu->Exec(where);
+            menu->Exec(event->globalPosition().toPoint());
             return;
         }
     }

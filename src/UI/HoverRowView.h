@@ -32,6 +32,10 @@ public:
 
     // The menu with its top-left corner at the row's bottom-left (keyboard navigation).
     void ShowContextMenu();
+    // A new menu from MenuProvider, or nullptr when there is none or it is empty.
+    std::unique_ptr<PanelMenu> ContextMenu() const;
+    // Where a menu opened from the keyboard puts its top-left corner: the row's bottom-left, in global coordinates.
+    QPoint ContextMenuOrigin() const;
     // Recomputes the background from the three flags and the current theme, and repaints.
     void UpdateBackground();
 

@@ -1,5 +1,6 @@
 #include "UI/PanelScheduler.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -8,8 +9,10 @@ namespace {
 class TimerHandle final : public PanelScheduler::Handle
 {
 public:
-    // Dropping the handle keeps the work: only Cancel drops it, as callers that keep no handle rely on.
     explicit TimerHandle(QTimer *timer) : m_timer(timer) {}
+    // Dropping the handle leaves the work scheduled: most callers never keep it. The timer goes with its
+    // context object.
+    ~TimerHandle() override = default;
     void Cancel() override
     {
         if (m_timer) {
@@ -45,6 +48,11 @@ public:
 };
 
 }  // namespace
+
+qint64 PanelScheduler::NowMs() const
+{
+    return QDeadlineTimer::current().deadline();
+}
 
 std::shared_ptr<PanelScheduler> PanelScheduler::Real()
 {

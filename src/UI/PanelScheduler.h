@@ -20,6 +20,8 @@ public:
     };
     virtual std::shared_ptr<Handle> After(int milliseconds, QObject *context, std::function<void()> work) = 0;
     virtual void Post(QObject *context, std::function<void()> work) = 0;
+    // Milliseconds of a monotonic clock, the time base of the delays (animations read it).
+    virtual qint64 NowMs() const;
 
     static std::shared_ptr<PanelScheduler> Real();
 };

@@ -247,8 +247,10 @@ void PanelSectionView::RunItem(std::shared_ptr<PanelItem> item)
 {
     if (!item)
         return;
+    // The modifiers of the click or key being handled: a live query would miss an Alt let go right after the
+    // click, before this client read the click from its queue.
     const Qt::KeyboardModifiers modifiers =
-        ModifierSource ? ModifierSource() : QGuiApplication::queryKeyboardModifiers();
+        ModifierSource ? ModifierSource() : QGuiApplication::keyboardModifiers();
     const bool option = modifiers.testFlag(Qt::AltModifier);
     InvokeIfSet(item->OnActivate);
     if (item->StaysOpen || option) {

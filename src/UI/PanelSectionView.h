@@ -51,7 +51,7 @@ public:
     bool IsExpanded = false;
     bool RowMajor = false;
 
-    // The current modifier keys; by default the keyboard's state at the moment of asking. Tests replace it.
+    // The modifier keys; by default those of the input event being handled. Tests replace it.
     static std::function<Qt::KeyboardModifiers()> ModifierSource;
 
     void ToggleFromClick();

@@ -1,6 +1,8 @@
 #include "UI/PopupPanel.h"
 
 #include "Services/Settings.h"
+#include "UI/EntranceScaleEffect.h"
+#include "UI/EntranceSpring.h"
 #include "UI/ImagePreviewPanel.h"
 #include "UI/PanelLayout.h"
 #include "UI/PopupPanelView.h"
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QWindow>
@@ -22,6 +25,8 @@
 namespace {
 constexpr int FadeOutMs = 120;
 constexpr int EntranceFadeMs = 160;
+// One frame of a 60 Hz display between steps of the entrance scale.
+constexpr int EntranceStepMs = 16;
 // A second nudge after the first frame, for a pointer that was still over the trigger's window.
 constexpr int SecondNudgeMs = 60;
 // Long enough for the paste's synthetic keystroke (0.12 s after the click) to reach the front application.
@@ -82,6 +87,7 @@ PopupPanel::PopupPanel(std::shared_ptr<PanelScheduler> scheduler, std::unique_pt
             return;
         // A picture row hovered during the fade may have shown its preview again.
         ImagePreviewPanel::Hide();
+        StopEntranceScale();
         OrderOut();
     });
     m_entrance = new QPropertyAnimation(this, "windowOpacity", this);
@@ -127,6 +133,7 @@ void PopupPanel::StopAnimations()
 {
     m_fade->stop();
     m_entrance->stop();
+    StopEntranceScale();
     // A stopped animation keeps its last value.
     setWindowOpacity(1.0);
 }
@@ -215,7 +222,8 @@ void PopupPanel::Show(bool centered)
                                                                 AvailableAt(pointer));
     const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
     StopAnimations();
-    if (!isVisible()) {
+    const bool wasVisible = isVisible();
+    if (!wasVisible) {
         m_windowSystem->RememberFocus();
         setGeometry(frame);
         // The backdrop is grabbed and the content laid out before mapping, so nothing stale flashes.
@@ -225,7 +233,8 @@ void PopupPanel::Show(bool centered)
     }
     TakeKeyboard();
     NudgeCursorTracking();
-    if (!Settings::PanelNoOpenAnimation())
+    // A panel that is already up only moves.
+    if (!wasVisible && !Settings::PanelNoOpenAnimation())
         AnimateEntrance();
     const int generation = ShowGeneration;
     m_scheduler->After(SecondNudgeMs, this, [this, generation] {
@@ -369,6 +378,40 @@ void PopupPanel::AnimateEntrance()
 {
     m_entrance->stop();
     m_entrance->start();
+    StopEntranceScale();
+    auto *effect = new EntranceScaleEffect(View);
+    PopupSurface *surface = m_surface;
+    effect->Underlay = [surface](QPainter &painter) { surface->PaintBackdrop(painter); };
+    m_scaleEffect = effect;
+    View->setGraphicsEffect(effect);
+    m_scaleStartMs = m_scheduler->NowMs();
+    StepEntranceScale();
+}
+
+void PopupPanel::StepEntranceScale()
+{
+    if (!m_scaleEffect)
+        return;
+    const double seconds = double(m_scheduler->NowMs() - m_scaleStartMs) / 1000.0;
+    if (!isVisible() || seconds >= EntranceSpring::Duration()) {
+        StopEntranceScale();
+        return;
+    }
+    m_scaleEffect->SetScale(EntranceSpring::ScaleAt(seconds));
+    m_scaleStep = m_scheduler->After(EntranceStepMs, this, [this] { StepEntranceScale(); });
+}
+
+void PopupPanel::StopEntranceScale()
+{
+    if (m_scaleStep) {
+        m_scaleStep->Cancel();
+        m_scaleStep.reset();
+    }
+    if (m_scaleEffect) {
+        // Deletes the effect; the view paints directly again.
+        View->setGraphicsEffect(nullptr);
+        m_scaleEffect = nullptr;
+    }
 }
 
 void PopupPanel::NudgeCursorTracking()

@@ -14,6 +14,7 @@
 #include <optional>
 
 
+class EntranceScaleEffect;
 class PopupPanelView;
 class PopupSurface;
 class QPropertyAnimation;
@@ -84,6 +85,8 @@ private:
     void WatchOurPopups(bool watch);
     void NudgeCursorTracking();
     void AnimateEntrance();
+    void StepEntranceScale();
+    void StopEntranceScale();
     bool StartResizeIfOnEdge(QPointF local, QPointF global);
     void DragResize(QPointF global);
     void EndResize();
@@ -96,6 +99,10 @@ private:
     PopupSurface *m_surface = nullptr;
     QPropertyAnimation *m_fade = nullptr;
     QPropertyAnimation *m_entrance = nullptr;
+    // Installed on the view only while the entrance runs, so the view otherwise paints without indirection.
+    QPointer<EntranceScaleEffect> m_scaleEffect;
+    std::shared_ptr<PanelScheduler::Handle> m_scaleStep;
+    qint64 m_scaleStartMs = 0;
     int m_fadeGeneration = -1;
     // Set while the panel holds the keyboard it took at a show, cleared on hiding.
     bool m_tookFocus = false;

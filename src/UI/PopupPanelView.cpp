@@ -11,6 +11,7 @@
 #include "UI/FavoritesRailView.h"
 #include "UI/HoverRowView.h"
 #include "UI/PanelLayout.h"
+#include "UI/PanelMenu.h"
 #include "UI/PanelSectionView.h"
 #include "UI/PanelSections.h"
 #include "UI/PopupSurface.h"
@@ -53,6 +54,7 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
 {
     setGeometry(0, 0, 280, 10);
     setFocusPolicy(Qt::StrongFocus);
+    PopupMenu = [](PanelMenu &menu, QPoint globalPosition) { menu.Exec(globalPosition); };
     UserWidth = PanelLayout::SaneUserSize(Settings::PanelUserWidth(), PanelLayout::MaxWidth);
     UserHeight = PanelLayout::SaneUserSize(Settings::PanelUserHeight(), PanelLayout::MaxHeight);
 
@@ -588,8 +590,12 @@ void PopupPanelView::ActivateNumbered(int k)
 
 void PopupPanelView::ShowFocusedContextMenu()
 {
-    if (FocusIndex >= 0)
-        Focusables[FocusIndex].Row->ShowContextMenu();
+    if (FocusIndex < 0 || !PopupMenu)
+        return;
+    const HoverRowView *row = Focusables[FocusIndex].Row;
+    // The chosen entry may rebuild the row's section: nothing of the row is touched once the menu is open.
+    if (const std::unique_ptr<PanelMenu> menu = row->ContextMenu())
+        PopupMenu(*menu, row->ContextMenuOrigin());
 }
 
 bool PopupPanelView::HandleEscape()

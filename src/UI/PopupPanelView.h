@@ -17,6 +17,7 @@
 
 class FavoritesRailView;
 class HoverRowView;
+class PanelMenu;
 class PanelSectionView;
 
 // The content of the popup panel: the tinted, rounded background, the favorites rail with its artwork, the
@@ -61,6 +62,9 @@ public:
     std::function<void()> PreferencesRequested;
     std::function<void()> KeepOpenRequested;
     std::function<void()> PinFrontRequested;
+    // Opens a context menu from the keyboard and waits for it to close; by default the menu's own modal loop.
+    // Tests put an observer here, since a modal loop would hold them up.
+    std::function<void(PanelMenu &menu, QPoint globalPosition)> PopupMenu;
 
     void PrepareForShow();
     // In view coordinates (top-left origin); none for the window's own placement rule.

@@ -89,19 +89,34 @@ QPainterPath PopupSurface::Shape() const
     return path;
 }
 
+QRectF PopupSurface::BackdropSource() const
+{
+    return QRectF(QPointF(m_window->geometry().topLeft() - m_backdropFrame.topLeft()), QSizeF(m_window->size()));
+}
+
+void PopupSurface::PaintBackdrop(QPainter &painter) const
+{
+    painter.save();
+    const QRectF bounds(m_window->rect());
+    if (m_translucent) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(bounds, Qt::transparent);
+    } else if (!m_backdrop.isNull()) {
+        const QRectF source = BackdropSource();
+        painter.drawImage(bounds, m_backdrop, Scaled(source, m_backdrop.devicePixelRatio()));
+    }
+    painter.restore();
+}
+
 void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(m_window->rect());
     const QPainterPath shape = Shape();
-    if (m_translucent) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(bounds, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else if (!m_backdrop.isNull()) {
-        const QRectF source(QPointF(m_window->geometry().topLeft() - m_backdropFrame.topLeft()), bounds.size());
-        painter.drawImage(bounds, m_backdrop, Scaled(source, m_backdrop.devicePixelRatio()));
+    PaintBackdrop(painter);
+    if (!m_translucent && !m_backdrop.isNull()) {
+        const QRectF source = BackdropSource();
         if (m_blurred.isNull())
             m_blurred = Blurred(m_backdrop);
         painter.save();

@@ -39,12 +39,16 @@ public:
     QPainterPath Shape() const;
     // Paints the backdrop (without a compositor), the fill inside the shape and a one-pixel inner hairline.
     void Paint(QPainter &painter, const QColor &fill, bool dark) const;
+    // Only what lies beneath the window: transparency with a compositor, else the screen picture, unblurred.
+    void PaintBackdrop(QPainter &painter) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CoverArea(const QRect &frame);
+    // The window's area within the screen picture, in its logical pixels.
+    QRectF BackdropSource() const;
     void UpdateMask();
     void DropBackdrop();
 

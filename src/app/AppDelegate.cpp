@@ -114,7 +114,7 @@ void AppDelegate::ShutDown()
 {
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
     history.Dispose();
-    history.WaitForDiskWork(ShutdownDiskBound);
+    history.FinishBeforeQuit(ShutdownDiskBound);
     // Transfers end within about 100 ms; completions arriving after this are dropped.
     NetworkPool::Shutdown();
 }

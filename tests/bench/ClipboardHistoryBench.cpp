@@ -1,9 +1,9 @@
 // Clipboard history figures: a copy's way into "clipboard.json", the poll's idle cost, and saving a large
 // history. Prints figures; never judges them. The idle window is --idle-seconds=N (default 2).
+#include "BenchSession.h"
 #include "ClipOwner.h"
 #include "FakePasteboard.h"
 #include "WaitUntil.h"
-#include "XvfbServer.h"
 
 #include "Services/ClipboardHistoryService.h"
 #include "Services/ListFile.h"
@@ -165,23 +165,9 @@ int main(int argc, char **argv)
     }
     int count = int(args.size());
 
-    // Real disk and a private X server, never the user's.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavrenk-bench-XXXXXX"));
-    for (const char *sub : { "/home", "/config", "/data", "/cache", "/runtime" })
-        QDir().mkpath(home.path() + QLatin1String(sub));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
-    qputenv("HOME", (home.path() + QStringLiteral("/home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
-    XvfbServer xvfb;
-    if (!xvfb.IsRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    BenchSession session;
+    if (!session.IsReady())
         return 1;
-    }
-    qputenv("DISPLAY", xvfb.Display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     {
         QGuiApplication app(count, args.data());
         std::setlocale(LC_NUMERIC, "C");

@@ -157,6 +157,12 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     hand.Key("1", false);
     EXPECT_TRUE(target.WaitForLine("^text:alpha$", 3s)) << app.Output().constData();
 
+    // A short right click is still the field's own: its menu is asked for, and no panel opens.
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 2s));
+    hand.Click(3, 50);
+    EXPECT_TRUE(target.WaitForLine("^context-menu$", 3s)) << app.Output().constData();
+    EXPECT_FALSE(ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y));
+
     // A second copy runs only to say so.
     AppProcess second;
     ASSERT_TRUE(second.Start(environment));

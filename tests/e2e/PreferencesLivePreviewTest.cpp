@@ -72,9 +72,19 @@ protected:
             return !ready.isEmpty();
         }, std::chrono::seconds(30)));
         const QStringList numbers = ready.split(QLatin1Char(' ')).mid(1);
-        ASSERT_EQ(numbers.size(), 8);
-        popup = QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
-        digitBox = QRect(numbers[4].toInt(), numbers[5].toInt(), numbers[6].toInt(), numbers[7].toInt());
+        ASSERT_EQ(numbers.size(), 5);
+        preferences = numbers[0].toULong();
+        digitBox = QRect(numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt(), numbers[4].toInt());
+        // Positions count only once openbox has framed the window.
+        ASSERT_TRUE(WaitUntil([&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display.get(), preferences, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            return parent != root;
+        }));
     }
 
     void TearDown() override
@@ -105,7 +115,8 @@ protected:
         return {};
     }
 
-    bool WaitForLine(const std::function<bool(const QString &)> &matches)
+    bool WaitForLine(const std::function<bool(const QString &)> &matches,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(10))
     {
         return WaitUntil([&] {
             for (QString line = NextLine(QStringLiteral("theme ")); !line.isEmpty(); line = NextLine(QStringLiteral("theme "))) {
@@ -113,13 +124,23 @@ protected:
                     return true;
             }
             return false;
-        });
+        }, deadline);
     }
 
     void MoveTo(QPoint at)
     {
         XTestFakeMotionEvent(display.get(), -1, at.x(), at.y(), CurrentTime);
         XFlush(display.get());
+    }
+
+    // A point of the preferences window on the screen, as the server has it now.
+    QPoint OnScreen(QPoint inWindow)
+    {
+        int x = 0, y = 0;
+        Window child = None;
+        XTranslateCoordinates(display.get(), preferences, DefaultRootWindow(display.get()), inWindow.x(), inWindow.y(),
+                              &x, &y, &child);
+        return { x, y };
     }
 
     void PressKey(KeySym symbol)
@@ -144,7 +165,7 @@ protected:
     QByteArray buffered;
     QStringList lines;
     qsizetype read = 0;
-    QRect popup;
+    Window preferences = None;
     QRect digitBox;
 };
 
@@ -155,12 +176,19 @@ TEST_F(PreferencesLivePreview, ThemeItemsUnderThePointerPreviewAndEscapeEndsIt)
     // The list is opened by the program (a synthesized click's release races the list's own grab); the pointer
     // then moves over it as a person's would.
     tool.write("open\n");
-    ASSERT_TRUE(WaitUntil([&] { return !NextLine(QStringLiteral("opened")).isEmpty(); }));
+    QString opened;
+    ASSERT_TRUE(WaitUntil([&] {
+        opened = NextLine(QStringLiteral("opened "));
+        return !opened.isEmpty();
+    }));
+    const QStringList numbers = opened.split(QLatin1Char(' ')).mid(1);
+    ASSERT_EQ(numbers.size(), 4);
+    const QRect list(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
     read = 0;
     // Resting on items of the open list previews them; the list stays open and the panel never takes the focus.
     QString previewed;
-    for (int step = 1; step <= 12 && previewed.isEmpty(); ++step) {
-        MoveTo(popup.center() + QPoint(0, step * 25));
+    for (int step = 0; step < 12 && previewed.isEmpty(); ++step) {
+        MoveTo(QPoint(list.center().x(), list.top() + 8 + step * list.height() / 12));
         WaitForLine([&](const QString &line) {
             if (Field(line, QStringLiteral("theme")) != QLatin1String("Nord") && Field(line, QStringLiteral("open")) == "1")
                 previewed = Field(line, QStringLiteral("theme"));
@@ -182,9 +210,16 @@ TEST_F(PreferencesLivePreview, ThemeItemsUnderThePointerPreviewAndEscapeEndsIt)
 
 TEST_F(PreferencesLivePreview, RestingOnTheDigitHintBoxPreviewsTheHints)
 {
-    MoveTo(digitBox.center());
-    ASSERT_TRUE(WaitForLine([](const QString &line) { return Field(line, QStringLiteral("digits")) == "1"; }))
-        << lines.join(QLatin1Char('\n')).toStdString();
+    // The preview starts on entering the box while the window is active: on a loaded machine the first entry
+    // may come before the window is; leave the box and come back, as a hand would.
+    bool shown = false;
+    for (int step = 0; step < 10 && !shown; ++step) {
+        MoveTo(OnScreen(digitBox.center() + QPoint(0, 40)));
+        MoveTo(OnScreen(digitBox.center()));
+        shown = WaitForLine([](const QString &line) { return Field(line, QStringLiteral("digits")) == "1"; },
+                            std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(shown) << lines.join(QLatin1Char('\n')).toStdString();
     MoveTo(QPoint(1200, 780));
     ASSERT_TRUE(WaitForLine([](const QString &line) { return Field(line, QStringLiteral("digits")) == "0"; }))
         << lines.join(QLatin1Char('\n')).toStdString();

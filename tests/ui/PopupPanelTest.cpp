@@ -9,13 +9,17 @@
 #include "Services/Settings.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "UI/EntranceSpring.h"
 #include "UI/FavoritesRailView.h"
 #include "UI/HoverRowView.h"
+#include "UI/PanelMenu.h"
 #include "UI/PanelSectionView.h"
 #include "UI/PopupPanel.h"
 #include "UI/PopupPanelView.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
+#include <QMenu>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -57,6 +61,7 @@ public:
     {
         m_posted.push_back(std::make_shared<Task>(Task { context, std::move(work) }));
     }
+    qint64 NowMs() const override { return m_now; }
 
     // Runs one posted task (one turn of the event loop); false when there was none.
     bool RunOnePost()
@@ -385,6 +390,149 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     EXPECT_EQ(FocusedRow(), clipboard->Header);
     Key(Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+}
+
+TEST(EntranceSpring, ScaleFollowsTheDampedSpring)
+{
+    struct Case
+    {
+        double Seconds;
+        double Scale;
+    };
+    const Case cases[] = {
+        { 0.0, 0.92 },
+        { 0.05, 0.940676 },
+        { 0.1, 0.971072 },
+        { 0.188, 1.000003 },  // the offset crosses zero here, but the spring swings on
+        { 0.25, 1.003678 },   // past full size
+        { 0.4, 1.000426 },
+        { 0.59, 0.999917 },
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(EntranceSpring::ScaleAt(c.Seconds), c.Scale, 1e-5) << c.Seconds;
+    EXPECT_NEAR(EntranceSpring::Duration(), 0.5958, 1e-4);
+    EXPECT_EQ(EntranceSpring::ScaleAt(EntranceSpring::Duration()), 1.0);
+    EXPECT_EQ(EntranceSpring::ScaleAt(5.0), 1.0);
+    for (double t = EntranceSpring::Duration(); t < 2.0; t += 0.001)
+        ASSERT_LT(std::abs(EntranceSpring::Offset(t)), 1e-3) << t;
+}
+
+TEST_F(PopupPanelTest, EntranceScalesInAndLeavesNoEffect)
+{
+    Settings::SetDefaultExpandedSections(1);
+    // Each picture from a new panel's first show: a show after another one may find the pointer over the rail or
+    // a different screen beneath, which would differ for reasons of their own.
+    const auto showFresh = [this] {
+        panel.reset();
+        MakePanel();
+        GiveRows(PanelSectionKind::Clipboard, 3);
+        panel->Show(false);
+    };
+    showFresh();
+    EXPECT_EQ(panel->View->graphicsEffect(), nullptr);
+    const QImage still = panel->grab().toImage();
+
+    Settings::SetPanelNoOpenAnimation(false);
+    showFresh();
+    PopupPanelView *view = panel->View;
+    ASSERT_NE(view->graphicsEffect(), nullptr);
+    scheduler->Advance(48);
+    const QImage moving = panel->grab().toImage();
+    const QPoint nearEdge(4, panel->height() / 2);
+    EXPECT_NE(moving.pixelColor(nearEdge), still.pixelColor(nearEdge));
+    scheduler->Advance(530);  // 0.578 s: still settling
+    EXPECT_NE(view->graphicsEffect(), nullptr);
+    scheduler->Advance(32);
+    EXPECT_EQ(view->graphicsEffect(), nullptr);
+    EXPECT_EQ(panel->grab().toImage(), still);
+
+    // Stopped mid-way by every path that removes the animations.
+    const std::function<void()> stops[] = {
+        [&] { panel->HideNow(); },
+        [&] { panel->KeepOpen(); },
+        [&] { panel->Show(true); },  // a visible panel only moves
+    };
+    for (const auto &stop : stops) {
+        panel->HideNow();
+        panel->Show(false);
+        scheduler->Advance(100);
+        ASSERT_NE(view->graphicsEffect(), nullptr);
+        stop();
+        EXPECT_EQ(view->graphicsEffect(), nullptr);
+        scheduler->Advance(1000);
+        EXPECT_EQ(view->graphicsEffect(), nullptr);
+        EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
+    }
+    // The fade's end takes the effect with it.
+    panel->HideNow();
+    panel->Show(false);
+    panel->HideAnimated();
+    ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+    EXPECT_EQ(view->graphicsEffect(), nullptr);
+}
+
+TEST_F(PopupPanelTest, SuperReturnAndMenuKeyOpenTheFocusedMenu)
+{
+    Settings::SetSectionColumns(1);
+    Settings::SetDefaultExpandedSections(0);
+    MakePanel();
+    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [] {
+        PanelItemList rows;
+        for (int i = 0; i < 2; ++i) {
+            auto row = Row(QStringLiteral("Row %1").arg(i + 1));
+            row->ContextMenu = { { QStringLiteral("Pin %1").arg(i + 1), [] {} } };
+            rows.append(row);
+        }
+        return rows;
+    };
+    PanelData::Bump(PanelSectionKind::Clipboard);
+    scheduler->Advance(1000);
+    panel->Show(false);
+    PopupPanelView *view = panel->View;
+    PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
+
+    struct Opened
+    {
+        QStringList Titles;
+        QPoint At;
+    };
+    QList<Opened> opened;
+    view->PopupMenu = [&](PanelMenu &menu, QPoint at) {
+        Opened entry { {}, at };
+        for (QAction *action : menu.Menu()->actions())
+            entry.Titles.append(action->text());
+        opened.append(entry);
+    };
+
+    Key(Qt::Key_Return, Qt::MetaModifier);  // nothing focused: nothing opens
+    Key(Qt::Key_Menu);
+    EXPECT_TRUE(opened.isEmpty());
+
+    Key(Qt::Key_Down);
+    ASSERT_EQ(FocusedRow(), clipboard->Header);
+    Key(Qt::Key_Return, Qt::MetaModifier);
+    ASSERT_EQ(opened.size(), 1);
+    QStringList headerTitles;
+    for (const PanelMenuEntry &entry : clipboard->Def->HeaderActions)
+        headerTitles.append(entry.Title);
+    EXPECT_EQ(opened[0].Titles, headerTitles);
+    EXPECT_EQ(opened[0].At, clipboard->Header->mapToGlobal(QPoint(0, clipboard->Header->height())));
+    EXPECT_FALSE(clipboard->IsExpanded);  // Super+Return opens the menu instead of toggling
+
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(FocusedRow(), clipboard->Rows[1]);
+    const QPoint rowCorner = clipboard->Rows[1]->mapToGlobal(QPoint(0, clipboard->Rows[1]->height()));
+    Key(Qt::Key_Return, Qt::MetaModifier);
+    Key(Qt::Key_Menu);
+    ASSERT_EQ(opened.size(), 3);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(opened[i].Titles, QStringList { QStringLiteral("Pin 2") });
+        EXPECT_EQ(opened[i].At, rowCorner);
+    }
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(PopupPanelTest, LooksOfTheWholePanel)

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 QImage Sample()
@@ -371,6 +375,68 @@ TEST_F(ClipboardHistoryTest, TheSavedHistoryFollowsWhatWasCapturedSinceLaunchAnd
     EXPECT_EQ(Texts(), (QStringList { QStringLiteral("new"), QStringLiteral("s1"), QStringLiteral("s2") }));
     Settle();
     EXPECT_EQ(ReadFile(HistoryFile()), Encoded());
+}
+
+// Work posted to the GUI thread after the event loop has ended: it is held and never runs unless the test says.
+class HeldPosts
+{
+public:
+    ClipboardHistoryService::Poster Poster()
+    {
+        return [this](std::function<void()> task) {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        };
+    }
+    void RunAll()
+    {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(m_mutex);
+            tasks.swap(m_tasks);
+        }
+        for (const auto &task : tasks)
+            task();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_tasks;
+};
+
+TEST_F(ClipboardHistoryTest, ACopyMadeWhileTheHistoryLoadsSurvivesQuitting)
+{
+    ClipboardEntryList saved;
+    for (const char *text : { "s1", "s2" }) {
+        auto entry = std::make_shared<ClipboardEntry>();
+        entry->Text = QString::fromUtf8(text);
+        saved.push_back(entry);
+    }
+    WriteFile(HistoryFile(), TavrenkJsonContext::Default().ListClipboardEntry.Encode(saved));
+
+    HeldPosts loop;
+    ClipboardHistoryService quitting(pasteboard, {}, loop.Poster());
+    quitting.Start();
+    // The merge of the saved history is posted but never runs: the copy's save waits for it.
+    pasteboard.OfferText(QStringLiteral("copied while loading"));
+    quitting.Capture();
+    quitting.Dispose();
+    ASSERT_TRUE(quitting.FinishBeforeQuit(std::chrono::seconds(10)));
+
+    const QStringList expected { QStringLiteral("copied while loading"), QStringLiteral("s1"), QStringLiteral("s2") };
+    QStringList onDisk;
+    for (const auto &entry : TavrenkJsonContext::Default().ListClipboardEntry.Decode(ReadFile(HistoryFile())).Entries)
+        onDisk.append(entry->Text);
+    EXPECT_EQ(onDisk, expected);
+
+    // The posted merge, should it run after all, finds nothing left to merge.
+    loop.RunAll();
+    ASSERT_TRUE(quitting.WaitForDiskWork(std::chrono::seconds(10)));
+    QStringList inMemory;
+    for (const auto &entry : quitting.Entries())
+        inMemory.append(entry->Text);
+    EXPECT_EQ(inMemory, expected);
+    EXPECT_EQ(ReadFile(HistoryFile()), TavrenkJsonContext::Default().ListClipboardEntry.Encode(quitting.Entries()));
 }
 
 TEST_F(ClipboardHistoryTest, AnUnreadableHistoryIsKeptAsideAndReplaced)

@@ -1,10 +1,10 @@
+#include "InstalledCopy.h"
 #include "TempHome.h"
 #include "TestWebServer.h"
 #include "UpdateBundles.h"
 #include "UpdateSigner.h"
 #include "WaitUntil.h"
 
-#include "Services/AppQuit.h"
 #include "Services/UpdateInstaller.h"
 #include "TavrenkBuildInfo.h"
 #include "platform/Bundle.h"
@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -46,30 +45,9 @@ QByteArray ReadBytes(const QString &path)
 class UpdateInstallerTest : public TempHomeTest
 {
 protected:
-    UpdateInstallerTest()
-    {
-        m_savedTmp = qgetenv("TMPDIR");
-        QDir().mkpath(Tmp());
-        qputenv("TMPDIR", QFile::encodeName(Tmp()));
-        installed = bundles.MakeSigned(home.Home() + QStringLiteral("/Applications"), "#!/bin/sh\necho old\n");
-        installedHash = UpdateBundles::TreeHash(installed);
-        Bundle::SetApplicationFolderForTesting(installed);
-        UpdateVerifier::SetTrustedSignerForTesting(bundles.Trusted());
-        UpdateInstaller::SetRelaunchForTesting([this](const QString &executable) {
-            std::lock_guard lock(m_mutex);
-            relaunched.append(executable);
-            return std::optional<QString>();
-        });
-        AppQuit::SetHandler([this] { ++quits; });
-    }
-    ~UpdateInstallerTest() override
-    {
-        UpdateInstaller::WaitForIdleForTesting(30000);
-        UpdateInstaller::SetRelaunchForTesting({});
-        qputenv("TMPDIR", m_savedTmp);
-    }
+    ~UpdateInstallerTest() override { UpdateInstaller::WaitForIdleForTesting(30000); }
 
-    QString Tmp() const { return home.Root() + QStringLiteral("/tmp"); }
+    QString Tmp() const { return copy.Tmp(); }
     static QByteArray Host() { return QByteArray(TavrenkBuildInfo::WebHost); }
     static constexpr const char *ZipPath = "/download/Tavrenk.zip";
 
@@ -105,21 +83,18 @@ protected:
                   QStringList { QStringLiteral("Tavrenk.app") })
             << row;
         EXPECT_FALSE(QFileInfo::exists(home.Root() + QStringLiteral("/escaped"))) << row;
-        EXPECT_TRUE(relaunched.isEmpty()) << row;
+        EXPECT_TRUE(copy.Relaunched().isEmpty()) << row;
     }
 
     TestWebServer &server = *TestWebServer::Shared();
     UpdateBundles bundles;
-    QString installed;
-    QByteArray installedHash;
+    InstalledCopy copy { home, bundles };
+    const QString installed = copy.Installed();
+    const QByteArray installedHash = copy.InstalledHash();
     QStringList statuses;
     QList<double> progress;
-    QStringList relaunched;
-    std::atomic<int> quits = 0;
 
 private:
-    QByteArray m_savedTmp;
-    std::mutex m_mutex;
     int m_releases = 0;
 };
 
@@ -132,8 +107,8 @@ TEST_F(UpdateInstallerTest, InstallsASignedReleaseAndRestartsIntoIt)
                                        QStringLiteral("Restarting…") }));
     EXPECT_EQ(ReadBytes(installed + QStringLiteral("/bin/tavrenk")), QByteArray("#!/bin/sh\necho new\n"));
     EXPECT_EQ(UpdateVerifier::Check(installed), std::nullopt);
-    EXPECT_EQ(relaunched, QStringList { installed + QStringLiteral("/bin/tavrenk") });
-    EXPECT_TRUE(WaitUntil([this] { return quits.load() == 1; }));
+    EXPECT_EQ(copy.Relaunched(), QStringList { installed + QStringLiteral("/bin/tavrenk") });
+    EXPECT_TRUE(WaitUntil([this] { return copy.Quits.load() == 1; }));
     // The old version is in the Trash, with its record.
     const QString trashed = home.Data() + QStringLiteral("/Trash/files/Tavrenk.app");
     EXPECT_EQ(UpdateBundles::TreeHash(trashed), installedHash);

@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <clocale>
 #include <cstdio>
@@ -214,7 +215,7 @@ int Shots(const QString &dir)
 }
 
 // The window on its Appearance tab with the panel beside it, reporting on standard output what the X11 test
-// needs: where the theme pop-up and the digit-hint box are, and every theme notice with the previewed theme,
+// needs: the window and where the digit-hint box is in it, where the theme pop-up's list opens, and every theme notice with the previewed theme,
 // whether the panel is active and whether the pop-up's list is open.
 int Live()
 {
@@ -244,12 +245,24 @@ int Live()
         if (!window->isVisible() || !panel.isVisible() || !window->isActiveWindow())
             return;
         ready.stop();
-        const QRect popup(theme->mapToGlobal(QPoint(0, 0)), theme->size());
-        const QRect box(digits->mapToGlobal(QPoint(0, 0)), digits->size());
-        out << "ready " << popup.x() << ' ' << popup.y() << ' ' << popup.width() << ' ' << popup.height() << ' '
-            << box.x() << ' ' << box.y() << ' ' << box.width() << ' ' << box.height() << Qt::endl;
+        // Inside the window: a window manager frames and moves it after it shows, so only the X server knows
+        // for certain where it ends up on the screen.
+        const QRect box(digits->mapTo(window, QPoint(0, 0)), digits->size());
+        out << "ready " << window->winId() << ' ' << box.x() << ' ' << box.y() << ' ' << box.width() << ' '
+            << box.height() << Qt::endl;
     });
     ready.start();
+    // The list is where the pointer must go: say where once it is on the screen.
+    QTimer opened;
+    opened.setInterval(50);
+    QObject::connect(&opened, &QTimer::timeout, [&] {
+        QWidget *list = theme->view();
+        if (!list->isVisible() || !list->window()->windowHandle() || !list->window()->windowHandle()->isExposed())
+            return;
+        opened.stop();
+        const QRect rect(list->mapToGlobal(QPoint(0, 0)), list->size());
+        out << "opened " << rect.x() << ' ' << rect.y() << ' ' << rect.width() << ' ' << rect.height() << Qt::endl;
+    });
     // "open" on standard input opens the theme pop-up's list; closing standard input ends the program.
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -262,7 +275,7 @@ int Live()
         }
         if (QByteArray(buffer, static_cast<int>(count)).contains("open")) {
             theme->showPopup();
-            out << "opened" << Qt::endl;
+            opened.start();
         }
     });
     return QApplication::exec();

@@ -1,0 +1,433 @@
+// Popup panel figures on a private X server with openbox: from the trigger to the panel mapped and to its first
+// pixels on screen, the backdrop grab inside that time, rebuilding the 200-row clipboard section and preparing
+// a show with every section dirty. Prints figures; never judges them. --full runs the counts worth quoting
+// (30 trigger runs, 200 direct shows); the default keeps the normal test run short.
+#include "BenchSession.h"
+#include "QuietOpenbox.h"
+#include "WaitUntil.h"
+#include "XTestDriver.h"
+
+#include "Services/ClipboardHistoryService.h"
+#include "Services/Favorite.h"
+#include "Services/ListFile.h"
+#include "Services/PanelData.h"
+#include "Services/Settings.h"
+#include "Services/TavrenkJsonContext.h"
+#include "Services/TriggerService.h"
+#include "UI/PanelSectionView.h"
+#include "UI/PopupPanel.h"
+#include "UI/PopupPanelView.h"
+#include "UI/PopupSurface.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's event name would hide Qt's event type of the same name.
+#undef Expose
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void PrintStats(const char *what, std::vector<double> values)
+{
+    if (values.empty()) {
+        std::printf("%-58s no runs completed\n", what);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size())))]; };
+    std::printf("%-58s median %6.2f  p90 %6.2f  max %6.2f ms  (%zu runs)\n", what, at(0.5), at(0.9), values.back(),
+                values.size());
+}
+
+// One pixel of the screen as a second client sees it: with no compositor, what the server shows there.
+class ScreenPixel
+{
+public:
+    explicit ScreenPixel(const QString &display)
+        : m_display(XOpenDisplay(display.toLocal8Bit().constData()))
+    {
+    }
+    ~ScreenPixel()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    ScreenPixel(const ScreenPixel &) = delete;
+    ScreenPixel &operator=(const ScreenPixel &) = delete;
+
+    Display *Connection() const { return m_display; }
+    unsigned long At(QPoint p) const
+    {
+        XImage *image = XGetImage(m_display, DefaultRootWindow(m_display), p.x(), p.y(), 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel;
+    }
+
+private:
+    Display *m_display;
+};
+
+// Watches one pixel on its own thread and its own connection until it differs from `backdrop`.
+class PaintWatch
+{
+public:
+    PaintWatch(const QString &display, QPoint point, unsigned long backdrop)
+        : m_thread([this, display, point, backdrop] {
+            ScreenPixel screen(display);
+            const auto deadline = Clock::now() + 5s;
+            while (!m_stop && Clock::now() < deadline && screen.Connection()) {
+                if (screen.At(point) != backdrop) {
+                    m_paintedAt = Clock::now();
+                    break;
+                }
+                // A short breath, so the server keeps serving the panel's own drawing.
+                std::this_thread::sleep_for(200us);
+            }
+            m_done = true;
+        })
+    {
+    }
+    ~PaintWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool Done() const { return m_done; }
+    std::optional<Clock::time_point> PaintedAt() const { return m_done ? m_paintedAt : std::nullopt; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_done { false };
+    std::optional<Clock::time_point> m_paintedAt;
+    std::thread m_thread;
+};
+
+// The first expose of the panel's window after each arming.
+class ExposeClock : public QObject
+{
+public:
+    std::optional<Clock::time_point> ExposedAt;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !ExposedAt)
+            ExposedAt = Clock::now();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the program's own event loop does between two shows: widgets replaced by a rebuild go.
+void DeleteReplacedWidgets() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+PopupPanel *g_panel = nullptr;
+
+PanelSectionView *ClipboardSection()
+{
+    for (PanelSectionView *section : g_panel->View->Sections)
+        if (section->Def->Kind == PanelSectionKind::Clipboard)
+            return section;
+    return nullptr;
+}
+
+void BM_ReloadItems200ClipboardRows(benchmark::State &state)
+{
+    PanelSectionView *section = ClipboardSection();
+    for (auto _ : state) {
+        section->ReloadItems();
+        state.PauseTiming();
+        DeleteReplacedWidgets();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(section->Rows.size());
+}
+BENCHMARK(BM_ReloadItems200ClipboardRows)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareForShowEverySectionDirty(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeleteReplacedWidgets();
+        PanelData::Bump();
+        state.ResumeTiming();
+        g_panel->View->PrepareForShow();
+    }
+}
+BENCHMARK(BM_PrepareForShowEverySectionDirty)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareForShowNothingDirty(benchmark::State &state)
+{
+    g_panel->View->PrepareForShow();
+    for (auto _ : state) {
+        g_panel->View->PrepareForShow();
+        state.PauseTiming();
+        DeleteReplacedWidgets();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PrepareForShowNothingDirty)->Unit(benchmark::kMillisecond);
+
+void SeedHistory(int count)
+{
+    ClipboardEntryList entries;
+    for (int i = 0; i < count; ++i) {
+        auto entry = std::make_shared<ClipboardEntry>();
+        entry->Text = QStringLiteral("Copied line %1: {\"id\": %1, \"url\": \"https://example.org/%1\"}").arg(i);
+        entry->CopiedAt = DateTimeValue::Now();
+        entries.push_back(entry);
+    }
+    const QString path = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Tavrenk/clipboard.json");
+    QDir().mkpath(QFileInfo(path).path());
+    ListFile::Write(path, TavrenkJsonContext::Default().ListClipboardEntry.Encode(entries));
+}
+
+void SeedSettings(const QString &home)
+{
+    Settings::SetClipboardMaxItems(200);
+    Settings::SetDefaultExpandedSections(127);
+    Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.org") },
+                            { QStringLiteral("Docs"), QStringLiteral("https://example.org/docs") },
+                            { QStringLiteral("News"), QStringLiteral("https://example.org/news") } });
+    QList<Favorite> favorites;
+    for (int i = 0; i < 8; ++i) {
+        const QString folder = home + QStringLiteral("/Folder %1").arg(i + 1);
+        QDir().mkpath(folder);
+        Favorite favorite;
+        favorite.Name = QStringLiteral("Folder %1").arg(i + 1);
+        favorite.Target = folder;
+        favorite.Type = FavoriteType::Folder;
+        favorites.append(favorite);
+    }
+    Settings::SetFavorites(favorites);
+}
+
+// A full-screen window in one plain colour, which the server repaints itself when the panel goes.
+Window ShowBackdrop(Display *display)
+{
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xc83c8c;
+    const int screen = DefaultScreen(display);
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, DisplayWidth(display, screen),
+                                        DisplayHeight(display, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+struct Latency
+{
+    std::vector<double> Mapped;
+    std::vector<double> Painted;
+    std::vector<double> ShowCall;
+};
+
+// Waits until the panel is gone from the screen again, so the next run starts from the backdrop.
+bool HideAndWait(PopupPanel &panel, const ScreenPixel &screen, QPoint probe, unsigned long backdrop)
+{
+    panel.HideNow();
+    DeleteReplacedWidgets();
+    return WaitUntil([&] { return !panel.isVisible() && screen.At(probe) == backdrop; }, 5s);
+}
+
+void MeasureDirectShows(PopupPanel &panel, ExposeClock &expose, const QString &display, const ScreenPixel &screen,
+                        QPoint probe, unsigned long backdrop, int runs, Latency &out)
+{
+    for (int i = 0; i < runs; ++i) {
+        PaintWatch watch(display, probe, backdrop);
+        expose.ExposedAt.reset();
+        const auto t0 = Clock::now();
+        panel.Show(false);
+        out.ShowCall.push_back(Ms(Clock::now() - t0));
+        if (!WaitUntil([&] { return watch.Done() && expose.ExposedAt; }, 5s))
+            break;
+        if (const auto painted = watch.PaintedAt())
+            out.Painted.push_back(Ms(*painted - t0));
+        out.Mapped.push_back(Ms(*expose.ExposedAt - t0));
+        if (!HideAndWait(panel, screen, probe, backdrop))
+            break;
+    }
+}
+
+void MeasureTriggers(PopupPanel &panel, ExposeClock &expose, const QString &display, const ScreenPixel &screen,
+                     QPoint probe, unsigned long backdrop, int runs, Latency &out)
+{
+    std::optional<Clock::time_point> t0;
+    bool released = false;
+    TriggerService triggers;
+    triggers.OnTrigger = [&] {
+        t0 = Clock::now();
+        expose.ExposedAt.reset();
+        panel.Show(false);
+        out.ShowCall.push_back(Ms(Clock::now() - *t0));
+    };
+    triggers.OnRelease = [&] {
+        released = true;
+        panel.ReresolveHitTest();
+    };
+    triggers.ShouldRedirect = [&](QPointF point) { return panel.ShouldRedirectClickAt(point); };
+    triggers.Start();
+    if (!triggers.HasTap()) {
+        std::printf("No event tap on this server: the trigger figures are left out\n");
+        return;
+    }
+    XTestDriver hand(display);
+    for (int i = 0; i < runs; ++i) {
+        t0.reset();
+        released = false;
+        PaintWatch watch(display, probe, backdrop);
+        hand.Button(3, true);
+        const bool shown = WaitUntil([&] { return t0 && watch.Done() && expose.ExposedAt; }, 5s);
+        hand.Button(3, false);
+        if (!shown || !WaitUntil([&] { return released; }, 5s))
+            break;
+        if (const auto painted = watch.PaintedAt())
+            out.Painted.push_back(Ms(*painted - *t0));
+        out.Mapped.push_back(Ms(*expose.ExposedAt - *t0));
+        if (!HideAndWait(panel, screen, probe, backdrop))
+            break;
+    }
+    triggers.Dispose();
+}
+
+void PrintFigures(const QString &display, bool full)
+{
+    PopupPanel &panel = *g_panel;
+    ScreenPixel screen(display);
+    ShowBackdrop(screen.Connection());
+    const QPoint pointer(400, 300);
+    QCursor::setPos(pointer);
+    WaitUntil([&] { return QCursor::pos() == pointer; }, 5s);
+
+    // A first show finds where the panel lands and which pixel to watch: inside, clear of the rounded corners.
+    const QPoint outside(5, 5);
+    const unsigned long backdrop = screen.At(outside);
+    panel.Show(false);
+    WaitUntil([&] { return panel.isVisible() && panel.windowHandle()->isExposed(); }, 5s);
+    const QRect frame = panel.frameGeometry();
+    // 200 rows make the panel taller than the screen: watch a pixel of the part on screen.
+    const QRect seen = frame.intersected(panel.screen()->geometry());
+    const QPoint probe = seen.topLeft() + QPoint(seen.width() / 2, 20);
+    WaitUntil([&] { return screen.At(probe) != backdrop; }, 5s);
+    HideAndWait(panel, screen, probe, backdrop);
+    std::printf("\nPanel %dx%d at (%d, %d), 200 clipboard rows, every section expanded, 8 favorites, no compositor\n",
+                frame.width(), frame.height(), frame.x(), frame.y());
+
+    ExposeClock expose;
+    panel.windowHandle()->installEventFilter(&expose);
+
+    Latency triggered;
+    MeasureTriggers(panel, expose, display, screen, probe, backdrop, full ? 30 : 6, triggered);
+    PrintStats("Trigger fired -> panel mapped (expose)", triggered.Mapped);
+    PrintStats("Trigger fired -> first pixels on screen", triggered.Painted);
+    PrintStats("  of which Show() itself (prepare, grab, map request)", triggered.ShowCall);
+
+    Latency direct;
+    MeasureDirectShows(panel, expose, display, screen, probe, backdrop, full ? 200 : 25, direct);
+    PrintStats("Show(false) -> panel mapped (expose)", direct.Mapped);
+    PrintStats("Show(false) -> first pixels on screen", direct.Painted);
+    PrintStats("  of which Show() itself", direct.ShowCall);
+
+    // The phases inside Show() and the first paint, each alone.
+    PopupSurface *surface = PopupSurface::Of(&panel);
+    std::vector<double> grab, prepare, paintFresh, paintCached;
+    for (int i = 0; i < (full ? 100 : 20); ++i) {
+        DeleteReplacedWidgets();
+        auto start = Clock::now();
+        panel.View->PrepareForShow();
+        prepare.push_back(Ms(Clock::now() - start));
+        start = Clock::now();
+        surface->PrepareToShow();
+        grab.push_back(Ms(Clock::now() - start));
+        // The first paint after a grab also blurs it; a repaint reuses the blur.
+        start = Clock::now();
+        (void)panel.grab();
+        paintFresh.push_back(Ms(Clock::now() - start));
+        start = Clock::now();
+        (void)panel.grab();
+        paintCached.push_back(Ms(Clock::now() - start));
+    }
+    PrintStats("PrepareForShow, nothing dirty", prepare);
+    PrintStats("Backdrop grab (screen copy under the panel, shape mask)", grab);
+    PrintStats("Paint of the whole panel, first after a grab (with blur)", paintFresh);
+    PrintStats("Paint of the whole panel, blur reused", paintCached);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    bool full = false;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--full") == 0)
+            full = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+
+    XInitThreads();
+    BenchSession session(1440, 900);
+    if (!session.IsReady())
+        return 1;
+    {
+        QApplication app(count, args.data());
+        std::setlocale(LC_NUMERIC, "C");
+        QuietOpenbox openbox;
+        if (!openbox.Start(session.Display())) {
+            std::fprintf(stderr, "openbox did not start\n");
+            return 1;
+        }
+        SeedSettings(QString::fromLocal8Bit(qgetenv("HOME")));
+        SeedHistory(200);
+        ClipboardHistoryService &history = ClipboardHistoryService::Shared();
+        history.Start();
+        if (!WaitUntil([&] { return history.Entries().size() == 200; }, 10s)) {
+            std::fprintf(stderr, "the history did not load\n");
+            return 1;
+        }
+        {
+            PopupPanel panel;
+            g_panel = &panel;
+            panel.View->PrepareForShow();
+            benchmark::Initialize(&count, args.data());
+            benchmark::RunSpecifiedBenchmarks();
+            PrintFigures(session.Display(), full);
+            benchmark::Shutdown();
+            panel.HideNow();
+            g_panel = nullptr;
+        }
+        history.Dispose();
+        history.WaitForDiskWork(10s);
+    }
+    return 0;
+}

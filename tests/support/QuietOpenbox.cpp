@@ -1,0 +1,43 @@
+#include "QuietOpenbox.h"
+
+#include "WaitUntil.h"
+
+#include <X11/Xlib.h>
+
+#include <map>
+#include <string>
+
+bool QuietOpenbox::Announced(Display *connection)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &data) == Success
+                       && count > 0;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+bool QuietOpenbox::Start(const QString &display, std::chrono::milliseconds deadline)
+{
+    Display *connection = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!connection)
+        return false;
+    std::map<std::string, std::string> environment;
+    for (const char *name : { "PATH", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
+        if (qEnvironmentVariableIsSet(name))
+            environment[name] = qgetenv(name).toStdString();
+    }
+    environment["DISPLAY"] = display.toStdString();
+    const bool started = m_process.Start(QStringLiteral("openbox"),
+                                         { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
+                                           QStringLiteral(TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml") },
+                                         environment)
+                         && WaitUntil([&] { return Announced(connection); }, deadline);
+    XCloseDisplay(connection);
+    return started;
+}

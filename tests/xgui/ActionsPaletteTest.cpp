@@ -1,0 +1,193 @@
+#include "app/AppDelegate.h"
+
+#include "ClipOwner.h"
+#include "FakeAccessibility.h"
+#include "FakeDesktop.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XTestDriver.h"
+
+#include "Services/ClipboardHistoryService.h"
+#include "Services/Settings.h"
+#include "Services/TriggerService.h"
+#include "UI/CommandPalette.h"
+#include "UI/PopupPanel.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The paste_target helper: another program's line edit, which reports its window and every change of its text.
+class PasteTarget
+{
+public:
+    PasteTarget()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(ClipOwner::HelperPath(QStringLiteral("paste_target")), {});
+    }
+    ~PasteTarget()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    Window Id()
+    {
+        ReadLines();
+        return m_window;
+    }
+    QString Text()
+    {
+        ReadLines();
+        return m_text;
+    }
+
+private:
+    void ReadLines()
+    {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
+            if (line.startsWith(QLatin1String("window:")))
+                m_window = Window(line.mid(7).toULongLong());
+            else if (line.startsWith(QLatin1String("text:")))
+                m_text = line.mid(5);
+        }
+    }
+
+    QProcess m_process;
+    Window m_window = 0;
+    QString m_text;
+};
+
+// The whole program in-process on the test's X server, with the real triggers, clipboard and paste.
+class ActionsPaletteTest : public TempHomeTest
+{
+protected:
+    ~ActionsPaletteTest() override
+    {
+        delegate.reset();
+        AppDelegate::ResetQuittingForTesting();
+    }
+
+    // The other program has the focus, the program runs with the hot key Alt+Space, and another program's copy
+    // of "zebra crossing" is in the history.
+    void Prepare(bool hotkeyShowsActions)
+    {
+        Settings::SetTriggerHotkey({ 49, 2048 });
+        Settings::SetHotkeyShowsActions(hotkeyShowsActions);
+        // A returning user: no welcome window takes the focus.
+        Settings::SetWelcomeShown(true);
+
+        ASSERT_TRUE(WaitUntil([&] { return target.Id() != 0; }));
+        ASSERT_TRUE(user.IsOpen());
+        Display *display = user.Connection();
+        ASSERT_TRUE(WaitUntil([&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(display, target.Id(), &attributes) && attributes.map_state == IsViewable;
+        }));
+        XSetInputFocus(display, target.Id(), RevertToParent, CurrentTime);
+        XSync(display, False);
+
+        delegate = std::make_unique<AppDelegate>();
+        QTimer::singleShot(0, delegate.get(), [this] { delegate->DidFinishLaunching(); });
+        ASSERT_TRUE(WaitUntil([this] { return delegate->LaunchFinished(); }));
+        ASSERT_TRUE(delegate->Triggers() && delegate->Triggers()->HasTap());
+
+        ClipOwner owner(home.Root());
+        ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "zebra crossing" } }));
+        ClipboardHistoryService &history = ClipboardHistoryService::Shared();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !history.Entries().empty() && history.Entries().front()->Text == "zebra crossing"; }));
+        owner.Exit();
+    }
+
+    // The palette runs its own modal loop: the user's typing is driven from inside it, once the search field has
+    // the keyboard focus. Types "zebra" and Return.
+    void TypeInThePaletteOnceItOpens()
+    {
+        typist.setInterval(20);
+        QObject::connect(&typist, &QTimer::timeout, [this] {
+            auto *palette = qobject_cast<CommandPalette *>(QApplication::activeModalWidget());
+            if (paletteSeen || !palette || !palette->isActiveWindow()
+                || QApplication::focusWidget() != palette->SearchField())
+                return;
+            paletteSeen = true;
+            EXPECT_EQ(palette->windowTitle(), QStringLiteral("Actions"));
+            for (const char *key : { "z", "e", "b", "r", "a" }) {
+                user.Key(key, true);
+                user.Key(key, false);
+            }
+            if (!WaitUntil([&] { return palette->SearchField()->text() == QLatin1String("zebra"); })) {
+                ADD_FAILURE() << "the typing never reached the search field";
+                palette->reject();
+                return;
+            }
+            EXPECT_EQ(palette->Table()->model()->index(0, 0).data().toString(),
+                      QStringLiteral("Clipboard: zebra crossing"));
+            user.Key("Return", true);
+            user.Key("Return", false);
+        });
+        typist.start();
+    }
+
+    void Chord(const QList<const char *> &keys)
+    {
+        for (const char *key : keys)
+            user.Key(key, true);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            user.Key(*key, false);
+    }
+
+    void ExpectPasted()
+    {
+        EXPECT_TRUE(WaitUntil([&] { return target.Text() == QLatin1String("zebra crossing"); }))
+            << target.Text().toStdString();
+        typist.stop();
+        EXPECT_TRUE(paletteSeen);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    FakeAccessibility accessibility { true };
+    FakeDialogs dialogs;
+    PasteTarget target;
+    XTestDriver user { qEnvironmentVariable("DISPLAY") };
+    std::unique_ptr<AppDelegate> delegate;
+    QTimer typist;
+    bool paletteSeen = false;
+};
+
+TEST_F(ActionsPaletteTest, TheHotkeyOpensThePaletteAndAClipboardCommandPastesIntoTheWindowThatHadTheFocus)
+{
+    Prepare(true);
+    TypeInThePaletteOnceItOpens();
+    Chord({ "Alt_L", "space" });
+    ExpectPasted();
+}
+
+// Off until the panel hands the window it took the focus from to the palette: the palette itself only ever sees
+// the panel in front, so the paste has nowhere to return to.
+TEST_F(ActionsPaletteTest, DISABLED_ThePanelsShortcutOpensThePaletteAndAPasteLandsInTheWindowThatHadTheFocus)
+{
+    Prepare(false);
+    PopupPanel *panel = delegate->Panel();
+    ASSERT_NE(panel, nullptr);
+    Chord({ "Alt_L", "space" });
+    ASSERT_TRUE(WaitUntil([&] { return panel->isVisible() && panel->isActiveWindow(); }));
+    TypeInThePaletteOnceItOpens();
+    Chord({ "Control_L", "Shift_L", "a" });
+    ExpectPasted();
+}
+
+}

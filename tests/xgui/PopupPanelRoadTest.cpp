@@ -1,0 +1,398 @@
+// The popup panel under openbox, as a user meets it: a chosen row's text lands in the program in front (from the
+// keyboard, a click and an Alt-click), the real triggers open it under the pointer or keep it up with the
+// keyboard, and pictures of it over a colourful desktop with and without a compositing manager.
+#include "../ui/LookShots.h"
+#include "ClipOwner.h"
+#include "LineProcess.h"
+#include "QuietOpenbox.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XTestDriver.h"
+
+#include "Services/Favorite.h"
+#include "Services/PasteService.h"
+#include "Services/Settings.h"
+#include "Services/ThemeService.h"
+#include "Services/TriggerService.h"
+#include "UI/HoverRowView.h"
+#include "UI/PanelSectionView.h"
+#include "UI/PopupPanel.h"
+#include "UI/PopupPanelView.h"
+#include "UI/PopupSurface.h"
+
+#include <QApplication>
+#include <QConicalGradient>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QWindow>
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::map<std::string, std::string> ChildEnvironment()
+{
+    std::map<std::string, std::string> environment;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : system.keys())
+        environment[name.toStdString()] = system.value(name).toStdString();
+    return environment;
+}
+
+QString DisplayName() { return qEnvironmentVariable("DISPLAY"); }
+
+class PopupPanelRoadTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        ASSERT_TRUE(openbox.Start(DisplayName()));
+        hand = std::make_unique<XTestDriver>(DisplayName());
+        ASSERT_TRUE(hand->IsOpen());
+    }
+    void TearDown() override
+    {
+        hand.reset();
+        if (x)
+            XCloseDisplay(x);
+        TempHomeTest::TearDown();
+    }
+
+    Window Focus() const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        return focus;
+    }
+    void Tap(const char *key)
+    {
+        hand->Key(key, true);
+        hand->Key(key, false);
+    }
+    void ClickAt(QPoint global)
+    {
+        hand->MoveTo(global.x(), global.y());
+        hand->Click(1, 30);
+    }
+    // Starts the line edit that plays the program in front and clicks into it, so openbox gives it the keyboard.
+    Window StartFrontProgram(LineProcess &target)
+    {
+        if (!target.Start(ClipOwner::HelperPath(QStringLiteral("paste_target")), {}, ChildEnvironment()))
+            return None;
+        const std::optional<QString> line = target.WaitForLine(QStringLiteral("^window:"));
+        if (!line)
+            return None;
+        const Window field = Window(line->mid(7).toULongLong());
+        // Framed and mapped by openbox, else the click lands on the root.
+        if (!WaitUntil([&] {
+                XWindowAttributes attributes;
+                Window root = None, parent = None, *children = nullptr;
+                unsigned int count = 0;
+                const bool framed = XQueryTree(x, field, &root, &parent, &children, &count) && parent != root;
+                if (children)
+                    XFree(children);
+                return framed && XGetWindowAttributes(x, field, &attributes) && attributes.map_state == IsViewable;
+            }, 10s))
+            return None;
+        int rootX = 0, rootY = 0;
+        Window child = None;
+        XTranslateCoordinates(x, field, DefaultRootWindow(x), 150, 20, &rootX, &rootY, &child);
+        ClickAt(QPoint(rootX, rootY));
+        return WaitUntil([&] { return Focus() == field; }) ? field : None;
+    }
+    static PanelSectionView *SectionOf(PopupPanel &panel, PanelSectionKind kind)
+    {
+        for (PanelSectionView *section : panel.View->Sections)
+            if (section->Def->Kind == kind)
+                return section;
+        return nullptr;
+    }
+    static QPoint CenterOf(const QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    Display *x = nullptr;
+    QuietOpenbox openbox;
+    std::unique_ptr<XTestDriver> hand;
+};
+
+TEST_F(PopupPanelRoadTest, AChosenRowPastesIntoTheProgramInFront)
+{
+    LineProcess target;
+    const Window field = StartFrontProgram(target);
+    ASSERT_NE(field, Window(None));
+
+    Settings::SetDefaultExpandedSections(1);
+    PopupPanel panel;
+    PanelSectionView *clipboard = SectionOf(panel, PanelSectionKind::Clipboard);
+    ASSERT_NE(clipboard, nullptr);
+    QString next;
+    clipboard->Def->Items = [&next] {
+        auto row = std::make_shared<PanelItem>();
+        row->Title = QStringLiteral("Paste the next word");
+        row->OnActivate = [&next] {
+            PasteService::CopyText(next);
+            PasteService::SynthesizeCmdV();
+        };
+        return PanelItemList { row };
+    };
+    clipboard->ReloadItems();
+    hand->MoveTo(700, 500);
+    const auto show = [&] {
+        panel.Show(false);
+        return WaitUntil([&] { return panel.isVisible() && Focus() == panel.winId(); });
+    };
+
+    // From the keyboard: down to the row, Return.
+    next = QStringLiteral("one");
+    ASSERT_TRUE(show());
+    ASSERT_EQ(clipboard->Rows.size(), 1);
+    for (int i = 0; i < 3 && !clipboard->Rows[0]->IsFocused; ++i) {
+        const int before = panel.View->FocusIndex;
+        Tap("Down");
+        ASSERT_TRUE(WaitUntil([&] { return panel.View->FocusIndex != before; }));
+    }
+    ASSERT_TRUE(clipboard->Rows[0]->IsFocused);
+    Tap("Return");
+    EXPECT_TRUE(target.WaitForLine(QStringLiteral("^text:one$")));
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Focus() == field; }));
+
+    // A click on the row.
+    next = QStringLiteral("two");
+    ASSERT_TRUE(show());
+    ClickAt(CenterOf(clipboard->Rows[0]));
+    EXPECT_TRUE(target.WaitForLine(QStringLiteral("^text:onetwo$")));
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
+
+    // An Alt-click pastes and keeps the panel, which takes the keyboard back once the paste has gone through.
+    next = QStringLiteral("three");
+    ASSERT_TRUE(show());
+    hand->Key("Alt_L", true);
+    ClickAt(CenterOf(clipboard->Rows[0]));
+    hand->Key("Alt_L", false);
+    EXPECT_TRUE(target.WaitForLine(QStringLiteral("^text:onetwothree$")));
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return Focus() == panel.winId() && !panel.SuppressHide; })) << "focus " << Focus() << ", SuppressHide " << panel.SuppressHide;
+    EXPECT_TRUE(panel.isVisible());
+    panel.HideNow();
+    EXPECT_TRUE(WaitUntil([&] { return Focus() == field; }));
+}
+
+TEST_F(PopupPanelRoadTest, TheRealTriggersOpenThePanelAndTheHotKeyLeavesItTheKeyboard)
+{
+    Settings::SetPanelCursorAnchor(2);
+    Settings::SetDefaultExpandedSections(0);
+    Settings::SetTriggerHotkey({ 49, 2048 });  // Alt+Space
+    PopupPanel panel;
+    TriggerService triggers;
+    triggers.OnTrigger = [&] { panel.Show(false); };
+    triggers.OnRelease = [&] { panel.ReresolveHitTest(); };
+    triggers.ShouldRedirect = [&](QPointF point) { return panel.ShouldRedirectClickAt(point); };
+    triggers.OnHotkey = [&] { panel.Show(!Settings::HotkeyShowsAtCursor()); };
+    triggers.Start();
+    ASSERT_TRUE(triggers.HasTap());
+
+    // A long right press: the first header lands under the pointer, and is hovered once the button is up.
+    const QPoint pointer(640, 420);
+    hand->MoveTo(pointer.x(), pointer.y());
+    hand->Button(3, true);
+    ASSERT_TRUE(WaitUntil([&] { return panel.isVisible(); }, 5s));
+    const std::optional<QPointF> anchor = panel.View->CursorAnchor();
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(panel.frameGeometry().topLeft(), pointer - QPoint(qRound(anchor->x()), qRound(anchor->y())));
+    PanelSectionView *first = panel.View->ShownSections.value(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->Header->geometry().contains(first->mapFromGlobal(pointer)));
+    hand->Button(3, false);
+    EXPECT_TRUE(WaitUntil([&] { return first->Header->IsHovered; }));
+    EXPECT_TRUE(panel.isVisible());
+    panel.HideNow();
+    ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
+
+    // The hot key held a while, then let go: the panel stays up with the keyboard, and a mnemonic works.
+    hand->Key("Alt_L", true);
+    hand->Key("space", true);
+    hand->Key("space", false, 150);
+    hand->Key("Alt_L", false);
+    ASSERT_TRUE(WaitUntil([&] { return panel.isVisible() && Focus() == panel.winId(); }, 5s));
+    PanelSectionView *snippets = SectionOf(panel, PanelSectionKind::Snippets);
+    ASSERT_NE(snippets, nullptr);
+    Tap("s");
+    EXPECT_TRUE(WaitUntil([&] { return snippets->IsExpanded; }));
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(Focus(), panel.winId());
+    triggers.Dispose();
+    panel.HideNow();
+}
+
+// A bright full-screen colour wheel under everything, so corners, blur and tint have something to show.
+class ColourWheel : public QWidget
+{
+public:
+    ColourWheel()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QConicalGradient wheel(rect().center(), 0);
+        for (int i = 0; i <= 6; ++i)
+            wheel.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 200, 255));
+        painter.fillRect(rect(), wheel);
+        painter.setPen(QPen(QColor(255, 255, 255, 160), 3));
+        for (int y = 40; y < height(); y += 80)
+            painter.drawLine(0, y, width(), y);
+    }
+};
+
+bool CompositingManagerRuns(Display *display)
+{
+    return XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
+}
+
+// The screen once it has stayed the same for a while: a compositing manager paints on its own schedule, so two
+// grabs between its frames agree before it has shown the latest state.
+QImage SettledScreen()
+{
+    QImage current;
+    QElapsedTimer unchanged;
+    WaitUntil([&] {
+        const QImage next = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (next != current) {
+            current = next;
+            unchanged.start();
+        }
+        return unchanged.elapsed() >= 150;
+    }, 5s);
+    return current;
+}
+
+bool HasHue(const QImage &image, const QRect &area, const QColor &accent)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.hsvHue() - accent.hsvHue());
+            if (c.hsvSaturation() > 100 && c.value() > 80 && std::min(d, 360 - d) < 15)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
+{
+    ColourWheel wheel;
+    wheel.show();
+    ASSERT_TRUE(WaitUntil([&] { return wheel.windowHandle() && wheel.windowHandle()->isExposed(); }));
+    QList<Favorite> favorites;
+    for (const char *name : { "Documents", "Music", "Pictures", "", "Projects", "Downloads" }) {
+        Favorite favorite;
+        favorite.Name = QLatin1String(name);
+        favorite.Type = *name ? FavoriteType::Folder : FavoriteType::Separator;
+        favorite.Target = *name ? home.Home() + QLatin1Char('/') + favorite.Name : QStringLiteral("-");
+        if (*name)
+            QDir().mkpath(favorite.Target);
+        favorites.append(favorite);
+    }
+    Settings::SetFavorites(favorites);
+    Settings::SetDefaultExpandedSections(1 | 2);
+    Settings::SetShowDigitHints(true);
+
+    LineProcess compositor;
+    for (const bool composited : { false, true }) {
+        if (composited) {
+            ASSERT_TRUE(compositor.Start(QStringLiteral("picom"),
+                                         { QStringLiteral("--backend"), QStringLiteral("xrender"),
+                                           QStringLiteral("--config"), QStringLiteral("/dev/null") },
+                                         ChildEnvironment()));
+            ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
+            // picom owns the selection before it composites: wait until a see-through window shows the desktop.
+            QWidget clear(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+            clear.setAttribute(Qt::WA_TranslucentBackground);
+            clear.setGeometry(0, 0, 40, 40);
+            clear.show();
+            ASSERT_TRUE(WaitUntil([&] {
+                const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, 1, 1).toImage().pixelColor(0, 0);
+                return c.red() + c.green() + c.blue() > 250;
+            }, 10s));
+        }
+        for (const char *theme : { "Default", "GitHub Light" }) {
+            SCOPED_TRACE(std::string(theme) + (composited ? " with picom" : " openbox alone"));
+            ThemeService::SetTheme(QLatin1String(theme));
+            PopupPanel panel;
+            EXPECT_EQ(PopupSurface::Of(&panel)->Translucent(), composited);
+            for (PanelSectionView *section : panel.View->Sections) {
+                section->Def->Items = [] {
+                    PanelItemList rows;
+                    for (const char *title : { "Meeting notes for Thursday", "https://example.org/roadmap",
+                                               "Quarterly report.pdf", "git log --oneline" }) {
+                        auto row = std::make_shared<PanelItem>();
+                        row->Title = QLatin1String(title);
+                        row->Symbol = QStringLiteral("doc.plaintext");
+                        row->InlineActions = { { QStringLiteral("curlybraces"), QStringLiteral("Format JSON and paste"), {} },
+                                               { QStringLiteral("arrow.up.right.square"), QStringLiteral("Open URL"), {} } };
+                        rows.append(row);
+                    }
+                    return rows;
+                };
+                section->ReloadItems();
+            }
+            hand->MoveTo(420, 260);
+            panel.Show(false);
+            ASSERT_TRUE(WaitUntil([&] { return panel.isVisible() && Focus() == panel.winId(); }));
+            // The pointer rests on the clipboard's second row; the keyboard sits on the first snippet.
+            PanelSectionView *clipboard = SectionOf(panel, PanelSectionKind::Clipboard);
+            PanelSectionView *snippets = SectionOf(panel, PanelSectionKind::Snippets);
+            ASSERT_TRUE(clipboard && snippets && clipboard->Rows.size() == 4 && snippets->Rows.size() == 4);
+            const QPoint hover = CenterOf(clipboard->Rows[1]);
+            hand->MoveTo(hover.x(), hover.y());
+            ASSERT_TRUE(WaitUntil([&] { return clipboard->Rows[1]->IsHovered; }));
+            for (int i = 0; i < panel.View->Focusables.size(); ++i)
+                if (panel.View->Focusables[i].Row == snippets->Rows[0])
+                    panel.View->ApplyFocus(i);
+            ASSERT_TRUE(snippets->Rows[0]->IsFocused);
+
+            const QImage screen = SettledScreen();
+            const QRect frame = panel.frameGeometry();
+            SaveLookShot(screen.copy(frame.adjusted(-24, -24, 24, 24)),
+                         QStringLiteral("popup-panel-openbox%1-%2")
+                             .arg(composited ? QStringLiteral("-picom") : QString(),
+                                  QString::fromLatin1(theme).toLower().replace(QLatin1Char(' '), QLatin1Char('-'))));
+            // Just outside each rounded corner's arc the colourful backdrop shows, never black.
+            for (const QPoint corner : { frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
+                                         frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1) }) {
+                const QColor c = screen.pixelColor(corner);
+                EXPECT_GT(c.red() + c.green() + c.blue(), 250) << c.name().toStdString();
+            }
+            // The clipboard header's symbol is drawn in the theme's accent.
+            const QRect header(clipboard->Header->mapToGlobal(QPoint(0, 0)),
+                               QSize(40, clipboard->Header->height()));
+            EXPECT_TRUE(HasHue(screen, header, ThemeService::Current().Accent().ToQColor()));
+            panel.HideNow();
+            ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
+        }
+    }
+    compositor.Stop();
+}
+
+}  // namespace
