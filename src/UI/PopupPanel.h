@@ -104,7 +104,7 @@ private:
     std::shared_ptr<PanelScheduler::Handle> m_scaleStep;
     qint64 m_scaleStartMs = 0;
     int m_fadeGeneration = -1;
-    // Set while the panel holds the keyboard it took at a show, cleared on hiding.
+    // Set once the panel took the keyboard (a preview never does), cleared on hiding.
     bool m_tookFocus = false;
     // Right after the panel takes the keyboard, a loss of it is something taking it straight back rather than the
     // user moving on; counts takes so that only the latest one's window closes it.
