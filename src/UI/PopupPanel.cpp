@@ -32,7 +32,36 @@ constexpr int SecondNudgeMs = 60;
 // Long enough for the paste's synthetic keystroke (0.12 s after the click) to reach the front application.
 constexpr int PinFrontMs = 200;
 constexpr int ReresolveStepsMs[] = { 30, 60, 100, 160, 250, 400 };
+// How long after taking the keyboard a loss of it counts as taken straight back. Qt reports a deactivation about
+// 0.1 s after the X focus left; a window manager answers the panel's focus at once.
+constexpr int FocusSettleMs = 400;
 constexpr qreal CornerRadius = 12;
+
+// Tells of every menu and dialog of this program shown or hidden, before it maps.
+class OwnPopupWatch final : public QObject
+{
+public:
+    OwnPopupWatch(QObject *parent, std::function<void(QWidget *, bool shown)> changed)
+        : QObject(parent)
+        , m_changed(std::move(changed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->isWindow()
+            && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::Dialog || widget->isModal()))
+            m_changed(widget, event->type() == QEvent::Show);
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *, bool)> m_changed;
+};
 }  // namespace
 
 PopupPanel::PopupPanel(std::shared_ptr<PanelScheduler> scheduler, std::unique_ptr<PanelWindowSystem> windowSystem,
@@ -59,8 +88,7 @@ PopupPanel::PopupPanel(std::shared_ptr<PanelScheduler> scheduler, std::unique_pt
         // A picture row hovered during the fade may have shown its preview again.
         ImagePreviewPanel::Hide();
         StopEntranceScale();
-        GiveKeyboardBack();
-        hide();
+        OrderOut();
     });
     m_entrance = new QPropertyAnimation(this, "windowOpacity", this);
     m_entrance->setDuration(EntranceFadeMs);
@@ -117,12 +145,68 @@ void PopupPanel::TakeKeyboard()
     activateWindow();
     m_windowSystem->TakeFocus(winId());
     View->setFocus(Qt::OtherFocusReason);
+    m_tookFocus = true;
+    m_focusSettling = true;
+    const int take = ++m_takeCount;
+    // Qt may report no deactivation at all (it can still count the panel active from an earlier show), so the
+    // X focus is looked at once more when the window closes.
+    m_scheduler->After(FocusSettleMs, this, [this, take] {
+        if (take != m_takeCount)
+            return;
+        HoldKeyboardIfTakenBack();
+        m_focusSettling = false;
+    });
 }
 
 void PopupPanel::GiveKeyboardBack()
 {
+    ReleaseKeyboardGrab();
     if (isVisible())
         m_windowSystem->GiveFocusBack(winId());
+}
+
+bool PopupPanel::HoldKeyboardIfTakenBack()
+{
+    if (m_keyboardGrabbed)
+        return true;
+    if (!isVisible() || m_hiding || !m_tookFocus || SuppressHide || m_fade->state() == QAbstractAnimation::Running
+        || !m_windowSystem->FocusIsElsewhere(winId()))
+        return false;
+    m_keyboardGrabbed = m_windowSystem->GrabKeyboard(winId());
+    if (m_keyboardGrabbed && !m_grabFallback) {
+        m_grabFallback = true;
+        WatchOurPopups(true);
+    }
+    return m_keyboardGrabbed;
+}
+
+void PopupPanel::ReleaseKeyboardGrab()
+{
+    if (!m_keyboardGrabbed)
+        return;
+    m_keyboardGrabbed = false;
+    m_windowSystem->ReleaseKeyboard();
+}
+
+void PopupPanel::WatchOurPopups(bool watch)
+{
+    delete m_popupWatch;
+    m_popupWatch = nullptr;
+    if (!watch)
+        return;
+    // The menu or dialog gets its keys; once a menu closes over the still visible panel, they come back to it.
+    m_popupWatch = new OwnPopupWatch(this, [this](QWidget *window, bool shown) {
+        if (shown)
+            ReleaseKeyboardGrab();
+        else if (window->windowType() == Qt::Popup)
+            HoldKeyboardIfTakenBack();
+    });
+    qApp->installEventFilter(m_popupWatch);
+}
+
+quint64 PopupPanel::FocusHandBackTarget() const
+{
+    return isVisible() && m_tookFocus ? m_windowSystem->RememberedFocus() : 0;
 }
 
 void PopupPanel::Show(bool centered)
@@ -181,6 +265,7 @@ void PopupPanel::ShowPreviewNear(QWidget *window)
         SetFrame(frame);
         return;
     }
+    m_tookFocus = false;
     setGeometry(frame);
     m_surface->PrepareToShow();
     show();
@@ -219,8 +304,16 @@ void PopupPanel::HideNow()
     SuppressHide = false;
     ImagePreviewPanel::Hide();
     StopAnimations();
+    OrderOut();
+}
+
+void PopupPanel::OrderOut()
+{
+    // Qt may report the loss of the keyboard while the window goes; that is no focus taken back.
+    m_hiding = true;
     GiveKeyboardBack();
     hide();
+    m_hiding = false;
 }
 
 void PopupPanel::HideAnimated()
@@ -244,8 +337,12 @@ void PopupPanel::ResignKeyWindow()
 void PopupPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+        // Under the grab the X focus stays elsewhere by design; a click outside still hides the panel.
+        if (m_keyboardGrabbed || (m_focusSettling && HoldKeyboardIfTakenBack()))
+            return;
         ResignKeyWindow();
+    }
 }
 
 void PopupPanel::showEvent(QShowEvent *event)
@@ -258,6 +355,13 @@ void PopupPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_windowSystem->StopWatchingPresses();
+    ReleaseKeyboardGrab();
+    if (m_grabFallback) {
+        m_grabFallback = false;
+        WatchOurPopups(false);
+    }
+    m_tookFocus = false;
+    m_focusSettling = false;
 }
 
 void PopupPanel::OnPressAnywhere(QPoint position)

@@ -57,6 +57,14 @@ public:
     bool ShouldRedirectClickAt(QPointF p) const;
     void OnContentSizeChanged();
 
+    // Ends the keyboard grab the panel holds when something took the focus straight back; run before a menu or
+    // dialog of ours opens, so the grab does not hold its keys.
+    void ReleaseKeyboardGrab();
+    bool HoldsKeyboardGrab() const { return m_keyboardGrabbed; }
+    // The window the visible panel took the keyboard from, where a paste must land; 0 when the panel is hidden
+    // or was shown without taking the keyboard.
+    quint64 FocusHandBackTarget() const;
+
     bool KeyDown(const KeyInput &key);
     bool PerformKeyEquivalent(const KeyInput &key);
 
@@ -72,6 +80,9 @@ private:
     void StopAnimations();
     void TakeKeyboard();
     void GiveKeyboardBack();
+    void OrderOut();
+    bool HoldKeyboardIfTakenBack();
+    void WatchOurPopups(bool watch);
     void NudgeCursorTracking();
     void AnimateEntrance();
     void StepEntranceScale();
@@ -93,4 +104,15 @@ private:
     std::shared_ptr<PanelScheduler::Handle> m_scaleStep;
     qint64 m_scaleStartMs = 0;
     int m_fadeGeneration = -1;
+    // Set once the panel took the keyboard (a preview never does), cleared on hiding.
+    bool m_tookFocus = false;
+    // Right after the panel takes the keyboard, a loss of it is something taking it straight back rather than the
+    // user moving on; counts takes so that only the latest one's window closes it.
+    bool m_focusSettling = false;
+    int m_takeCount = 0;
+    bool m_hiding = false;
+    bool m_keyboardGrabbed = false;
+    // Set once this show needed the grab; menus and dialogs of ours are then watched.
+    bool m_grabFallback = false;
+    QObject *m_popupWatch = nullptr;
 };

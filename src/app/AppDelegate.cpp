@@ -235,6 +235,10 @@ void AppDelegate::CreatePanel()
         if (panel)
             panel->HideNow();
     };
+    PanelSections::ReleasePanelGrab = [panel] {
+        if (panel)
+            panel->ReleaseKeyboardGrab();
+    };
 }
 
 bool AppDelegate::HasPanel() const { return !m_panel.isNull(); }
@@ -334,6 +338,7 @@ void AppDelegate::ShowCommandPalette()
 {
     if (!m_palette) {
         CommandPaletteRunner::Hooks hooks;
+        hooks.PanelFocusTarget = [this]() -> quint64 { return m_panel ? m_panel->FocusHandBackTarget() : 0; };
         hooks.HidePanel = [this] {
             if (m_panel)
                 m_panel->HideNow();

@@ -11,6 +11,10 @@ public:
     void RememberFocus() override {}
     void TakeFocus(quintptr) override {}
     void GiveFocusBack(quintptr) override {}
+    quint64 RememberedFocus() const override { return 0; }
+    bool FocusIsElsewhere(quintptr) const override { return false; }
+    bool GrabKeyboard(quintptr) override { return false; }
+    void ReleaseKeyboard() override {}
     void WatchPresses(std::function<void(QPoint)>) override {}
     void StopWatchingPresses() override {}
 };

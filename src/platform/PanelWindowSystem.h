@@ -21,6 +21,17 @@ public:
     // Returns the keyboard to the remembered window when the panel (or nobody) still has it; never when the
     // user has already moved it elsewhere. A window that has vanished meanwhile is skipped quietly.
     virtual void GiveFocusBack(quintptr panel) = 0;
+    // The window remembered by the last RememberFocus, or 0 when none was.
+    virtual quint64 RememberedFocus() const = 0;
+
+    // Whether the keyboard is now with a window that is neither the panel nor one of this program's: something
+    // (a window manager that refuses unmanaged windows) took it straight back after TakeFocus.
+    virtual bool FocusIsElsewhere(quintptr panel) const = 0;
+    // Grabs the keyboard on the panel, so its keys reach it while the focus stays elsewhere. False when the
+    // server refused the grab (another client holds one).
+    virtual bool GrabKeyboard(quintptr panel) = 0;
+    // Ends the grab; nothing when none is held.
+    virtual void ReleaseKeyboard() = 0;
 
     // While watching, every button press anywhere on the screen is reported on the GUI thread with the pointer's
     // position in logical coordinates: a click on the bare desktop changes no focus, so the panel would not

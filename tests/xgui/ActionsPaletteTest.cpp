@@ -176,9 +176,8 @@ TEST_F(ActionsPaletteTest, TheHotkeyOpensThePaletteAndAClipboardCommandPastesInt
     ExpectPasted();
 }
 
-// Off until the panel hands the window it took the focus from to the palette: the palette itself only ever sees
-// the panel in front, so the paste has nowhere to return to.
-TEST_F(ActionsPaletteTest, DISABLED_ThePanelsShortcutOpensThePaletteAndAPasteLandsInTheWindowThatHadTheFocus)
+// The palette itself only ever sees the panel in front; the panel hands it the window it took the focus from.
+TEST_F(ActionsPaletteTest, ThePanelsShortcutOpensThePaletteAndAPasteLandsInTheWindowThatHadTheFocus)
 {
     Prepare(false);
     PopupPanel *panel = delegate->Panel();

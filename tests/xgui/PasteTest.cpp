@@ -1,5 +1,6 @@
 #include "ClipOwner.h"
 #include "FakeAccessibility.h"
+#include "FrontWindow.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
@@ -7,7 +8,6 @@
 #include "Services/PasteService.h"
 #include "platform/x11/X11Keystrokes.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 
@@ -21,71 +21,6 @@
 #include <memory>
 
 namespace {
-
-struct KeyEvent {
-    int type;
-    unsigned keycode;
-    unsigned state;
-    qint64 at;
-};
-
-// A window of its own that has the keyboard focus and writes down every key event it gets.
-class Recorder
-{
-public:
-    Recorder()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        m_clock.start();
-        if (!m_display)
-            return;
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 100, 100, 0, 0, 0);
-        XSelectInput(m_display, m_window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapWindow(m_display, m_window);
-        XEvent event;
-        do
-            XWindowEvent(m_display, m_window, StructureNotifyMask, &event);
-        while (event.type != MapNotify);
-        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-        XSync(m_display, False);
-    }
-    ~Recorder()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-    bool Ok() const { return m_display != nullptr; }
-    Display *Connection() const { return m_display; }
-
-    const std::vector<KeyEvent> &Events()
-    {
-        XSync(m_display, False);
-        while (XPending(m_display)) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-            if (event.type == KeyPress || event.type == KeyRelease)
-                m_events.push_back({ event.type, event.xkey.keycode, event.xkey.state, m_clock.elapsed() });
-        }
-        return m_events;
-    }
-    qint64 Now() const { return m_clock.elapsed(); }
-
-    int Count(int type, KeySym sym)
-    {
-        const unsigned code = XKeysymToKeycode(m_display, sym);
-        int count = 0;
-        for (const KeyEvent &event : Events())
-            count += event.type == type && event.keycode == code;
-        return count;
-    }
-
-private:
-    Display *m_display;
-    Window m_window = 0;
-    QElapsedTimer m_clock;
-    std::vector<KeyEvent> m_events;
-};
 
 // Holds and releases keys as a user would, through XTest on its own connection.
 class Driver
@@ -118,7 +53,7 @@ private:
 class PasteTest : public TempHomeTest
 {
 protected:
-    Recorder recorder;
+    FrontWindow recorder { QRect(0, 0, 100, 100) };
     Driver driver;
 };
 
@@ -135,7 +70,7 @@ TEST_F(PasteTest, TypesControlVAloneAfterTheDelayWhateverTheUserHolds)
     Display *display = recorder.Connection();
     const unsigned v = XKeysymToKeycode(display, XK_v);
     const unsigned control = XKeysymToKeycode(display, XK_Control_L);
-    std::vector<KeyEvent> chord(recorder.Events().begin() + 2, recorder.Events().end());
+    std::vector<FrontWindow::KeyEvent> chord(recorder.Events().begin() + 2, recorder.Events().end());
     // The held modifiers come up first, then the chord itself.
     ASSERT_EQ(chord.size(), 6u);
     EXPECT_EQ(chord[0].type, KeyRelease);

@@ -1,7 +1,11 @@
-// The popup panel on a real X server: it takes the keyboard from the front window without a window manager's
-// help, sits at the pointer, and hands the keyboard back when it hides; plus a picture of the panel over a
-// colourful backdrop, whose rounded corners must show the backdrop, not black.
+// The popup panel on a real X server: it takes the keyboard from the front window with or without a window
+// manager's help, sits at the pointer, and hands the keyboard back when it hides; it grabs the keyboard when
+// something takes the focus straight back; plus a picture of the panel over a colourful backdrop, whose rounded
+// corners must show the backdrop, not black.
 #include "../ui/LookShots.h"
+#include "AppProcess.h"
+#include "FrontWindow.h"
+#include "LineProcess.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 
@@ -13,6 +17,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QtTest/QTest>
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,58 +26,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// Another client's window holding the keyboard, as the front application would.
-class FrontWindow
-{
-public:
-    FrontWindow()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        if (!m_display)
-            return;
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 20, 20, 200, 100, 0, 0, 0xffffff);
-        XSelectInput(m_display, m_window, StructureNotifyMask);
-        XMapWindow(m_display, m_window);
-        XEvent event;
-        do
-            XWindowEvent(m_display, m_window, StructureNotifyMask, &event);
-        while (event.type != MapNotify);
-        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-        XSync(m_display, False);
-    }
-    ~FrontWindow()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Window Id() const { return m_window; }
-    Display *Connection() const { return m_display; }
-    Window Focus() const
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(m_display, &focus, &revert);
-        return focus;
-    }
-    void Key(KeySym keysym)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XSync(m_display, False);
-    }
-
-private:
-    Display *m_display;
-    Window m_window = 0;
-};
 
 // A full-screen picture behind the panel, so corners and translucency have something to show.
 class Backdrop : public QWidget
@@ -100,6 +60,26 @@ class PopupPanelFocusTest : public TempHomeTest
 {
 };
 
+const QPoint Pointer(400, 300);
+
+void WarpPointer(FrontWindow &front, QPoint to)
+{
+    XWarpPointer(front.Connection(), None, DefaultRootWindow(front.Connection()), 0, 0, 0, 0, to.x(), to.y());
+    XSync(front.Connection(), False);
+    ASSERT_TRUE(WaitUntil([&] { return QCursor::pos() == to; }, 5s));
+}
+
+// Shows the panel at the pointer: it takes the keyboard, and its anchor sits under the pointer.
+void ShowAtPointer(PopupPanel &panel, FrontWindow &front)
+{
+    panel.Show(false);
+    const Window panelWindow = panel.winId();
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    const std::optional<QPointF> anchor = panel.View->CursorAnchor();
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(panel.frameGeometry().topLeft(), Pointer - QPoint(qRound(anchor->x()), qRound(anchor->y())));
+}
+
 TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
 {
     FrontWindow front;
@@ -107,19 +87,18 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     ASSERT_EQ(front.Focus(), front.Id());
     Settings::SetPanelCursorAnchor(2);
     PopupPanel panel;
-    XWarpPointer(front.Connection(), None, DefaultRootWindow(front.Connection()), 0, 0, 0, 0, 400, 300);
-    XSync(front.Connection(), False);
-    ASSERT_TRUE(WaitUntil([] { return QCursor::pos() == QPoint(400, 300); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
 
-    panel.Show(false);
+    ASSERT_NO_FATAL_FAILURE(ShowAtPointer(panel, front));
     const Window panelWindow = panel.winId();
-    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
-    const std::optional<QPointF> anchor = panel.View->CursorAnchor();
-    ASSERT_TRUE(anchor);
-    EXPECT_EQ(panel.frameGeometry().topLeft(), QPoint(400 - qRound(anchor->x()), 300 - qRound(anchor->y())));
+
+    // A palette command that pastes gets this window back first.
+    EXPECT_EQ(panel.FocusHandBackTarget(), front.Id());
 
     panel.HideNow();
     EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id(); }, 5s));
+    EXPECT_EQ(panel.FocusHandBackTarget(), 0u);
+    EXPECT_FALSE(panel.HoldsKeyboardGrab());
 
     // Escape with nothing expanded fades the panel out and the keyboard goes back too.
     Settings::SetDefaultExpandedSections(0);
@@ -168,6 +147,135 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     panel.HideNow();
     XSync(front.Connection(), False);
     EXPECT_EQ(front.Focus(), other);
+}
+
+// Whether a third client could take the keyboard now: nobody holds a grab.
+bool KeyboardIsFree(Display *display)
+{
+    const bool free = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
+                                    CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    return free;
+}
+
+// The stacking order of the other clients' windows: this process's own (the panel among them) left out.
+std::vector<unsigned long> OthersOnly(std::vector<unsigned long> stacking, unsigned long ours)
+{
+    xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const unsigned long mask = xcb_get_setup(connection)->resource_id_mask;
+    std::erase_if(stacking, [&](unsigned long window) { return (window & ~mask) == (ours & ~mask); });
+    return stacking;
+}
+
+TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFocusBack)
+{
+    // Mapped before openbox starts, which then frames it.
+    FrontWindow front(QRect(100, 100, 500, 400));
+    ASSERT_TRUE(front.Ok());
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
+    LineProcess windowManager;
+    ASSERT_TRUE(windowManager.Start(QStringLiteral("openbox"),
+                                    { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
+                                      QStringLiteral(TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml") },
+                                    environment));
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(WaitUntil([&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        if (data)
+            XFree(data);
+        return count > 0;
+    }, 15s));
+    XCloseDisplay(display);
+    ASSERT_TRUE(front.FocusOnceFramed());
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s))
+        << front.Focus() << " " << front.ActiveWindow() << " " << front.Id();
+    Settings::SetPanelCursorAnchor(2);
+    Settings::SetDefaultExpandedSections(0);
+    PopupPanel panel;
+    ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
+    const std::vector<unsigned long> stacking = OthersOnly(front.Stacking(), panel.winId());
+    ASSERT_GE(stacking.size(), 2u);
+
+    // Focus and placement; the front program keeps its place in the stacking order.
+    ASSERT_NO_FATAL_FAILURE(ShowAtPointer(panel, front));
+    const Window panelWindow = panel.winId();
+    EXPECT_EQ(OthersOnly(front.Stacking(), panelWindow), stacking);
+    EXPECT_FALSE(panel.HoldsKeyboardGrab());
+    panel.HideNow();
+    EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s));
+    EXPECT_EQ(OthersOnly(front.Stacking(), panelWindow), stacking);
+
+    // A click on the front program's window fades the panel; the focus stays where the click put it.
+    panel.Show(false);
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    const QPoint click(130, 130);
+    ASSERT_FALSE(panel.frameGeometry().contains(click));
+    XTestFakeMotionEvent(front.Connection(), -1, click.x(), click.y(), CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
+    XSync(front.Connection(), False);
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s));
+
+    // Escape with nothing expanded hides the panel and gives the focus back.
+    panel.Show(false);
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    front.Key(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s));
+    EXPECT_EQ(front.Count(KeyPress, XK_Escape), 0);
+    windowManager.Stop();
+}
+
+TEST_F(PopupPanelFocusTest, WhenTheFocusIsTakenStraightBackThePanelGrabsTheKeyboard)
+{
+    FrontWindow front;
+    ASSERT_TRUE(front.Ok());
+    ASSERT_EQ(front.Focus(), front.Id());
+    front.TakeFocusBackWhenLost();
+    Settings::SetDefaultExpandedSections(0);
+    PopupPanel panel;
+
+    panel.Show(false);
+    ASSERT_TRUE(WaitUntil([&] { return panel.HoldsKeyboardGrab(); }, 5s));
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(front.Focus(), front.Id());
+    EXPECT_EQ(panel.FocusHandBackTarget(), front.Id());
+    // The keys reach the panel, not the window holding the focus: Escape hides it.
+    front.Key(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
+    EXPECT_EQ(front.Count(KeyPress, XK_Escape), 0);
+    EXPECT_FALSE(panel.HoldsKeyboardGrab());
+    EXPECT_TRUE(KeyboardIsFree(front.Connection()));
+    EXPECT_EQ(front.Focus(), front.Id());
+
+    // A pinned panel lets the paste's keystroke through, then holds the keyboard again.
+    panel.Show(false);
+    ASSERT_TRUE(WaitUntil([&] { return panel.HoldsKeyboardGrab(); }, 5s));
+    EXPECT_FALSE(KeyboardIsFree(front.Connection()));
+    panel.PinFront();
+    EXPECT_FALSE(panel.HoldsKeyboardGrab());
+    EXPECT_TRUE(KeyboardIsFree(front.Connection()));
+    EXPECT_TRUE(WaitUntil([&] { return panel.HoldsKeyboardGrab() && !panel.SuppressHide; }, 5s));
+    EXPECT_TRUE(panel.isVisible());
+
+    // A dialog of ours opening over the panel gets its keys: the grab ends before it is shown.
+    QDialog dialog;
+    dialog.show();
+    EXPECT_FALSE(panel.HoldsKeyboardGrab());
+    EXPECT_TRUE(KeyboardIsFree(front.Connection()));
+    dialog.hide();
+    panel.HideNow();
 }
 
 TEST_F(PopupPanelFocusTest, PictureOverABackdrop)

@@ -28,9 +28,17 @@ public:
     void RememberFocus() override;
     void TakeFocus(quintptr panel) override;
     void GiveFocusBack(quintptr panel) override;
+    quint64 RememberedFocus() const override { return m_previous; }
+    bool FocusIsElsewhere(quintptr panel) const override;
+    bool GrabKeyboard(quintptr panel) override;
+    void ReleaseKeyboard() override;
     void WatchPresses(std::function<void(QPoint)> pressed) override;
     void StopWatchingPresses() override;
-    ~X11PanelWindowSystem() override { StopWatchingPresses(); }
+    ~X11PanelWindowSystem() override
+    {
+        StopWatchingPresses();
+        ReleaseKeyboard();
+    }
 
     explicit X11PanelWindowSystem(xcb_connection_t *connection) : m_connection(connection) {}
     xcb_window_t CurrentFocus() const;
@@ -39,6 +47,7 @@ public:
 
     xcb_connection_t *m_connection;
     xcb_window_t m_previous = XCB_NONE;
+    bool m_grabbed = false;
     std::thread m_watch;
     int m_wake = -1;
     // Bumped by every stop, so a press posted by an earlier watch is dropped.
@@ -158,6 +167,35 @@ void X11PanelWindowSystem::GiveFocusBack(quintptr panel)
     if (focus != xcb_window_t(panel) && focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT)
         return;
     SetFocus(m_previous);
+}
+
+bool X11PanelWindowSystem::FocusIsElsewhere(quintptr panel) const
+{
+    const xcb_window_t focus = CurrentFocus();
+    return focus != xcb_window_t(panel) && !IsOurs(focus);
+}
+
+bool X11PanelWindowSystem::GrabKeyboard(quintptr panel)
+{
+    // Every key goes to the panel (owner_events false); asynchronous modes freeze neither device.
+    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+        m_connection,
+        xcb_grab_keyboard(m_connection, 0, xcb_window_t(panel), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                          XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    m_grabbed = m_grabbed || grabbed;
+    return grabbed;
+}
+
+void X11PanelWindowSystem::ReleaseKeyboard()
+{
+    if (!m_grabbed)
+        return;
+    m_grabbed = false;
+    xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
 }
 
 void X11PanelWindowSystem::WatchPresses(std::function<void(QPoint)> pressed)
