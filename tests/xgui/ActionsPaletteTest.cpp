@@ -3,6 +3,7 @@
 #include "ClipOwner.h"
 #include "FakeAccessibility.h"
 #include "FakeDesktop.h"
+#include "PasteTargetProcess.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
@@ -27,49 +28,6 @@
 #include <memory>
 
 namespace {
-
-// The paste_target helper: another program's line edit, which reports its window and every change of its text.
-class PasteTarget
-{
-public:
-    PasteTarget()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(ClipOwner::HelperPath(QStringLiteral("paste_target")), {});
-    }
-    ~PasteTarget()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    Window Id()
-    {
-        ReadLines();
-        return m_window;
-    }
-    QString Text()
-    {
-        ReadLines();
-        return m_text;
-    }
-
-private:
-    void ReadLines()
-    {
-        while (m_process.canReadLine()) {
-            const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
-            if (line.startsWith(QLatin1String("window:")))
-                m_window = Window(line.mid(7).toULongLong());
-            else if (line.startsWith(QLatin1String("text:")))
-                m_text = line.mid(5);
-        }
-    }
-
-    QProcess m_process;
-    Window m_window = 0;
-    QString m_text;
-};
 
 // The whole program in-process on the test's X server, with the real triggers, clipboard and paste.
 class ActionsPaletteTest : public TempHomeTest
@@ -161,7 +119,7 @@ protected:
 
     FakeAccessibility accessibility { true };
     FakeDialogs dialogs;
-    PasteTarget target;
+    PasteTargetProcess target;
     XTestDriver user { qEnvironmentVariable("DISPLAY") };
     std::unique_ptr<AppDelegate> delegate;
     QTimer typist;

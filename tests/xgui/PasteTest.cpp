@@ -1,6 +1,7 @@
 #include "ClipOwner.h"
 #include "FakeAccessibility.h"
 #include "FrontWindow.h"
+#include "PasteTargetProcess.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
@@ -8,7 +9,6 @@
 #include "Services/PasteService.h"
 #include "platform/x11/X11Keystrokes.h"
 
-#include <QProcess>
 #include <QTimer>
 
 #include <X11/Xlib.h>
@@ -136,22 +136,10 @@ TEST_F(PasteTest, TheKeystrokeNeedsADisplayWithXTest)
 
 TEST_F(PasteTest, ALineEditWithTheFocusReceivesTheCopiedText)
 {
-    QProcess target;
-    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    target.start(ClipOwner::HelperPath(QStringLiteral("paste_target")), {});
-    QString text;
+    PasteTargetProcess target;
     Window window = 0;
-    const auto readLines = [&] {
-        while (target.canReadLine()) {
-            const QString line = QString::fromUtf8(target.readLine()).chopped(1);
-            if (line.startsWith(QLatin1String("window:")))
-                window = Window(line.mid(7).toULongLong());
-            else if (line.startsWith(QLatin1String("text:")))
-                text = line.mid(5);
-        }
-    };
     ASSERT_TRUE(WaitUntil([&] {
-        readLines();
+        window = target.Id();
         return window != 0;
     }));
     Display *display = recorder.Connection();
@@ -164,20 +152,12 @@ TEST_F(PasteTest, ALineEditWithTheFocusReceivesTheCopiedText)
 
     PasteService::CopyText(QStringLiteral("alpha"));
     PasteService::SynthesizeCmdV();
-    EXPECT_TRUE(WaitUntil([&] {
-        readLines();
-        return text == QLatin1String("alpha");
-    })) << text.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return target.Text() == QLatin1String("alpha"); })) << target.Text().toStdString();
 
     driver.Tap(XK_Caps_Lock);
     PasteService::SynthesizeCmdV();
-    EXPECT_TRUE(WaitUntil([&] {
-        readLines();
-        return text == QLatin1String("alphaalpha");
-    })) << text.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return target.Text() == QLatin1String("alphaalpha"); })) << target.Text().toStdString();
     driver.Tap(XK_Caps_Lock);
-    target.kill();
-    target.waitForFinished();
 }
 
 }
