@@ -173,10 +173,8 @@ bool PopupPanel::HoldKeyboardIfTakenBack()
         || !m_windowSystem->FocusIsElsewhere(winId()))
         return false;
     m_keyboardGrabbed = m_windowSystem->GrabKeyboard(winId());
-    if (m_keyboardGrabbed && !m_grabFallback) {
-        m_grabFallback = true;
+    if (m_keyboardGrabbed && !m_popupWatch)
         WatchOurPopups(true);
-    }
     return m_keyboardGrabbed;
 }
 
@@ -356,10 +354,7 @@ void PopupPanel::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_windowSystem->StopWatchingPresses();
     ReleaseKeyboardGrab();
-    if (m_grabFallback) {
-        m_grabFallback = false;
-        WatchOurPopups(false);
-    }
+    WatchOurPopups(false);
     m_tookFocus = false;
     m_focusSettling = false;
 }

@@ -112,7 +112,6 @@ private:
     int m_takeCount = 0;
     bool m_hiding = false;
     bool m_keyboardGrabbed = false;
-    // Set once this show needed the grab; menus and dialogs of ours are then watched.
-    bool m_grabFallback = false;
+    // Present once this show needed the grab: menus and dialogs of ours are then watched.
     QObject *m_popupWatch = nullptr;
 };
