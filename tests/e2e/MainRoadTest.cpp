@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
@@ -100,11 +101,8 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     ASSERT_NE(display, nullptr);
     XTestDriver hand(xvfb.Display());
 
-    LineProcess wm;
-    ASSERT_TRUE(wm.Start("openbox", { "--config-file", TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml" }, environment));
-    ASSERT_TRUE(WaitUntil([&] {
-        return CardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK").has_value();
-    }, 15s));
+    QuietOpenbox wm;
+    ASSERT_TRUE(wm.Start(environment));
 
     LineProcess target;
     ASSERT_TRUE(target.Start(ClipOwner::HelperPath("paste_target"), {}, environment));

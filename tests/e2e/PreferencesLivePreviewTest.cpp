@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
@@ -49,18 +50,7 @@ protected:
         windowManager.setProcessEnvironment(Environment(home, xvfb.Display()));
         windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
         ASSERT_TRUE(windowManager.waitForStarted());
-        const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False);
-        ASSERT_TRUE(WaitUntil([&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char *data = nullptr;
-            XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1, False, XA_WINDOW, &type,
-                               &format, &count, &after, &data);
-            if (data)
-                XFree(data);
-            return count == 1;
-        }));
+        ASSERT_TRUE(WaitUntil([&] { return QuietOpenbox::Announced(display.get()); }));
 
         tool.setProcessEnvironment(Environment(home, xvfb.Display()));
         tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -24,15 +24,23 @@ bool QuietOpenbox::Announced(Display *connection)
 
 bool QuietOpenbox::Start(const QString &display, std::chrono::milliseconds deadline)
 {
-    Display *connection = XOpenDisplay(display.toLocal8Bit().constData());
-    if (!connection)
-        return false;
     std::map<std::string, std::string> environment;
     for (const char *name : { "PATH", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
         if (qEnvironmentVariableIsSet(name))
             environment[name] = qgetenv(name).toStdString();
     }
     environment["DISPLAY"] = display.toStdString();
+    return Start(environment, deadline);
+}
+
+bool QuietOpenbox::Start(const std::map<std::string, std::string> &environment, std::chrono::milliseconds deadline)
+{
+    const auto display = environment.find("DISPLAY");
+    if (display == environment.end())
+        return false;
+    Display *connection = XOpenDisplay(display->second.c_str());
+    if (!connection)
+        return false;
     const bool started = m_process.Start(QStringLiteral("openbox"),
                                          { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                                            QStringLiteral(TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml") },

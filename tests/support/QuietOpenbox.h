@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
+#include <string>
 
 struct _XDisplay;
 
@@ -14,7 +16,13 @@ struct _XDisplay;
 class QuietOpenbox
 {
 public:
+    // Runs it with this process's PATH, HOME and XDG folders.
     bool Start(const QString &display, std::chrono::milliseconds deadline = std::chrono::seconds(15));
+    // Runs it with exactly `environment`, whose DISPLAY names the server.
+    bool Start(const std::map<std::string, std::string> &environment,
+               std::chrono::milliseconds deadline = std::chrono::seconds(15));
+    // Ends it before this object goes, for a test that goes on without a window manager.
+    void Stop() { m_process.Stop(); }
     // Whether a window manager has announced itself on the connection's screen.
     static bool Announced(_XDisplay *connection);
 

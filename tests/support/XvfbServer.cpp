@@ -1,5 +1,7 @@
 #include "XvfbServer.h"
 
+#include "QuietOpenbox.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 
@@ -156,21 +158,12 @@ bool XvfbServer::StartWindowManager()
     if (!display)
         return false;
     const Atom selection = XInternAtom(display, "WM_S0", False);
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     m_windowManagerPid = Spawn({ "openbox", "--sm-disable" }, AppDisplay(), -1);
     bool running = false;
     QDeadlineTimer deadline(StartDeadlineMs);
     while (!deadline.hasExpired()) {
         // The selection comes early in its start-up; the check window when it manages windows.
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        const bool checked = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                                &type, &format, &count, &after, &data) == Success && count > 0;
-        if (data)
-            XFree(data);
-        if (checked && XGetSelectionOwner(display, selection) != None) {
+        if (QuietOpenbox::Announced(display) && XGetSelectionOwner(display, selection) != None) {
             running = true;
             break;
         }

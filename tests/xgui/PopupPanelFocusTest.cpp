@@ -5,7 +5,7 @@
 #include "../ui/LookShots.h"
 #include "AppProcess.h"
 #include "FrontWindow.h"
-#include "LineProcess.h"
+#include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 
@@ -176,26 +176,8 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFo
     auto environment = AppProcess::BaseEnvironment();
     home.ApplyTo(environment);
     environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
-    LineProcess windowManager;
-    ASSERT_TRUE(windowManager.Start(QStringLiteral("openbox"),
-                                    { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
-                                      QStringLiteral(TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml") },
-                                    environment));
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(WaitUntil([&] {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data);
-        if (data)
-            XFree(data);
-        return count > 0;
-    }, 15s));
-    XCloseDisplay(display);
+    QuietOpenbox windowManager;
+    ASSERT_TRUE(windowManager.Start(environment));
     ASSERT_TRUE(front.FocusOnceFramed());
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s))
         << front.Focus() << " " << front.ActiveWindow() << " " << front.Id();
