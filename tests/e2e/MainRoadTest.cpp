@@ -149,6 +149,13 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     EXPECT_TRUE(WaitUntil([&] { return ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 2s))
         << app.Output().constData();
     hand.Button(3, false);
+    // The panel maps first and takes the keyboard right after; a key typed in between would go to the field.
+    EXPECT_TRUE(WaitUntil([&] {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus != None && focus != PointerRoot && CardinalProperty(display, focus, "_NET_WM_PID") == pid;
+    }, 2s));
 
     // The first row's digit pastes its text into the field.
     hand.Key("1", true);
