@@ -1,8 +1,8 @@
 #pragma once
 
-#include "UI/CommandPaletteRunner.h"
-#include "UI/PaletteCommand.h"
-#include "UI/PopupPanel.h"
+#include "UI/Palette/CommandPaletteRunner.h"
+#include "UI/Palette/PaletteCommand.h"
+#include "UI/Panel/PopupPanel.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,5 +1,5 @@
 #include "Services/StoragePaths.h"
-#include "UI/WindowFonts.h"
+#include "UI/Widgets/WindowFonts.h"
 #include "app/AppDelegate.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"

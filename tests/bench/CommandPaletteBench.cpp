@@ -1,5 +1,5 @@
-#include "UI/CommandPalette.h"
-#include "UI/PaletteRanking.h"
+#include "UI/Palette/CommandPalette.h"
+#include "UI/Palette/PaletteRanking.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,10 +14,10 @@
 #include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
 #include "Services/TriggerService.h"
-#include "UI/PanelSectionView.h"
-#include "UI/PopupPanel.h"
-#include "UI/PopupPanelView.h"
-#include "UI/PopupSurface.h"
+#include "UI/Panel/PanelSectionView.h"
+#include "UI/Panel/PopupPanel.h"
+#include "UI/Panel/PopupPanelView.h"
+#include "UI/Panel/PopupSurface.h"
 
 #include <QApplication>
 #include <QCursor>

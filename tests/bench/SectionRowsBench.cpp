@@ -4,7 +4,7 @@
 
 #include "Services/ClipboardHistoryService.h"
 #include "Services/Settings.h"
-#include "UI/PanelSections.h"
+#include "UI/Panel/PanelSections.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

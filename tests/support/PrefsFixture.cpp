@@ -2,9 +2,9 @@
 
 #include "Services/PanelData.h"
 #include "Services/ThemeService.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/PrefsWindow.h"
-#include "UI/PreviewPopup.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Preferences/PrefsWindow.h"
+#include "UI/Widgets/PreviewPopup.h"
 
 #include <QAbstractButton>
 #include <QDialog>

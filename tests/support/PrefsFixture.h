@@ -4,7 +4,7 @@
 #include "WaitUntil.h"
 
 #include "Services/PanelSectionKind.h"
-#include "UI/PreferencesSeams.h"
+#include "UI/Preferences/PreferencesSeams.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "WaitUntil.h"
 
 #include "Services/CountdownTimerService.h"
-#include "UI/StatusMenuController.h"
-#include "UI/UpdateDialog.h"
+#include "UI/Windows/StatusMenuController.h"
+#include "UI/Windows/UpdateDialog.h"
 #include "platform/Bundle.h"
 #include "platform/StatusItem.h"
 

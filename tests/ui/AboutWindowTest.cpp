@@ -1,6 +1,6 @@
 #include "TempHome.h"
 
-#include "UI/AboutWindow.h"
+#include "UI/Windows/AboutWindow.h"
 #include "platform/Bundle.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "UI/CommandPalette.h"
+#include "UI/Palette/CommandPalette.h"
 
 #include "TempHome.h"
 #include "WaitUntil.h"
 
 #include "Services/Settings.h"
-#include "UI/PaletteSource.h"
+#include "UI/Palette/PaletteSource.h"
 
 #include <QLineEdit>
 #include <QTableView>

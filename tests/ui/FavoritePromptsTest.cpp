@@ -1,4 +1,4 @@
-#include "UI/FavoritePrompts.h"
+#include "UI/Panel/FavoritePrompts.h"
 
 #include "FakeDesktop.h"
 #include "PanelTestSupport.h"

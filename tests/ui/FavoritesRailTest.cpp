@@ -1,4 +1,4 @@
-#include "UI/FavoritesRailView.h"
+#include "UI/Panel/FavoritesRailView.h"
 
 #include "FakeDesktop.h"
 #include "LookShots.h"
@@ -11,8 +11,8 @@
 #include "Services/Settings.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
-#include "UI/FavoriteIconView.h"
-#include "UI/HoverRowView.h"
+#include "UI/Panel/FavoriteIconView.h"
+#include "UI/Panel/HoverRowView.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
-#include "UI/CommandPaletteRunner.h"
-#include "UI/PaletteCommands.h"
+#include "UI/Palette/CommandPaletteRunner.h"
+#include "UI/Palette/PaletteCommands.h"
 
 #include "FakeDesktop.h"
 #include "TempHome.h"
@@ -8,8 +8,8 @@
 #include "Services/ClipboardHistoryService.h"
 #include "Services/Favorite.h"
 #include "Services/Settings.h"
-#include "UI/CommandPalette.h"
-#include "UI/PanelSections.h"
+#include "UI/Palette/CommandPalette.h"
+#include "UI/Panel/PanelSections.h"
 
 #include <QApplication>
 #include <QClipboard>

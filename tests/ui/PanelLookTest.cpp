@@ -10,10 +10,10 @@
 #include "Services/FaviconService.h"
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
-#include "UI/FavoriteIconView.h"
-#include "UI/FavoritesRailView.h"
-#include "UI/HoverRowView.h"
-#include "UI/PanelSectionView.h"
+#include "UI/Panel/FavoriteIconView.h"
+#include "UI/Panel/FavoritesRailView.h"
+#include "UI/Panel/HoverRowView.h"
+#include "UI/Panel/PanelSectionView.h"
 
 #include <QDir>
 #include <QPainterPath>

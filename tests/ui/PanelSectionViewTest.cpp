@@ -1,4 +1,4 @@
-#include "UI/PanelSectionView.h"
+#include "UI/Panel/PanelSectionView.h"
 
 #include "LookShots.h"
 #include "PanelTestSupport.h"
@@ -8,9 +8,9 @@
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
-#include "UI/HoverRowView.h"
-#include "UI/ImagePreviewPanel.h"
-#include "UI/SectionGeometry.h"
+#include "UI/Panel/HoverRowView.h"
+#include "UI/Panel/ImagePreviewPanel.h"
+#include "UI/Panel/SectionGeometry.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "UI/PanelSections.h"
+#include "UI/Panel/PanelSections.h"
 
 #include "TempHome.h"
 #include "WaitUntil.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Services/Favorite.h"
-#include "UI/SystemColors.h"
+#include "UI/Widgets/SystemColors.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -9,13 +9,13 @@
 #include "Services/Settings.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
-#include "UI/EntranceSpring.h"
-#include "UI/FavoritesRailView.h"
-#include "UI/HoverRowView.h"
-#include "UI/PanelMenu.h"
-#include "UI/PanelSectionView.h"
-#include "UI/PopupPanel.h"
-#include "UI/PopupPanelView.h"
+#include "UI/Panel/EntranceSpring.h"
+#include "UI/Panel/FavoritesRailView.h"
+#include "UI/Panel/HoverRowView.h"
+#include "UI/Panel/PanelMenu.h"
+#include "UI/Panel/PanelSectionView.h"
+#include "UI/Panel/PopupPanel.h"
+#include "UI/Panel/PopupPanelView.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>

@@ -1,4 +1,4 @@
-#include "UI/PopupSurface.h"
+#include "UI/Panel/PopupSurface.h"
 
 #include <QWidget>
 #include <QtTest/QTest>

@@ -5,9 +5,9 @@
 #include "Services/SettingsPreview.h"
 #include "Services/TextNumbers.h"
 #include "Services/ThemeService.h"
-#include "UI/ColorWell.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/PreviewPopup.h"
+#include "UI/Preferences/ColorWell.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Widgets/PreviewPopup.h"
 #include "platform/UserDefaults.h"
 
 #include <QAbstractItemView>

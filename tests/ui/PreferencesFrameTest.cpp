@@ -3,11 +3,11 @@
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "Services/SettingsPreview.h"
-#include "UI/HoverPreviewCheckbox.h"
-#include "UI/PreferencesControls.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/PrefsWindow.h"
-#include "UI/PreviewPopup.h"
+#include "UI/Preferences/HoverPreviewCheckbox.h"
+#include "UI/Preferences/PreferencesControls.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Preferences/PrefsWindow.h"
+#include "UI/Widgets/PreviewPopup.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>

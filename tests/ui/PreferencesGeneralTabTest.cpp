@@ -1,8 +1,8 @@
 #include "PrefsFixture.h"
 
 #include "Services/Settings.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/PreviewPopup.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Widgets/PreviewPopup.h"
 #include "platform/UserDefaults.h"
 
 #include <QCheckBox>

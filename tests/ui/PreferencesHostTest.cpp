@@ -2,9 +2,9 @@
 
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
-#include "UI/PreferencesHost.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/PrefsWindow.h"
+#include "UI/Preferences/PreferencesHost.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Preferences/PrefsWindow.h"
 
 #include <QTabWidget>
 

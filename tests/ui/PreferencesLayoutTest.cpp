@@ -4,10 +4,10 @@
 
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/LinkButton.h"
-#include "UI/RoundedButton.h"
-#include "UI/WindowFonts.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Widgets/LinkButton.h"
+#include "UI/Widgets/RoundedButton.h"
+#include "UI/Widgets/WindowFonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "PrefsFixture.h"
 
-#include "UI/PreferencesWindowController.h"
+#include "UI/Preferences/PreferencesWindowController.h"
 #include "platform/LoginItem.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
-#include "UI/PreferencesWindowController.h"
+#include "UI/Preferences/PreferencesWindowController.h"
 #include "platform/UserDefaults.h"
 
 #include <QAbstractButton>

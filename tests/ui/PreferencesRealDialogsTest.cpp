@@ -1,7 +1,7 @@
 #include "TempHome.h"
 #include "WaitUntil.h"
 
-#include "UI/PreferencesWindowController.h"
+#include "UI/Preferences/PreferencesWindowController.h"
 #include "platform/DialogService.h"
 
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 #include "PrefsFixture.h"
 
 #include "Services/Settings.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/SectionRowView.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Panel/SectionRowView.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>

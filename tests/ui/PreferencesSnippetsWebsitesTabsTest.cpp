@@ -4,12 +4,12 @@
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "Services/SnippetStore.h"
-#include "UI/PanelSections.h"
-#include "UI/PreferencesHost.h"
-#include "UI/PreferencesOptions.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/PrefsWindow.h"
-#include "UI/TwoColumnTableSource.h"
+#include "UI/Panel/PanelSections.h"
+#include "UI/Preferences/PreferencesHost.h"
+#include "UI/Preferences/PreferencesOptions.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Preferences/PrefsWindow.h"
+#include "UI/Preferences/TwoColumnTableSource.h"
 #include "platform/UserDefaults.h"
 
 #include <QAbstractButton>

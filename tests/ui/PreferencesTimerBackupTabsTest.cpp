@@ -4,8 +4,8 @@
 #include "Services/CountdownTimerService.h"
 #include "Services/Settings.h"
 #include "Services/SettingsBackup.h"
-#include "UI/PanelSections.h"
-#include "UI/PreferencesWindowController.h"
+#include "UI/Panel/PanelSections.h"
+#include "UI/Preferences/PreferencesWindowController.h"
 #include "platform/PlistValue.h"
 #include "platform/UserDefaults.h"
 
@@ -19,7 +19,7 @@
 #include <QMimeData>
 #include <QTableView>
 
-#include "UI/PreferencesOptions.h"
+#include "UI/Preferences/PreferencesOptions.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
 #include "Services/WebRequests.h"
-#include "UI/StatusMenuController.h"
-#include "UI/StatusTitle.h"
-#include "UI/UpdateDialog.h"
+#include "UI/Windows/StatusMenuController.h"
+#include "UI/Widgets/StatusTitle.h"
+#include "UI/Windows/UpdateDialog.h"
 
 #include "platform/Bundle.h"
 

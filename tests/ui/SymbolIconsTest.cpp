@@ -1,4 +1,4 @@
-#include "UI/SymbolIcons.h"
+#include "UI/Widgets/SymbolIcons.h"
 
 #include "LookShots.h"
 

@@ -1,8 +1,8 @@
 #include "TempHome.h"
 
-#include "UI/PreferencesControls.h"
-#include "UI/PreferencesOptions.h"
-#include "UI/TwoColumnTableSource.h"
+#include "UI/Preferences/PreferencesControls.h"
+#include "UI/Preferences/PreferencesOptions.h"
+#include "UI/Preferences/TwoColumnTableSource.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -5,7 +5,7 @@
 #include "Services/Settings.h"
 #include "Services/UpdateDates.h"
 #include "Services/WebRequests.h"
-#include "UI/UpdateDialog.h"
+#include "UI/Windows/UpdateDialog.h"
 #include "platform/Bundle.h"
 
 #include <QLabel>

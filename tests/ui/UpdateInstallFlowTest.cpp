@@ -9,8 +9,8 @@
 #include "Services/UpdateInstaller.h"
 #include "Services/UpdateService.h"
 #include "TavrenkBuildInfo.h"
-#include "UI/StatusMenuController.h"
-#include "UI/UpdateDialog.h"
+#include "UI/Windows/StatusMenuController.h"
+#include "UI/Windows/UpdateDialog.h"
 #include "platform/Bundle.h"
 #include "platform/UpdateVerifier.h"
 

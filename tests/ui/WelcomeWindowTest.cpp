@@ -3,8 +3,8 @@
 
 #include "Services/Settings.h"
 #include "Services/WebRequests.h"
-#include "UI/ApplicationMenu.h"
-#include "UI/WelcomeWindowController.h"
+#include "UI/Windows/ApplicationMenu.h"
+#include "UI/Windows/WelcomeWindowController.h"
 
 #include "platform/Bundle.h"
 

@@ -1,4 +1,4 @@
-#include "UI/PaletteRanking.h"
+#include "UI/Palette/PaletteRanking.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "UI/KeyInput.h"
-#include "UI/PanelLayout.h"
-#include "UI/PanelNavigation.h"
-#include "UI/PanelPlacement.h"
+#include "UI/Panel/KeyInput.h"
+#include "UI/Panel/PanelLayout.h"
+#include "UI/Panel/PanelNavigation.h"
+#include "UI/Panel/PanelPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The real scheduler of the panel's deferred work: Qt timers on the GUI thread's event loop.
 #include "WaitUntil.h"
 
-#include "UI/PanelScheduler.h"
+#include "UI/Panel/PanelScheduler.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "UI/RailGeometry.h"
+#include "UI/Panel/RailGeometry.h"
 
 #include <gtest/gtest.h>
 

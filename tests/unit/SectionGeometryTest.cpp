@@ -1,4 +1,4 @@
-#include "UI/SectionGeometry.h"
+#include "UI/Panel/SectionGeometry.h"
 
 #include <gtest/gtest.h>
 

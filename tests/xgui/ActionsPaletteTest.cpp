@@ -11,8 +11,8 @@
 #include "Services/ClipboardHistoryService.h"
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
-#include "UI/CommandPalette.h"
-#include "UI/PopupPanel.h"
+#include "UI/Palette/CommandPalette.h"
+#include "UI/Panel/PopupPanel.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -10,8 +10,8 @@
 #include "Services/StoragePaths.h"
 #include "Services/TavrenkJsonContext.h"
 #include "Services/TriggerService.h"
-#include "UI/PanelSections.h"
-#include "UI/PopupPanel.h"
+#include "UI/Panel/PanelSections.h"
+#include "UI/Panel/PopupPanel.h"
 #include "platform/AtomicFile.h"
 
 #include <QApplication>

@@ -11,9 +11,9 @@
 
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
-#include "UI/PanelSectionView.h"
-#include "UI/PopupPanel.h"
-#include "UI/PopupPanelView.h"
+#include "UI/Panel/PanelSectionView.h"
+#include "UI/Panel/PopupPanel.h"
+#include "UI/Panel/PopupPanelView.h"
 
 #include <QApplication>
 #include <QCursor>

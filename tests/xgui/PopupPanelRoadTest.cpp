@@ -14,11 +14,11 @@
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
 #include "Services/TriggerService.h"
-#include "UI/HoverRowView.h"
-#include "UI/PanelSectionView.h"
-#include "UI/PopupPanel.h"
-#include "UI/PopupPanelView.h"
-#include "UI/PopupSurface.h"
+#include "UI/Panel/HoverRowView.h"
+#include "UI/Panel/PanelSectionView.h"
+#include "UI/Panel/PopupPanel.h"
+#include "UI/Panel/PopupPanelView.h"
+#include "UI/Panel/PopupSurface.h"
 
 #include <QApplication>
 #include <QConicalGradient>

@@ -9,10 +9,10 @@
 #include "Services/SnippetStore.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
-#include "UI/PreferencesHost.h"
-#include "UI/PreferencesWindowController.h"
-#include "UI/PrefsWindow.h"
-#include "UI/PreviewPopup.h"
+#include "UI/Preferences/PreferencesHost.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Preferences/PrefsWindow.h"
+#include "UI/Widgets/PreviewPopup.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,6 +1,0 @@
-#include "UI/FlippedView.h"
-
-FlippedView::FlippedView(QWidget *parent)
-    : QWidget(parent)
-{
-}

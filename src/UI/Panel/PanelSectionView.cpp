@@ -1,0 +1,488 @@
+#include "UI/Panel/PanelSectionView.h"
+
+#include "Services/PanelFont.h"
+#include "Services/Settings.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "UI/Panel/HoverRowView.h"
+#include "UI/Panel/ImagePreviewPanel.h"
+#include "UI/Panel/PanelMenu.h"
+#include "UI/Panel/SectionGeometry.h"
+#include "UI/Widgets/SymbolIcons.h"
+#include "UI/Widgets/ViewHelpers.h"
+#include "UI/Widgets/SystemColors.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QRegion>
+#include <QScreen>
+#include <QTextLayout>
+
+#include <cmath>
+
+std::function<Qt::KeyboardModifiers()> PanelSectionView::ModifierSource;
+
+namespace {
+
+constexpr qreal RowRadius = 6;
+constexpr qreal ItemsRadius = 8;
+constexpr int FadeMilliseconds = 150;
+
+// A child that only paints: it never takes the mouse or the focus, so rows and headers beneath get both.
+class PaintedView : public QWidget
+{
+public:
+    explicit PaintedView(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    std::function<void(QPainter &)> Paint;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (Paint)
+            Paint(painter);
+    }
+};
+
+// The rounded backdrop of a section's rows.
+class ItemsBackgroundView : public QWidget
+{
+public:
+    explicit ItemsBackgroundView(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QColor Fill = Qt::transparent;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Fill);
+        painter.drawRoundedRect(QRectF(rect()), ItemsRadius, ItemsRadius);
+    }
+};
+
+
+
+// Icon corners on whole device pixels keep the pictures crisp.
+QPointF DeviceAligned(QPointF point, qreal ratio)
+{
+    return QPointF(std::round(point.x() * ratio) / ratio, std::round(point.y() * ratio) / ratio);
+}
+
+QFont SystemFontOfSize(double size)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (size == std::floor(size)) {
+        font.setPixelSize(std::max(1, static_cast<int>(size)));
+    } else {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+        font.setPointSizeF(size * 72.0 / dpi);
+    }
+    return font;
+}
+
+// Clipboard text and file names may hold line breaks and tabs; a row shows one line.
+QString OneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// Draws one line of text vertically centred in the frame, elided at the tail; an underlined character when
+// asked (the mnemonic letter).
+void DrawLine(QPainter &painter, const QRectF &frame, const QString &text, const QFont &font, const QColor &color,
+              Qt::Alignment horizontal = Qt::AlignLeft, int underlined = -1)
+{
+    if (frame.width() <= 0 || text.isEmpty())
+        return;
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, frame.width());
+    QTextLayout layout(shown, font);
+    if (underlined >= 0 && underlined < shown.size() && shown == text) {
+        QTextLayout::FormatRange range;
+        range.start = underlined;
+        range.length = 1;
+        range.format.setFontUnderline(true);
+        layout.setFormats({ range });
+    }
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(frame.width() + metrics.maxWidth());
+    layout.endLayout();
+    const qreal width = line.naturalTextWidth();
+    qreal x = frame.left();
+    if (horizontal & Qt::AlignRight)
+        x = frame.right() - width;
+    const qreal top = frame.top() + (frame.height() - line.height()) / 2;
+    painter.save();
+    painter.setPen(color);
+    layout.draw(&painter, QPointF(x, std::round(top)));
+    painter.restore();
+}
+
+}
+
+PanelSectionView::PanelSectionView(std::shared_ptr<PanelSectionDef> definition, double width, QWidget *parent)
+    : QWidget(parent)
+    , Def(definition ? std::move(definition) : std::make_shared<PanelSectionDef>())
+    , TotalWidth(width)
+    , HeaderWidth(width)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+    resize(qRound(width), 34);
+
+    Header = new HoverRowView(RowRadius, this);
+    Header->setGeometry(0, 0, qRound(width), qRound(HeaderHeight));
+    Header->PaintContent = [this](QPainter &painter) { PaintHeader(painter); };
+    Header->Clicked = [this] { ToggleFromClick(); };
+    if (!Def->HeaderActions.isEmpty()) {
+        Header->MenuProvider = [this]() -> std::unique_ptr<PanelMenu> {
+            auto menu = std::make_unique<PanelMenu>(ThemeService::Current().IsDark());
+            for (const PanelMenuEntry &entry : Def->HeaderActions) {
+                const std::function<void()> action = entry.Action;
+                menu->Add(entry.Title, [this, action] {
+                    InvokeIfSet(action);
+                    ReloadItems();
+                    InvokeIfSet(LayoutChanged);
+                });
+            }
+            return menu;
+        };
+    }
+
+    auto *items = new ItemsBackgroundView(this);
+    items->setGeometry(0, qRound(HeaderHeight), qRound(width), 0);
+    items->hide();
+    ItemsView = items;
+    ReloadItems();
+}
+
+void PanelSectionView::ToggleFromClick()
+{
+    if (!IsExpanded)
+        InvokeIfSet(CollapseOthers);
+    SetExpanded(!IsExpanded, true);
+    InvokeIfSet(LayoutChanged);
+}
+
+void PanelSectionView::SetExpanded(bool expanded, bool animate)
+{
+    if (expanded == IsExpanded)
+        return;
+    IsExpanded = expanded;
+    if (!expanded)
+        ImagePreviewPanel::Hide();
+    ItemsView->setVisible(expanded);
+    Header->IsHighlighted = expanded;
+    Header->UpdateBackground();
+    if (expanded)
+        SetItemsOffset(HeaderHeight);
+    else
+        resize(width(), qRound(HeaderHeight));
+    UpdateMask();
+    if (expanded && animate)
+        StartFade();
+}
+
+void PanelSectionView::StartFade()
+{
+    auto *effect = new QGraphicsOpacityEffect(ItemsView);
+    effect->setOpacity(0);
+    ItemsView->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(FadeMilliseconds);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QWidget *items = ItemsView;
+    // The effect renders the rows through an offscreen buffer; it goes once the fade is over.
+    connect(fade, &QPropertyAnimation::finished, items, [items, effect] {
+        if (items->graphicsEffect() == effect)
+            items->setGraphicsEffect(nullptr);
+    });
+    fade->start();
+}
+
+void PanelSectionView::ResetHover()
+{
+    QList<HoverRowView *> views = Rows;
+    views.prepend(Header);
+    for (HoverRowView *view : views) {
+        if (view && view->IsHovered) {
+            view->IsHovered = false;
+            view->UpdateBackground();
+        }
+    }
+}
+
+void PanelSectionView::ActivateItem(int index)
+{
+    if (index < 0 || index >= Items.size())
+        return;
+    RunItem(Items.at(index));
+}
+
+void PanelSectionView::RunItem(std::shared_ptr<PanelItem> item)
+{
+    if (!item)
+        return;
+    // The modifiers of the click or key being handled: a live query would miss an Alt let go right after the
+    // click, before this client read the click from its queue.
+    const Qt::KeyboardModifiers modifiers =
+        ModifierSource ? ModifierSource() : QGuiApplication::keyboardModifiers();
+    const bool option = modifiers.testFlag(Qt::AltModifier);
+    InvokeIfSet(item->OnActivate);
+    if (item->StaysOpen || option) {
+        ReloadItems();
+        InvokeIfSet(LayoutChanged);
+        if (option && !item->StaysOpen)
+            InvokeIfSet(PinFrontRequested);
+    } else {
+        InvokeIfSet(HideRequested);
+    }
+}
+
+void PanelSectionView::SetLayout(double totalWidth, double headerX, double headerWidth, int itemColumns)
+{
+    if (std::abs(totalWidth - TotalWidth) < 0.5 && std::abs(headerX - HeaderX) < 0.5
+        && std::abs(headerWidth - HeaderWidth) < 0.5 && itemColumns == SubColumns)
+        return;
+    TotalWidth = totalWidth;
+    HeaderX = headerX;
+    HeaderWidth = headerWidth;
+    SubColumns = itemColumns;
+    ReloadItems();
+}
+
+void PanelSectionView::SetItemsOffset(double offset)
+{
+    ItemsOffset = std::max(offset, HeaderHeight);
+    ItemsView->setGeometry(SnappedToPixels(QRectF(0, ItemsOffset, TotalWidth, ItemsHeight)));
+    const double height = IsExpanded ? ItemsOffset + ItemsHeight : HeaderHeight;
+    resize(SnappedToPixels(QRectF(0, 0, TotalWidth, height)).size());
+    UpdateMask();
+}
+
+void PanelSectionView::UpdateMask()
+{
+    QRegion shape(Header->geometry());
+    if (IsExpanded)
+        shape += ItemsView->geometry();
+    setMask(shape);
+}
+
+void PanelSectionView::ReloadItems()
+{
+    const double base = PanelFont::BaseSize();
+    HeaderHeight = SectionGeometry::HeaderHeight(base);
+    RowHeight = SectionGeometry::RowHeight(base);
+    LayoutHeader();
+
+    Rows.clear();
+    Items.clear();
+    // The old rows may be running the very click that led here: they go once control returns to the loop.
+    if (m_grid) {
+        m_grid->hide();
+        m_grid->deleteLater();
+    }
+
+    PanelItemList items = Def->Items ? Def->Items() : PanelItemList();
+    items.removeAll(nullptr);
+    RowMajor = Settings::SubsectionRowMajor();
+    const SectionGeometry::Grid grid =
+        SectionGeometry::ItemGrid(static_cast<int>(items.size()), SubColumns, RowMajor, TotalWidth, RowHeight);
+    SubColumnsUsed = grid.Columns;
+    SubRows = grid.Rows;
+    ItemsHeight = grid.ItemsHeight;
+    m_showHints = SettingsPreview::ShowDigitHints.value_or(Settings::ShowDigitHints());
+
+    QList<bool> placeholders;
+    for (const auto &item : items)
+        placeholders.append(item->IsPlaceholder);
+    const QList<int> digits = SectionGeometry::Digits(placeholders);
+
+    // The new rows are built inside a hidden container and shown together, so a rebuild never flickers.
+    auto *container = new QWidget(ItemsView);
+    container->setFocusPolicy(Qt::NoFocus);
+    container->hide();
+    container->setGeometry(SnappedToPixels(QRectF(0, 0, TotalWidth, ItemsHeight)));
+    const PanelTheme theme = ThemeService::Current();
+    const SystemColors colors(theme.IsDark());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const std::shared_ptr<PanelItem> &item = items[i];
+        const QPointF origin = grid.CellOrigins[i];
+        if (item->IsPlaceholder) {
+            auto *label = new PaintedView(container);
+            const QRectF frame = SectionGeometry::PlaceholderFrame(origin.x(), origin.y(), grid.CellWidth, RowHeight, base);
+            label->setGeometry(SnappedToPixels(frame));
+            const QString text = OneLine(item->Title);
+            const QFont font = PanelFont::Of(static_cast<float>(base - 1));
+            const QColor color = colors.TertiaryLabel.ToQColor();
+            const QRectF local(QPointF(0, 0), frame.size());
+            label->Paint = [text, font, color, local](QPainter &painter) { DrawLine(painter, local, text, font, color); };
+            continue;
+        }
+        HoverRowView *row = BuildItemRow(container, item, digits[i], origin.x(), origin.y(), grid.CellWidth);
+        Rows.append(row);
+        Items.append(item);
+    }
+    m_grid = container;
+    container->show();
+
+    static_cast<ItemsBackgroundView *>(ItemsView)->Fill = theme.ItemsBackground().ToQColor();
+    ItemsView->update();
+    SetItemsOffset(ItemsOffset);
+}
+
+void PanelSectionView::LayoutHeader()
+{
+    const SectionGeometry::HeaderFrames frames =
+        SectionGeometry::Header(HeaderX, HeaderWidth, HeaderHeight, PanelFont::BaseSize());
+    Header->setGeometry(SnappedToPixels(frames.Header));
+    Header->update();
+}
+
+PanelSectionView::Title PanelSectionView::MnemonicTitle(const PanelSectionDef &definition)
+{
+    Title title;
+    title.Text = definition.Title;
+    title.Underlined = SectionGeometry::MnemonicIndex(definition.Title, definition.Mnemonic);
+    title.Font = PanelFont::Of(PanelFont::BaseSize());
+    title.Color = SystemColors(ThemeService::Current().IsDark()).Label.ToQColor();
+    return title;
+}
+
+void PanelSectionView::PaintHeader(QPainter &painter)
+{
+    const double base = PanelFont::BaseSize();
+    const SectionGeometry::HeaderFrames frames = SectionGeometry::Header(0, Header->width(), Header->height(), base);
+    const PanelTheme theme = ThemeService::Current();
+    const SystemColors colors(theme.IsDark());
+    const qreal ratio = SymbolIcons::PaintRatio(painter);
+    painter.drawPixmap(DeviceAligned(frames.Icon.topLeft(), ratio),
+                       SymbolIcons::Pixmap(Def->Symbol, 18, ratio, theme.Accent().ToQColor()));
+    const Title title = MnemonicTitle(*Def);
+    DrawLine(painter, frames.Title, title.Text, title.Font, title.Color, Qt::AlignLeft, title.Underlined);
+    painter.drawPixmap(DeviceAligned(frames.Chevron.topLeft(), ratio),
+                       SymbolIcons::Pixmap(IsExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                           12, ratio, colors.TertiaryLabel.ToQColor()));
+}
+
+HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_ptr<PanelItem> &item, int digit,
+                                             double x, double y, double cellWidth)
+{
+    const double base = PanelFont::BaseSize();
+    const bool hint = digit > 0 && m_showHints;
+    const auto frames = SectionGeometry::ItemRow(x, y, cellWidth, RowHeight, base, hint,
+                                                 static_cast<int>(item->InlineActions.size()));
+    const PanelTheme theme = ThemeService::Current();
+    const SystemColors colors(theme.IsDark());
+
+    auto *row = new HoverRowView(RowRadius, grid);
+    row->setGeometry(SnappedToPixels(frames.Row));
+
+    const QFont titleFont = PanelFont::Of(static_cast<float>(base - 0.5));
+    const QString title = OneLine(item->Title);
+    const QColor titleColor = (item->Dimmed ? colors.TertiaryLabel : colors.Label).ToQColor();
+    const QColor iconTint = (item->Dimmed ? colors.TertiaryLabel : colors.SecondaryLabel).ToQColor();
+    const qreal iconOpacity = item->Dimmed ? 0.5 : 1.0;
+    const QIcon icon = item->Icon;
+    const QString symbol = item->Symbol;
+    const QString digitText = hint ? QString::number(digit) : QString();
+    const QFont hintFont = SystemFontOfSize(base - 3);
+    const QColor hintColor = colors.TertiaryLabel.ToQColor();
+    row->PaintContent = [=](QPainter &painter) {
+        const qreal ratio = SymbolIcons::PaintRatio(painter);
+        const QPointF iconAt = DeviceAligned(frames.Icon.topLeft(), ratio);
+        QPixmap picture;
+        if (!icon.isNull())
+            picture = icon.pixmap(QSize(16, 16), ratio);
+        else
+            picture = SymbolIcons::Pixmap(symbol, 16, ratio, iconTint);
+        if (!picture.isNull()) {
+            painter.save();
+            painter.setOpacity(iconOpacity);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(QRectF(iconAt, QSizeF(16, 16)), picture, QRectF(picture.rect()));
+            painter.restore();
+        }
+        if (frames.Hint)
+            DrawLine(painter, *frames.Hint, digitText, hintFont, hintColor, Qt::AlignRight);
+        DrawLine(painter, frames.Title, title, titleFont, titleColor);
+    };
+
+    for (qsizetype i = 0; i < item->InlineActions.size(); ++i) {
+        const PanelItemAction action = item->InlineActions[i];
+        auto *button = new HoverRowView(RowRadius, row);
+        button->setGeometry(SnappedToPixels(frames.Buttons[i]));
+        button->SetToolTipText(action.Title);
+        const QColor tint = colors.SecondaryLabel.ToQColor();
+        button->PaintContent = [symbol = action.Symbol, tint](QPainter &painter) {
+            const qreal ratio = SymbolIcons::PaintRatio(painter);
+            painter.drawPixmap(DeviceAligned(QPointF(3, 3), ratio), SymbolIcons::Pixmap(symbol, 14, ratio, tint));
+        };
+        button->Clicked = [this, run = action.Run] {
+            InvokeIfSet(run);
+            InvokeIfSet(HideRequested);
+        };
+    }
+
+    QString tip;
+    if (item->ToolTip)
+        tip = *item->ToolTip;
+    else if (QFontMetricsF(titleFont).horizontalAdvance(title) > frames.Title.width())
+        tip = item->Title;
+    row->SetToolTipText(SectionGeometry::ToolTipText(tip));
+
+    if (item->PreviewImagePath) {
+        const QString path = *item->PreviewImagePath;
+        row->HoverChanged = [row, path](bool hovered) {
+            if (hovered)
+                ImagePreviewPanel::Show(path, row);
+            else
+                ImagePreviewPanel::Hide();
+        };
+    }
+    row->Clicked = [this, item] { RunItem(item); };
+    if (!item->ContextMenu.isEmpty()) {
+        row->MenuProvider = [this, item]() -> std::unique_ptr<PanelMenu> {
+            auto menu = std::make_unique<PanelMenu>(ThemeService::Current().IsDark());
+            for (const PanelMenuEntry &entry : item->ContextMenu) {
+                const bool staysOpen = item->StayOpenTitles.contains(entry.Title);
+                menu->Add(entry.Title, [this, action = entry.Action, staysOpen] {
+                    InvokeIfSet(action);
+                    if (staysOpen) {
+                        ReloadItems();
+                        InvokeIfSet(LayoutChanged);
+                    } else {
+                        InvokeIfSet(HideRequested);
+                    }
+                });
+            }
+            return menu;
+        };
+    }
+    row->UpdateBackground();
+    return row;
+}

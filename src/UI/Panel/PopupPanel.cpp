@@ -1,0 +1,550 @@
+#include "UI/Panel/PopupPanel.h"
+
+#include "Services/Settings.h"
+#include "UI/Panel/EntranceScaleEffect.h"
+#include "UI/Panel/EntranceSpring.h"
+#include "UI/Panel/ImagePreviewPanel.h"
+#include "UI/Panel/PanelLayout.h"
+#include "UI/Panel/PopupPanelView.h"
+#include "UI/Panel/PopupSurface.h"
+#include "platform/PanelWindowSystem.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int FadeOutMs = 120;
+constexpr int EntranceFadeMs = 160;
+// One frame of a 60 Hz display between steps of the entrance scale.
+constexpr int EntranceStepMs = 16;
+// A second nudge after the first frame, for a pointer that was still over the trigger's window.
+constexpr int SecondNudgeMs = 60;
+// Long enough for the paste's synthetic keystroke (0.12 s after the click) to reach the front application.
+constexpr int PinFrontMs = 200;
+constexpr int ReresolveStepsMs[] = { 30, 60, 100, 160, 250, 400 };
+// How long after taking the keyboard a loss of it counts as taken straight back. Qt reports a deactivation about
+// 0.1 s after the X focus left; a window manager answers the panel's focus at once.
+constexpr int FocusSettleMs = 400;
+constexpr qreal CornerRadius = 12;
+
+// Tells of every menu and dialog of this program shown or hidden, before it maps.
+class OwnPopupWatch final : public QObject
+{
+public:
+    OwnPopupWatch(QObject *parent, std::function<void(QWidget *, bool shown)> changed)
+        : QObject(parent)
+        , m_changed(std::move(changed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->isWindow()
+            && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::Dialog || widget->isModal()))
+            m_changed(widget, event->type() == QEvent::Show);
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *, bool)> m_changed;
+};
+}  // namespace
+
+PopupPanel::PopupPanel(std::shared_ptr<PanelScheduler> scheduler, std::unique_ptr<PanelWindowSystem> windowSystem,
+                       QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
+    , m_scheduler(std::move(scheduler))
+    , m_windowSystem(windowSystem ? std::move(windowSystem) : PanelWindowSystem::Create())
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11NetWmWindowTypePopupMenu);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setFocusPolicy(Qt::NoFocus);
+    m_surface = new PopupSurface(this, CornerRadius);
+    resize(280, 10);
+    setMaximumSize(int(PanelLayout::MaxWidth), int(PanelLayout::MaxHeight));
+
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_fade->setDuration(FadeOutMs);
+    m_fade->setStartValue(1.0);
+    m_fade->setEndValue(0.0);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (ShowGeneration != m_fadeGeneration || !isVisible())
+            return;
+        // A picture row hovered during the fade may have shown its preview again.
+        ImagePreviewPanel::Hide();
+        StopEntranceScale();
+        OrderOut();
+    });
+    m_entrance = new QPropertyAnimation(this, "windowOpacity", this);
+    m_entrance->setDuration(EntranceFadeMs);
+    m_entrance->setStartValue(0.0);
+    m_entrance->setEndValue(1.0);
+
+    View = new PopupPanelView(m_scheduler, this);
+    View->HideRequested = [this] { HideNow(); };
+    View->ContentSizeChanged = [this] { OnContentSizeChanged(); };
+    View->KeepOpenRequested = [this] { KeepOpen(); };
+    View->PinFrontRequested = [this] { PinFront(); };
+    resize(WindowSize());
+    OnContentSizeChanged();
+
+    create();
+    windowHandle()->installEventFilter(this);
+}
+
+PopupPanel::~PopupPanel() = default;
+
+QSize PopupPanel::WindowSize() const
+{
+    return View->size().boundedTo(maximumSize());
+}
+
+std::optional<QRectF> PopupPanel::AvailableAt(QPointF point)
+{
+    QScreen *screen = QGuiApplication::screenAt(point.toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return QRectF(screen->availableGeometry());
+}
+
+void PopupPanel::SetFrame(const QRect &frame)
+{
+    m_surface->SetGeometry(frame);
+}
+
+void PopupPanel::StopAnimations()
+{
+    m_fade->stop();
+    m_entrance->stop();
+    StopEntranceScale();
+    // A stopped animation keeps its last value.
+    setWindowOpacity(1.0);
+}
+
+void PopupPanel::TakeKeyboard()
+{
+    show();
+    raise();
+    activateWindow();
+    m_windowSystem->TakeFocus(winId());
+    View->setFocus(Qt::OtherFocusReason);
+    m_tookFocus = true;
+    m_focusSettling = true;
+    const int take = ++m_takeCount;
+    // Qt may report no deactivation at all (it can still count the panel active from an earlier show), so the
+    // X focus is looked at once more when the window closes.
+    m_scheduler->After(FocusSettleMs, this, [this, take] {
+        if (take != m_takeCount)
+            return;
+        HoldKeyboardIfTakenBack();
+        m_focusSettling = false;
+    });
+}
+
+void PopupPanel::GiveKeyboardBack()
+{
+    ReleaseKeyboardGrab();
+    if (isVisible())
+        m_windowSystem->GiveFocusBack(winId());
+}
+
+bool PopupPanel::HoldKeyboardIfTakenBack()
+{
+    if (m_keyboardGrabbed)
+        return true;
+    if (!isVisible() || m_hiding || !m_tookFocus || SuppressHide || m_fade->state() == QAbstractAnimation::Running
+        || !m_windowSystem->FocusIsElsewhere(winId()))
+        return false;
+    m_keyboardGrabbed = m_windowSystem->GrabKeyboard(winId());
+    if (m_keyboardGrabbed && !m_popupWatch)
+        WatchOurPopups(true);
+    return m_keyboardGrabbed;
+}
+
+void PopupPanel::ReleaseKeyboardGrab()
+{
+    if (!m_keyboardGrabbed)
+        return;
+    m_keyboardGrabbed = false;
+    m_windowSystem->ReleaseKeyboard();
+}
+
+void PopupPanel::WatchOurPopups(bool watch)
+{
+    delete m_popupWatch;
+    m_popupWatch = nullptr;
+    if (!watch)
+        return;
+    // The menu or dialog gets its keys; once a menu closes over the still visible panel, they come back to it.
+    m_popupWatch = new OwnPopupWatch(this, [this](QWidget *window, bool shown) {
+        if (shown)
+            ReleaseKeyboardGrab();
+        else if (window->windowType() == Qt::Popup)
+            HoldKeyboardIfTakenBack();
+    });
+    qApp->installEventFilter(m_popupWatch);
+}
+
+quint64 PopupPanel::FocusHandBackTarget() const
+{
+    return isVisible() && m_tookFocus ? m_windowSystem->RememberedFocus() : 0;
+}
+
+void PopupPanel::Show(bool centered)
+{
+    ++ShowGeneration;
+    SuppressHide = false;
+    View->PrepareForShow();
+    View->ApplyFocus(-1);
+    const QSize size = WindowSize();
+    const QPointF pointer = QCursor::pos();
+    const QPointF origin = centered ? PanelPlacement::CenteredOrigin(size, AvailableAt(pointer))
+                                    : PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size,
+                                                                AvailableAt(pointer));
+    const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
+    StopAnimations();
+    const bool wasVisible = isVisible();
+    if (!wasVisible) {
+        m_windowSystem->RememberFocus();
+        setGeometry(frame);
+        // The backdrop is grabbed and the content laid out before mapping, so nothing stale flashes.
+        m_surface->PrepareToShow();
+    } else {
+        SetFrame(frame);
+    }
+    TakeKeyboard();
+    NudgeCursorTracking();
+    // A panel that is already up only moves.
+    if (!wasVisible && !Settings::PanelNoOpenAnimation())
+        AnimateEntrance();
+    const int generation = ShowGeneration;
+    m_scheduler->After(SecondNudgeMs, this, [this, generation] {
+        if (generation == ShowGeneration && isVisible())
+            NudgeCursorTracking();
+    });
+}
+
+void PopupPanel::ShowPreviewNear(QWidget *window)
+{
+    ++ShowGeneration;
+    View->PrepareForShow();
+    View->ApplyFocus(-1);
+    StopAnimations();
+    const QSize size = WindowSize();
+    QPointF origin;
+    if (window) {
+        QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        const std::optional<QRectF> available =
+            screen ? std::optional<QRectF>(screen->availableGeometry()) : std::nullopt;
+        origin = PanelPlacement::PreviewOrigin(window->frameGeometry(), size, available);
+    } else {
+        const QPointF pointer = QCursor::pos();
+        origin = PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size, AvailableAt(pointer));
+    }
+    const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
+    if (isVisible()) {
+        SetFrame(frame);
+        return;
+    }
+    m_tookFocus = false;
+    setGeometry(frame);
+    m_surface->PrepareToShow();
+    show();
+    raise();
+    if (!Settings::PanelNoOpenAnimation())
+        AnimateEntrance();
+}
+
+void PopupPanel::KeepOpen()
+{
+    ++ShowGeneration;
+    StopAnimations();
+    TakeKeyboard();
+}
+
+void PopupPanel::PinFront()
+{
+    SuppressHide = true;
+    // Hand the keyboard back at once: the paste's keystroke follows shortly.
+    GiveKeyboardBack();
+    raise();
+    const int generation = ShowGeneration;
+    m_scheduler->After(PinFrontMs, this, [this, generation] {
+        if (generation != ShowGeneration || !isVisible())
+            return;
+        TakeKeyboard();
+        SuppressHide = false;
+    });
+}
+
+void PopupPanel::HideNow()
+{
+    if (!isVisible())
+        return;
+    ++ShowGeneration;
+    SuppressHide = false;
+    ImagePreviewPanel::Hide();
+    StopAnimations();
+    OrderOut();
+}
+
+void PopupPanel::OrderOut()
+{
+    // Qt may report the loss of the keyboard while the window goes; that is no focus taken back.
+    m_hiding = true;
+    GiveKeyboardBack();
+    hide();
+    m_hiding = false;
+}
+
+void PopupPanel::HideAnimated()
+{
+    if (!isVisible())
+        return;
+    SuppressHide = false;
+    ImagePreviewPanel::Hide();
+    m_fadeGeneration = ShowGeneration;
+    m_entrance->stop();
+    m_fade->stop();
+    m_fade->start();
+}
+
+void PopupPanel::ResignKeyWindow()
+{
+    if (!SuppressHide)
+        HideAnimated();
+}
+
+void PopupPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+        // Under the grab the X focus stays elsewhere by design; a click outside still hides the panel.
+        if (m_keyboardGrabbed || (m_focusSettling && HoldKeyboardIfTakenBack()))
+            return;
+        ResignKeyWindow();
+    }
+}
+
+void PopupPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_windowSystem->WatchPresses([this](QPoint position) { OnPressAnywhere(position); });
+}
+
+void PopupPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_windowSystem->StopWatchingPresses();
+    ReleaseKeyboardGrab();
+    WatchOurPopups(false);
+    m_tookFocus = false;
+    m_focusSettling = false;
+}
+
+void PopupPanel::OnPressAnywhere(QPoint position)
+{
+    if (!isVisible() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->frameGeometry().contains(position))
+            return;
+    ResignKeyWindow();
+}
+
+void PopupPanel::AnimateEntrance()
+{
+    m_entrance->stop();
+    m_entrance->start();
+    StopEntranceScale();
+    auto *effect = new EntranceScaleEffect(View);
+    PopupSurface *surface = m_surface;
+    effect->Underlay = [surface](QPainter &painter) { surface->PaintBackdrop(painter); };
+    m_scaleEffect = effect;
+    View->setGraphicsEffect(effect);
+    m_scaleStartMs = m_scheduler->NowMs();
+    StepEntranceScale();
+}
+
+void PopupPanel::StepEntranceScale()
+{
+    if (!m_scaleEffect)
+        return;
+    const double seconds = double(m_scheduler->NowMs() - m_scaleStartMs) / 1000.0;
+    if (!isVisible() || seconds >= EntranceSpring::Duration()) {
+        StopEntranceScale();
+        return;
+    }
+    m_scaleEffect->SetScale(EntranceSpring::ScaleAt(seconds));
+    m_scaleStep = m_scheduler->After(EntranceStepMs, this, [this] { StepEntranceScale(); });
+}
+
+void PopupPanel::StopEntranceScale()
+{
+    if (m_scaleStep) {
+        m_scaleStep->Cancel();
+        m_scaleStep.reset();
+    }
+    if (m_scaleEffect) {
+        // Deletes the effect; the view paints directly again.
+        View->setGraphicsEffect(nullptr);
+        m_scaleEffect = nullptr;
+    }
+}
+
+void PopupPanel::NudgeCursorTracking()
+{
+    QWindow *handle = windowHandle();
+    if (!handle)
+        return;
+    const QPointF global = QCursor::pos();
+    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    ++NudgeCount;
+    QCoreApplication::sendEvent(handle, &move);
+}
+
+void PopupPanel::ReresolveHitTest()
+{
+    if (!isVisible())
+        return;
+    NudgeCursorTracking();
+    const int generation = ShowGeneration;
+    for (const int delay : ReresolveStepsMs) {
+        m_scheduler->After(delay, this, [this, generation] {
+            if (generation == ShowGeneration && isVisible())
+                NudgeCursorTracking();
+        });
+    }
+}
+
+bool PopupPanel::ShouldRedirectClickAt(QPointF p) const
+{
+    return isVisible() && PanelPlacement::Contains(QRectF(frameGeometry()), p);
+}
+
+void PopupPanel::OnContentSizeChanged()
+{
+    setMinimumSize(int(std::ceil(std::min(View->MinWidth, PanelLayout::MaxWidth))),
+                   int(std::ceil(std::min(View->MinHeight, PanelLayout::MaxHeight))));
+    if (!isVisible() || Resizing || ApplyingResize)
+        return;
+    const QRect current = geometry();
+    const QSize size = WindowSize();
+    const QPointF origin = PanelPlacement::KeepTopOrigin(current.topLeft(), size.height(),
+                                                         QGuiApplication::screenAt(current.topLeft())
+                                                             ? AvailableAt(current.topLeft())
+                                                             : std::nullopt);
+    SetFrame(QRect(QPoint(qRound(origin.x()), qRound(origin.y())), size));
+}
+
+bool PopupPanel::StartResizeIfOnEdge(QPointF local, QPointF global)
+{
+    const PanelPlacement::Edges edges = PanelPlacement::EdgesAt(local, size());
+    if (!edges.Any())
+        return false;
+    ResizeEdges = edges;
+    Resizing = true;
+    ResizeStartFrame = QRectF(geometry());
+    ResizeStartMouse = global;
+    return true;
+}
+
+void PopupPanel::DragResize(QPointF global)
+{
+    const std::optional<QRectF> frame =
+        PanelPlacement::DragFrame(ResizeStartFrame, global - ResizeStartMouse, ResizeEdges, QSizeF(minimumSize()),
+                                  QSizeF(maximumSize()), QRectF(geometry()));
+    if (!frame)
+        return;
+    ApplyingResize = true;
+    SetFrame(QRect(qRound(frame->x()), qRound(frame->y()), qRound(frame->width()), qRound(frame->height())));
+    View->AdoptUserSize(frame->width(), frame->height());
+    ApplyingResize = false;
+}
+
+void PopupPanel::EndResize()
+{
+    Resizing = false;
+    Settings::SetPanelUserWidth(float(View->UserWidth));
+    Settings::SetPanelUserHeight(float(View->UserHeight));
+    OnContentSizeChanged();
+}
+
+bool PopupPanel::KeyDown(const KeyInput &key)
+{
+    switch (key.RouteFor(bool(PaletteRequested))) {
+    case KeyInput::Route::Palette:
+        PaletteRequested();
+        return true;
+    case KeyInput::Route::Escape:
+        if (!View->HandleEscape())
+            HideAnimated();
+        return true;
+    case KeyInput::Route::View:
+        return View->HandleKeyDown(key);
+    }
+    return false;
+}
+
+bool PopupPanel::PerformKeyEquivalent(const KeyInput &key)
+{
+    if (key.RouteFor(bool(PaletteRequested)) == KeyInput::Route::Palette && key.Code != KeyInput::Space) {
+        PaletteRequested();
+        return true;
+    }
+    return false;
+}
+
+bool PopupPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const KeyInput key = KeyInput::translate(*static_cast<QKeyEvent *>(event));
+        return PerformKeyEquivalent(key) || KeyDown(key);
+    }
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        return mouse->button() == Qt::LeftButton && StartResizeIfOnEdge(mouse->position(), mouse->globalPosition());
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (Resizing) {
+            DragResize(mouse->globalPosition());
+            return true;
+        }
+        if (mouse->buttons() == Qt::NoButton)
+            setCursor(PanelLayout::CursorAt(mouse->position(), QSizeF(size())));
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (Resizing && mouse->button() == Qt::LeftButton) {
+            EndResize();
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}

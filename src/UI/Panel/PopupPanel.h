@@ -1,0 +1,117 @@
+#pragma once
+
+#include "UI/Panel/KeyInput.h"
+#include "UI/Panel/PanelPlacement.h"
+#include "UI/Panel/PanelScheduler.h"
+#include "platform/PanelWindowSystem.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+
+class EntranceScaleEffect;
+class PopupPanelView;
+class PopupSurface;
+class QPropertyAnimation;
+
+// The window of the popup panel: frameless, rounded, above every window, shown at the pointer or centred. It
+// takes the keyboard without raising an application and hands it back on hiding, so a paste lands in the
+// application that stayed in front. It hides when it loses the keyboard, resizes by its edges and routes keys
+// to its content view. GUI thread only.
+class PopupPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PopupPanel(std::shared_ptr<PanelScheduler> scheduler = PanelScheduler::Real(),
+                        std::unique_ptr<PanelWindowSystem> windowSystem = nullptr, QWidget *parent = nullptr);
+    ~PopupPanel() override;
+
+    PopupPanelView *View = nullptr;
+    // Opens the actions palette; unset means there is none.
+    std::function<void()> PaletteRequested;
+    int ShowGeneration = 0;
+    bool SuppressHide = false;
+    bool Resizing = false;
+    bool ApplyingResize = false;
+    PanelPlacement::Edges ResizeEdges;
+    QRectF ResizeStartFrame;
+    QPointF ResizeStartMouse;
+    // How many synthetic pointer moves were sent; read by tests.
+    int NudgeCount = 0;
+
+    void Show(bool centered);
+    // Shows without taking the keyboard beside `window` (a live preview), or at the pointer when null.
+    void ShowPreviewNear(QWidget *window);
+    void HideNow();
+    void HideAnimated();
+    void KeepOpen();
+    void PinFront();
+    void ReresolveHitTest();
+    // p in logical screen coordinates.
+    bool ShouldRedirectClickAt(QPointF p) const;
+    void OnContentSizeChanged();
+
+    // Ends the keyboard grab the panel holds when something took the focus straight back; run before a menu or
+    // dialog of ours opens, so the grab does not hold its keys.
+    void ReleaseKeyboardGrab();
+    bool HoldsKeyboardGrab() const { return m_keyboardGrabbed; }
+    // The window the visible panel took the keyboard from, where a paste must land; 0 when the panel is hidden
+    // or was shown without taking the keyboard.
+    quint64 FocusHandBackTarget() const;
+
+    bool KeyDown(const KeyInput &key);
+    bool PerformKeyEquivalent(const KeyInput &key);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void ResignKeyWindow();
+    void OnPressAnywhere(QPoint position);
+    void StopAnimations();
+    void TakeKeyboard();
+    void GiveKeyboardBack();
+    void OrderOut();
+    bool HoldKeyboardIfTakenBack();
+    void WatchOurPopups(bool watch);
+    void NudgeCursorTracking();
+    void AnimateEntrance();
+    void StepEntranceScale();
+    void StopEntranceScale();
+    bool StartResizeIfOnEdge(QPointF local, QPointF global);
+    void DragResize(QPointF global);
+    void EndResize();
+    void SetFrame(const QRect &frame);
+    QSize WindowSize() const;
+    static std::optional<QRectF> AvailableAt(QPointF point);
+
+    std::shared_ptr<PanelScheduler> m_scheduler;
+    std::unique_ptr<PanelWindowSystem> m_windowSystem;
+    PopupSurface *m_surface = nullptr;
+    QPropertyAnimation *m_fade = nullptr;
+    QPropertyAnimation *m_entrance = nullptr;
+    // Installed on the view only while the entrance runs, so the view otherwise paints without indirection.
+    QPointer<EntranceScaleEffect> m_scaleEffect;
+    std::shared_ptr<PanelScheduler::Handle> m_scaleStep;
+    qint64 m_scaleStartMs = 0;
+    int m_fadeGeneration = -1;
+    // Set once the panel took the keyboard (a preview never does), cleared on hiding.
+    bool m_tookFocus = false;
+    // Right after the panel takes the keyboard, a loss of it is something taking it straight back rather than the
+    // user moving on; counts takes so that only the latest one's window closes it.
+    bool m_focusSettling = false;
+    int m_takeCount = 0;
+    bool m_hiding = false;
+    bool m_keyboardGrabbed = false;
+    // Present once this show needed the grab: menus and dialogs of ours are then watched.
+    QObject *m_popupWatch = nullptr;
+};

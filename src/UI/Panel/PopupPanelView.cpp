@@ -1,0 +1,627 @@
+#include "UI/Panel/PopupPanelView.h"
+
+#include "Services/ClipboardHistoryService.h"
+#include "Services/PanelData.h"
+#include "Services/PanelTheme.h"
+#include "Services/RailGradients.h"
+#include "Services/RailImages.h"
+#include "Services/Settings.h"
+#include "Services/SettingsPreview.h"
+#include "Services/ThemeService.h"
+#include "UI/Panel/FavoritesRailView.h"
+#include "UI/Panel/HoverRowView.h"
+#include "UI/Panel/PanelLayout.h"
+#include "UI/Panel/PanelMenu.h"
+#include "UI/Panel/PanelSectionView.h"
+#include "UI/Panel/PanelSections.h"
+#include "UI/Panel/PopupSurface.h"
+#include "UI/Panel/RailGeometry.h"
+#include "UI/Widgets/SystemColors.h"
+#include "platform/MainThread.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+constexpr int RebuildDebounceMs = 400;
+constexpr qreal CornerRadius = 12;
+constexpr double SectionMargin = 6;
+
+// Calls the callback as it is set at the time of the call; the callback outlives the children that call it.
+std::function<void()> Forwarder(const std::function<void()> &callback)
+{
+    return [&callback] {
+        if (callback)
+            callback();
+    };
+}
+
+QColor Material(bool dark)
+{
+    return dark ? QColor::fromRgbF(36 / 255.0, 36 / 255.0, 38 / 255.0, 0.80)
+                : QColor::fromRgbF(246 / 255.0, 246 / 255.0, 246 / 255.0, 0.80);
+}
+}  // namespace
+
+PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidget *parent)
+    : QWidget(parent)
+    , m_scheduler(std::move(scheduler))
+    , m_guard(std::make_shared<PopupPanelView *>(this))
+{
+    setGeometry(0, 0, 280, 10);
+    setFocusPolicy(Qt::StrongFocus);
+    PopupMenu = [](PanelMenu &menu, QPoint globalPosition) { menu.Exec(globalPosition); };
+    UserWidth = PanelLayout::SaneUserSize(Settings::PanelUserWidth(), PanelLayout::MaxWidth);
+    UserHeight = PanelLayout::SaneUserSize(Settings::PanelUserHeight(), PanelLayout::MaxHeight);
+
+    Rail = new FavoritesRailView(this);
+    Rail->setFocusPolicy(Qt::NoFocus);
+    Rail->FavoriteOpened = Forwarder(HideRequested);
+    Rail->LayoutChanged = [this] { Relayout(); };
+    Rail->FavoritesChanged = Forwarder(KeepOpenRequested);
+    Rail->PreferencesRequested = Forwarder(PreferencesRequested);
+    SectionsView = new QWidget(this);
+    SectionsView->setFocusPolicy(Qt::NoFocus);
+
+    for (const std::shared_ptr<PanelSectionDef> &definition : PanelSections::All()) {
+        auto *section = new PanelSectionView(definition, 268, SectionsView);
+        section->setFocusPolicy(Qt::NoFocus);
+        section->LayoutChanged = [this] { Relayout(); };
+        section->HideRequested = Forwarder(HideRequested);
+        section->PinFrontRequested = Forwarder(PinFrontRequested);
+        section->CollapseOthers = [this, section] { CollapseAllExcept(section); };
+        Sections.append(section);
+    }
+
+    Rail->Reload();
+    Relayout();
+    // The counters' listeners are never removed, so the listener reaches the view only through the guard.
+    std::weak_ptr<PopupPanelView *> guard = m_guard;
+    PanelData::AddChangedHandler([guard] {
+        auto forward = [guard] {
+            if (const std::shared_ptr<PopupPanelView *> view = guard.lock(); view && *view)
+                (*view)->OnPanelDataChanged();
+        };
+        if (MainThread::IsCurrent())
+            forward();
+        else
+            MainThread::Post(forward);
+    });
+    OnPanelDataChanged();
+}
+
+PopupPanelView::~PopupPanelView()
+{
+    *m_guard = nullptr;
+    if (m_rebuildTimer)
+        m_rebuildTimer->Cancel();
+}
+
+void PopupPanelView::OnPanelDataChanged()
+{
+    if (!MainThread::IsCurrent()) {
+        std::weak_ptr<PopupPanelView *> guard = m_guard;
+        MainThread::Post([guard] {
+            if (const std::shared_ptr<PopupPanelView *> view = guard.lock(); view && *view)
+                (*view)->OnPanelDataChanged();
+        });
+        return;
+    }
+    if (m_rebuildTimer)
+        m_rebuildTimer->Cancel();
+    m_rebuildTimer = m_scheduler->After(RebuildDebounceMs, this, [this] {
+        m_rebuildTimer.reset();
+        RebuildNextDirtySection();
+    });
+}
+
+bool PopupPanelView::IsDirty(const PanelSectionView *section) const
+{
+    const int kind = int(section->Def->Kind);
+    const auto seen = SeenVersions.constFind(kind);
+    return seen == SeenVersions.constEnd() || *seen != PanelData::VersionOf(kind);
+}
+
+void PopupPanelView::RebuildNextDirtySection()
+{
+    if (window() && window()->isVisible())
+        return;
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        if (!IsDirty(section))
+            continue;
+        // Read before the rebuild: a change landing during it leaves the section dirty for the next pass.
+        const int version = PanelData::VersionOf(section->Def->Kind);
+        section->ReloadItems();
+        SeenVersions.insert(int(section->Def->Kind), version);
+        m_scheduler->Post(this, [this] { RebuildNextDirtySection(); });
+        return;
+    }
+    Relayout();
+}
+
+void PopupPanelView::RebuildDirtySections()
+{
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        if (!IsDirty(section))
+            continue;
+        const int version = PanelData::VersionOf(section->Def->Kind);
+        section->ReloadItems();
+        SeenVersions.insert(int(section->Def->Kind), version);
+    }
+}
+
+double PopupPanelView::Opacity() const
+{
+    const int percent = SettingsPreview::PanelOpacity.value_or(Settings::PanelOpacity());
+    return std::clamp(percent, 0, 100) / 100.0;
+}
+
+void PopupPanelView::ApplyThemeIfChanged()
+{
+    const PanelTheme theme = ThemeService::Current();
+    if (theme.Name() == AppliedTheme && theme.Name() != QStringLiteral("Custom"))
+        return;
+    AppliedTheme = theme.Name();
+    update();
+}
+
+void PopupPanelView::PrepareForShow()
+{
+    ApplyThemeIfChanged();
+    update();  // the opacity is read when painting
+    ClipboardHistoryService &history = ClipboardHistoryService::Shared();
+    if (history.IsRunning())
+        history.Capture();
+    RebuildDirtySections();
+    const int mask = Settings::DefaultExpandedSections();
+    const QList<PanelSectionView *> visible = VisibleSections();
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        const bool expand = visible.contains(section) && (mask & int(section->Def->Kind)) != 0;
+        section->SetExpanded(expand, false);
+    }
+    for (PanelSectionView *section : std::as_const(Sections))
+        section->ResetHover();
+    Rail->Reload();
+    Relayout();
+}
+
+QList<PanelSectionView *> PopupPanelView::VisibleSections() const
+{
+    QList<PanelSectionView *> visible;
+    for (const int kind : Settings::SectionOrder()) {
+        for (PanelSectionView *section : Sections) {
+            if (int(section->Def->Kind) == kind) {
+                if (!visible.contains(section))
+                    visible.append(section);
+                break;
+            }
+        }
+    }
+    return visible;
+}
+
+std::optional<QPointF> PopupPanelView::CursorAnchor() const
+{
+    std::optional<QPointF> header;
+    if (!ShownSections.isEmpty()) {
+        const PanelSectionView *first = ShownSections.first();
+        const QRect h = first->Header->geometry();
+        header = QPointF(first->mapTo(this, h.center()));
+        header->setY(first->mapTo(this, h.topLeft()).y() + h.height() / 2.0);
+        header->setX(first->mapTo(this, h.topLeft()).x() + h.width() / 2.0);
+    }
+    return PanelLayout::CursorAnchor(Settings::PanelCursorAnchor(), size(), header, SectionsView->geometry(),
+                                     Settings::RailHidden(), m_railFrame, Rail->FirstIconCenter());
+}
+
+void PopupPanelView::AdoptUserSize(double width, double height)
+{
+    UserWidth = float(PanelLayout::SaneUserSize(width, PanelLayout::MaxWidth));
+    UserHeight = float(PanelLayout::SaneUserSize(height, PanelLayout::MaxHeight));
+    Relayout();
+}
+
+void PopupPanelView::Relayout()
+{
+    // The rail and the sections report their own layout changes while being laid out; one more pass follows.
+    if (m_inRelayout) {
+        m_relayoutAgain = true;
+        return;
+    }
+    m_inRelayout = true;
+    do {
+        m_relayoutAgain = false;
+        ShownSections = VisibleSections();
+        for (PanelSectionView *section : std::as_const(Sections))
+            section->setVisible(ShownSections.contains(section));
+
+        PanelLayout::Input input;
+        input.VisibleCount = int(ShownSections.size());
+        input.ColumnsSetting = SettingsPreview::SectionColumns.value_or(Settings::SectionColumns());
+        input.RowMajor = Settings::SectionRowMajor();
+        input.RailShown = !Settings::RailHidden();
+        input.RailHorizontal = Rail->Horizontal;
+        input.RailIconSize = Rail->IconSize;
+        input.RailLength = Rail->Length;
+        input.UserWidth = UserWidth;
+        input.UserHeight = UserHeight;
+        const PanelLayout::Grid grid = PanelLayout::ComputeGrid(input);
+        GridColumns = grid.Columns;
+        GridRows = grid.Lines;
+        GridRowMajor = grid.RowMajor;
+
+        QList<PanelLayout::SectionMetrics> metrics;
+        for (int i = 0; i < ShownSections.size(); ++i) {
+            PanelSectionView *section = ShownSections[i];
+            const int subColumns = std::clamp(Settings::SubsectionColumnsFor(int(section->Def->Kind)), 1, 3);
+            section->SetLayout(grid.Width - 2 * SectionMargin, PanelLayout::HeaderX(grid, i), grid.ColumnWidth,
+                               subColumns);
+            metrics.append({ section->HeaderHeight, section->IsExpanded, section->ItemsHeight });
+        }
+        const PanelLayout::Stack stack = PanelLayout::StackSections(grid, metrics);
+        for (int i = 0; i < ShownSections.size(); ++i) {
+            PanelSectionView *section = ShownSections[i];
+            if (section->IsExpanded)
+                section->SetItemsOffset(stack.Sections[i].ItemsOffset);
+            section->move(int(SectionMargin), qRound(stack.Sections[i].OriginY));
+        }
+
+        const PanelLayout::Frames frames = PanelLayout::ComputeFrames(input, grid, stack.Height);
+        MinWidth = frames.MinWidth;
+        MinHeight = frames.MinHeight;
+        m_railShown = input.RailShown;
+        m_railFrame = frames.Rail;
+        m_dividerFrame = frames.Divider;
+        resize(qRound(frames.View.width()), qRound(frames.View.height()));
+        Rail->setVisible(m_railShown);
+        if (m_railShown)
+            Rail->setGeometry(frames.Rail.toRect());
+        SectionsView->setGeometry(frames.Sections.toRect());
+
+        const QString picture = RailGeometry::EffectivePictureName(
+            SettingsPreview::RailStyle, SettingsPreview::RailImageName, Settings::RailImageName());
+        m_gradient.reset();
+        const bool hasPicture = RailImages::Find(picture).has_value();
+        if (const std::optional<RailGradient> gradient =
+                RailGradients::Resolve(SettingsPreview::RailStyle.value_or(Settings::RailStyle()));
+            gradient && !hasPicture)
+            m_gradient = std::make_pair(gradient->Start().ToQColor(), gradient->End().ToQColor());
+        ApplyRailImage(hasPicture ? picture : QString());
+    } while (m_relayoutAgain);
+    m_inRelayout = false;
+    update();
+    RebuildFocusables();
+    if (ContentSizeChanged)
+        ContentSizeChanged();
+}
+
+void PopupPanelView::ApplyRailImage(const QString &name)
+{
+    if (name.isEmpty()) {
+        if (!AppliedRailImage.isEmpty()) {
+            m_railImage = QImage();
+            AppliedRailImage.clear();
+        }
+        return;
+    }
+    if (name == AppliedRailImage)
+        return;
+    AppliedRailImage = name;
+    m_railImage = QImage();
+    const std::optional<RailImagePreset> preset = RailImages::Find(name);
+    const std::optional<QString> path = preset ? RailImages::PathFor(*preset) : std::nullopt;
+    if (!path || !QFileInfo(*path).isFile())
+        return;
+    QImageReader reader(*path);
+    reader.setAutoTransform(true);
+    m_railImage = reader.read();
+}
+
+void PopupPanelView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const PanelTheme theme = ThemeService::Current();
+    const bool dark = theme.IsDark();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), CornerRadius, CornerRadius);
+    PopupSurface *surface = PopupSurface::Of(window());
+    painter.save();
+    painter.setOpacity(Opacity());
+    if (surface && window() != this && pos().isNull())
+        surface->Paint(painter, Material(dark), dark);
+    else
+        painter.fillPath(shape, Material(dark));
+    painter.fillPath(shape, theme.BackgroundTint().ToQColor());
+    painter.restore();
+
+    if (!m_railShown)
+        return;
+    painter.setClipPath(shape);
+    if (!m_railImage.isNull()) {
+        painter.save();
+        painter.setOpacity(0.94);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF scaled = QSizeF(m_railImage.size()).scaled(m_railFrame.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF source((m_railImage.width() - m_railImage.width() * m_railFrame.width() / scaled.width()) / 2,
+                            (m_railImage.height() - m_railImage.height() * m_railFrame.height() / scaled.height()) / 2,
+                            m_railImage.width() * m_railFrame.width() / scaled.width(),
+                            m_railImage.height() * m_railFrame.height() / scaled.height());
+        painter.drawImage(m_railFrame, m_railImage, source);
+        painter.restore();
+    } else if (m_gradient) {
+        QLinearGradient fill(m_railFrame.topLeft(), m_railFrame.bottomLeft());
+        fill.setColorAt(0, m_gradient->first);
+        fill.setColorAt(1, m_gradient->second);
+        painter.fillRect(m_railFrame, fill);
+    }
+    // The divider's alpha replaces the label colour's own.
+    QColor divider = SystemColors(dark).Label.ToQColor();
+    divider.setAlphaF(0.12f);
+    painter.fillRect(m_dividerFrame, divider);
+}
+
+bool PopupPanelView::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+// Keyboard -----------------------------------------------------------------------------------------------------
+
+QList<PanelNavigation::Section> PopupPanelView::NavigationSections() const
+{
+    QList<PanelNavigation::Section> sections;
+    for (const PanelSectionView *s : ShownSections)
+        sections.append({ s->IsExpanded, int(s->Rows.size()), s->SubColumnsUsed, s->SubRows, s->RowMajor });
+    return sections;
+}
+
+QList<PanelNavigation::Entry> PopupPanelView::NavigationEntries() const
+{
+    QList<PanelNavigation::Entry> entries;
+    for (const FocusTarget &target : Focusables)
+        entries.append({ int(ShownSections.indexOf(target.Section)), target.Index, target.Row });
+    return entries;
+}
+
+PanelNavigation::Grid PopupPanelView::NavigationGrid() const
+{
+    return { GridColumns, GridRows, GridRowMajor };
+}
+
+void PopupPanelView::RebuildFocusables()
+{
+    const QList<PanelNavigation::Entry> before = NavigationEntries();
+    QList<QList<const void *>> rows;
+    for (PanelSectionView *s : std::as_const(ShownSections)) {
+        QList<const void *> ids { s->Header };
+        for (HoverRowView *row : std::as_const(s->Rows))
+            ids.append(row);
+        rows.append(ids);
+    }
+    const QList<PanelNavigation::Entry> after = PanelNavigation::Focusables(NavigationSections(), rows);
+    const int focus = PanelNavigation::Reconcile(before, FocusIndex, after);
+    Focusables.clear();
+    for (const PanelNavigation::Entry &entry : after) {
+        PanelSectionView *section = ShownSections[entry.Section];
+        Focusables.append({ section, entry.Index < 0 ? section->Header : section->Rows[entry.Index], entry.Index });
+    }
+    // Only the content view takes the keyboard; rows rebuilt since the last pass start with the default policy.
+    for (QWidget *child : SectionsView->findChildren<QWidget *>())
+        child->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *child : Rail->findChildren<QWidget *>())
+        child->setFocusPolicy(Qt::NoFocus);
+    ApplyFocus(focus);
+}
+
+void PopupPanelView::ApplyFocus(int index)
+{
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        QList<HoverRowView *> rows = section->Rows;
+        rows.prepend(section->Header);
+        for (HoverRowView *row : std::as_const(rows)) {
+            if (row && row->IsFocused) {
+                row->IsFocused = false;
+                row->UpdateBackground();
+            }
+        }
+    }
+    FocusIndex = index >= 0 && index < Focusables.size() ? index : -1;
+    if (FocusIndex >= 0) {
+        Focusables[FocusIndex].Row->IsFocused = true;
+        Focusables[FocusIndex].Row->UpdateBackground();
+    }
+}
+
+void PopupPanelView::FocusRow(HoverRowView *row)
+{
+    for (int i = 0; i < Focusables.size(); ++i) {
+        if (Focusables[i].Row == row) {
+            ApplyFocus(i);
+            return;
+        }
+    }
+    ApplyFocus(-1);
+}
+
+void PopupPanelView::FocusFirstRowOf(PanelSectionView *section)
+{
+    FocusRow(section->Rows.isEmpty() ? section->Header : section->Rows.first());
+}
+
+void PopupPanelView::CollapseAllExcept(PanelSectionView *keep)
+{
+    for (PanelSectionView *section : std::as_const(Sections))
+        if (section != keep && section->IsExpanded)
+            section->SetExpanded(false, false);
+}
+
+bool PopupPanelView::HandleKeyDown(const KeyInput &key)
+{
+    switch (key.Code) {
+    case KeyInput::Return:
+    case KeyInput::Enter:
+        if (key.Flags & KeyInput::Control)
+            ShowFocusedContextMenu();
+        else
+            ActivateFocused();
+        return true;
+    // Many desktops keep Super for themselves, so the Menu key also opens the focused row's menu.
+    case KeyInput::Menu: ShowFocusedContextMenu(); return true;
+    case KeyInput::Left: MoveHorizontal(-1); return true;
+    case KeyInput::Right: MoveHorizontal(+1); return true;
+    case KeyInput::Down: MoveFocus(+1); return true;
+    case KeyInput::Up: MoveFocus(-1); return true;
+    default: break;
+    }
+    if (key.Characters.isEmpty())
+        return false;
+    const QChar c = key.Characters.front();
+    if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
+        ActivateNumbered(c.unicode() - '1');
+        return true;
+    }
+    for (PanelSectionView *section : std::as_const(ShownSections)) {
+        if (!section->Def->Mnemonic.isNull() && section->Def->Mnemonic.toLower() == c) {
+            JumpToSection(section);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PopupPanelView::MoveFocus(int d)
+{
+    if (Focusables.isEmpty())
+        return;
+    ApplyFocus(PanelNavigation::MoveFocus(NavigationEntries(), FocusIndex, d, NavigationGrid(),
+                                          NavigationSections()));
+}
+
+void PopupPanelView::MoveHorizontal(int d)
+{
+    if (GridColumns < 2) {
+        if (d > 0)
+            ExpandFocused();
+        else
+            CollapseFocused();
+        return;
+    }
+    if (const std::optional<int> target = PanelNavigation::MoveHorizontal(NavigationEntries(), FocusIndex, d,
+                                                                          NavigationGrid(), NavigationSections()))
+        ApplyFocus(*target);
+}
+
+void PopupPanelView::ExpandFocused()
+{
+    if (FocusIndex < 0)
+        return;
+    PanelSectionView *section = Focusables[FocusIndex].Section;
+    if (section->IsExpanded)
+        return;
+    ExpandAlone(section);
+    FocusRow(section->Header);
+}
+
+void PopupPanelView::CollapseFocused()
+{
+    if (FocusIndex < 0)
+        return;
+    PanelSectionView *section = Focusables[FocusIndex].Section;
+    if (!section->IsExpanded)
+        return;
+    section->SetExpanded(false, true);
+    Relayout();
+    FocusRow(section->Header);
+}
+
+void PopupPanelView::ActivateFocused()
+{
+    if (FocusIndex < 0)
+        return;
+    const FocusTarget target = Focusables[FocusIndex];
+    if (target.Index >= 0)
+        target.Section->ActivateItem(target.Index);
+    else
+        ToggleSection(target.Section);
+}
+
+void PopupPanelView::ExpandAlone(PanelSectionView *section)
+{
+    CollapseAllExcept(section);
+    section->SetExpanded(true, true);
+    Relayout();
+}
+
+void PopupPanelView::ToggleSection(PanelSectionView *section)
+{
+    if (!section->IsExpanded) {
+        ExpandAlone(section);
+        FocusFirstRowOf(section);
+    } else {
+        section->SetExpanded(false, true);
+        Relayout();
+        FocusRow(section->Header);
+    }
+}
+
+void PopupPanelView::JumpToSection(PanelSectionView *section)
+{
+    if (!section->IsExpanded)
+        ExpandAlone(section);
+    FocusFirstRowOf(section);
+}
+
+void PopupPanelView::ActivateNumbered(int k)
+{
+    PanelSectionView *target = nullptr;
+    if (FocusIndex >= 0 && Focusables[FocusIndex].Section->IsExpanded)
+        target = Focusables[FocusIndex].Section;
+    for (int i = 0; !target && i < ShownSections.size(); ++i)
+        if (ShownSections[i]->IsExpanded)
+            target = ShownSections[i];
+    if (target)
+        target->ActivateItem(k);
+}
+
+void PopupPanelView::ShowFocusedContextMenu()
+{
+    if (FocusIndex < 0 || !PopupMenu)
+        return;
+    const HoverRowView *row = Focusables[FocusIndex].Row;
+    // The chosen entry may rebuild the row's section: nothing of the row is touched once the menu is open.
+    if (const std::unique_ptr<PanelMenu> menu = row->ContextMenu())
+        PopupMenu(*menu, row->ContextMenuOrigin());
+}
+
+bool PopupPanelView::HandleEscape()
+{
+    const bool anyExpanded =
+        std::any_of(ShownSections.begin(), ShownSections.end(), [](auto *s) { return s->IsExpanded; });
+    if (!anyExpanded)
+        return false;
+    PanelSectionView *focused = FocusIndex >= 0 ? Focusables[FocusIndex].Section : nullptr;
+    for (PanelSectionView *section : std::as_const(Sections))
+        if (section->IsExpanded)
+            section->SetExpanded(false, false);
+    Relayout();
+    if (focused)
+        FocusRow(focused->Header);
+    return true;
+}
+
+void PopupPanelView::FocusSection(PanelSectionKind kind)
+{
+    for (PanelSectionView *section : std::as_const(ShownSections)) {
+        if (section->Def->Kind != kind)
+            continue;
+        if (!section->IsExpanded)
+            ExpandAlone(section);
+        FocusFirstRowOf(section);
+        return;
+    }
+}

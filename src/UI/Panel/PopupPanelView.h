@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Services/PanelSectionKind.h"
+#include "UI/Panel/KeyInput.h"
+#include "UI/Panel/PanelNavigation.h"
+#include "UI/Panel/PanelScheduler.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FavoritesRailView;
+class HoverRowView;
+class PanelMenu;
+class PanelSectionView;
+
+// The content of the popup panel: the tinted, rounded background, the favorites rail with its artwork, the
+// divider and the grid of visible sections. It keeps the sections fresh while the panel is hidden, prepares
+// itself before each show, lays itself out, and owns the keyboard focus list. GUI thread only.
+class PopupPanelView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PopupPanelView(std::shared_ptr<PanelScheduler> scheduler = PanelScheduler::Real(),
+                            QWidget *parent = nullptr);
+    ~PopupPanelView() override;
+
+    struct FocusTarget
+    {
+        PanelSectionView *Section = nullptr;
+        HoverRowView *Row = nullptr;
+        int Index = -1;  // the row's index in the section, −1 for the header
+    };
+
+    FavoritesRailView *Rail = nullptr;
+    QWidget *SectionsView = nullptr;
+    QList<PanelSectionView *> Sections;       // all seven, in construction order
+    QList<PanelSectionView *> ShownSections;  // visible ones, in display order
+    QString AppliedTheme;
+    QString AppliedRailImage;
+    QHash<int, int> SeenVersions;
+    QList<FocusTarget> Focusables;
+    int FocusIndex = -1;
+    double UserWidth = 0;
+    double UserHeight = 0;
+    int GridColumns = 1;
+    int GridRows = 1;
+    bool GridRowMajor = false;
+    double MinWidth = 280;
+    double MinHeight = 80;
+
+    // An unset callback is skipped.
+    std::function<void()> ContentSizeChanged;
+    std::function<void()> HideRequested;
+    std::function<void()> PreferencesRequested;
+    std::function<void()> KeepOpenRequested;
+    std::function<void()> PinFrontRequested;
+    // Opens a context menu from the keyboard and waits for it to close; by default the menu's own modal loop.
+    // Tests put an observer here, since a modal loop would hold them up.
+    std::function<void(PanelMenu &menu, QPoint globalPosition)> PopupMenu;
+
+    void PrepareForShow();
+    // In view coordinates (top-left origin); none for the window's own placement rule.
+    std::optional<QPointF> CursorAnchor() const;
+    void Relayout();
+    void AdoptUserSize(double width, double height);
+    QList<PanelSectionView *> VisibleSections() const;
+    void RebuildDirtySections();
+    void OnPanelDataChanged();
+    double Opacity() const;
+
+    // Keyboard.
+    bool HandleKeyDown(const KeyInput &key);
+    bool HandleEscape();
+    void FocusSection(PanelSectionKind kind);
+    void ApplyFocus(int index);
+    void CollapseAllExcept(PanelSectionView *keep);
+    void RebuildFocusables();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void ApplyThemeIfChanged();
+    void RebuildNextDirtySection();
+    bool IsDirty(const PanelSectionView *section) const;
+    void ApplyRailImage(const QString &name);
+    void MoveFocus(int d);
+    void MoveHorizontal(int d);
+    void ActivateFocused();
+    void ShowFocusedContextMenu();
+    void ExpandFocused();
+    void CollapseFocused();
+    void ExpandAlone(PanelSectionView *section);
+    void ToggleSection(PanelSectionView *section);
+    void JumpToSection(PanelSectionView *section);
+    void ActivateNumbered(int k);
+    void FocusRow(HoverRowView *row);
+    void FocusFirstRowOf(PanelSectionView *section);
+    QList<PanelNavigation::Entry> NavigationEntries() const;
+    QList<PanelNavigation::Section> NavigationSections() const;
+    PanelNavigation::Grid NavigationGrid() const;
+
+    std::shared_ptr<PanelScheduler> m_scheduler;
+    std::shared_ptr<PanelScheduler::Handle> m_rebuildTimer;
+    // Reached by the change listener, which outlives the view; cleared by the destructor.
+    std::shared_ptr<PopupPanelView *> m_guard;
+    bool m_inRelayout = false;
+    bool m_relayoutAgain = false;
+    QRectF m_railFrame;
+    QRectF m_dividerFrame;
+    bool m_railShown = true;
+    std::optional<std::pair<QColor, QColor>> m_gradient;
+    QImage m_railImage;
+};

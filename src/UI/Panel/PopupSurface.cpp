@@ -1,0 +1,217 @@
+#include "UI/Panel/PopupSurface.h"
+
+#include "platform/Compositor.h"
+
+#include <QBitmap>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// The blur is a smooth downscale and upscale: cheap, and soft enough to stand in for a desktop's frosted glass.
+constexpr int BlurFactor = 8;
+
+QRectF Scaled(const QRectF &rect, qreal factor)
+{
+    return QRectF(rect.topLeft() * factor, rect.size() * factor);
+}
+
+QImage Blurred(const QImage &source)
+{
+    if (source.isNull())
+        return {};
+    const QSize small(std::max(1, source.width() / BlurFactor), std::max(1, source.height() / BlurFactor));
+    QImage blurred = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blurred.setDevicePixelRatio(source.devicePixelRatio());
+    return blurred;
+}
+
+}
+
+PopupSurface::PopupSurface(QWidget *window, qreal radius)
+    : QObject(window)
+    , m_window(window)
+    , m_radius(radius)
+    , m_translucent(Compositor::IsRunning())
+{
+    setObjectName(QStringLiteral("PopupSurface"));
+    window->setAutoFillBackground(false);
+    if (m_translucent)
+        window->setAttribute(Qt::WA_TranslucentBackground);
+    window->installEventFilter(this);
+}
+
+PopupSurface *PopupSurface::Of(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    return window->findChild<PopupSurface *>(QStringLiteral("PopupSurface"), Qt::FindDirectChildrenOnly);
+}
+
+void PopupSurface::SetRadius(qreal radius)
+{
+    m_radius = radius;
+    UpdateMask();
+    m_window->update();
+}
+
+void PopupSurface::PrepareToShow()
+{
+    if (m_translucent)
+        return;
+    DropBackdrop();
+    CoverArea(m_window->geometry());
+    UpdateMask();
+}
+
+void PopupSurface::SetGeometry(const QRect &frame)
+{
+    if (!m_translucent && m_window->isVisible())
+        CoverArea(frame);
+    m_window->setGeometry(frame);
+    UpdateMask();
+}
+
+void PopupSurface::Move(const QPoint &topLeft) { SetGeometry(QRect(topLeft, m_window->size())); }
+
+QPainterPath PopupSurface::Shape() const
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(m_window->rect()), m_radius, m_radius);
+    return path;
+}
+
+QRectF PopupSurface::BackdropSource() const
+{
+    return QRectF(QPointF(m_window->geometry().topLeft() - m_backdropFrame.topLeft()), QSizeF(m_window->size()));
+}
+
+void PopupSurface::PaintBackdrop(QPainter &painter) const
+{
+    painter.save();
+    const QRectF bounds(m_window->rect());
+    if (m_translucent) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(bounds, Qt::transparent);
+    } else if (!m_backdrop.isNull()) {
+        const QRectF source = BackdropSource();
+        painter.drawImage(bounds, m_backdrop, Scaled(source, m_backdrop.devicePixelRatio()));
+    }
+    painter.restore();
+}
+
+void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(m_window->rect());
+    const QPainterPath shape = Shape();
+    PaintBackdrop(painter);
+    if (!m_translucent && !m_backdrop.isNull()) {
+        const QRectF source = BackdropSource();
+        if (m_blurred.isNull())
+            m_blurred = Blurred(m_backdrop);
+        painter.save();
+        painter.setClipPath(shape);
+        painter.drawImage(bounds, m_blurred, Scaled(source, m_blurred.devicePixelRatio()));
+        painter.restore();
+    }
+    painter.fillPath(shape, fill);
+    // The hairline sits half a pixel inside the edge so its one pixel covers whole device pixels.
+    const qreal inset = 0.5;
+    QPainterPath edge;
+    edge.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), m_radius - inset, m_radius - inset);
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 26), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(edge);
+    painter.restore();
+}
+
+bool PopupSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            UpdateMask();
+            break;
+        case QEvent::Hide:
+            DropBackdrop();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PopupSurface::CoverArea(const QRect &frame)
+{
+    if (frame.isEmpty())
+        return;
+    const qreal ratio = m_window->devicePixelRatioF();
+    QImage next(frame.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    next.setDevicePixelRatio(ratio);
+    next.fill(Qt::transparent);
+    QPainter painter(&next);
+    QRegion missing(frame);
+    if (!m_backdrop.isNull()) {
+        // What the window already covers cannot be grabbed again (it would show the window itself): keep it.
+        const QRect kept = frame.intersected(m_backdropFrame);
+        if (!kept.isEmpty()) {
+            painter.drawImage(QRectF(kept.translated(-frame.topLeft())), m_backdrop,
+                              Scaled(QRectF(kept.translated(-m_backdropFrame.topLeft())), m_backdrop.devicePixelRatio()));
+            missing -= kept;
+        }
+    }
+    for (const QRect &area : missing) {
+        QScreen *screen = QGuiApplication::screenAt(area.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            continue;
+        const QRect local = area.translated(-screen->geometry().topLeft());
+        const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+        if (!grabbed.isNull())
+            painter.drawPixmap(QRectF(area.translated(-frame.topLeft())), grabbed, QRectF(grabbed.rect()));
+    }
+    painter.end();
+    m_backdrop = std::move(next);
+    m_backdropFrame = frame;
+    m_blurred = QImage();
+}
+
+void PopupSurface::UpdateMask()
+{
+    if (m_translucent)
+        return;
+    const QSize size = m_window->size();
+    if (size.isEmpty()) {
+        m_window->clearMask();
+        return;
+    }
+    QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    {
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(Shape(), Qt::black);
+    }
+    // Every pixel the antialiased shape touches stays, so the soft edge blends with the backdrop beneath.
+    const QImage mask = coverage.createMaskFromColor(qRgba(0, 0, 0, 0), Qt::MaskInColor);
+    m_window->setMask(QRegion(QBitmap::fromImage(mask)));
+}
+
+void PopupSurface::DropBackdrop()
+{
+    m_backdrop = QImage();
+    m_blurred = QImage();
+    m_backdropFrame = QRect();
+}

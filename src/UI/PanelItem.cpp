@@ -1,7 +1,0 @@
-#include "UI/PanelItem.h"
-
-const std::function<void()> &PanelItemAction::NoOp()
-{
-    static const std::function<void()> nothing = [] {};
-    return nothing;
-}

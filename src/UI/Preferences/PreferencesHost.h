@@ -1,0 +1,50 @@
+#pragma once
+
+#include "UI/Preferences/PreferencesSeams.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PreferencesWindowController;
+class QWidget;
+
+// The application delegate's share of the preferences window: it makes the window on first use and keeps it,
+// shows the panel beside it as a live preview while the Appearance tab is selected and on every theme change,
+// and answers the panel's requests to open a tab or a prefilled editor. The panel is reached only through the
+// callbacks below; an unset callback means there is no panel. GUI thread only.
+class PreferencesHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PreferencesHost(PreferencesSeams seams = PreferencesSeams::Real(), QObject *parent = nullptr);
+    ~PreferencesHost() override;
+
+    // Shows the panel as a live preview beside `window` (at the pointer when null); must not take the focus.
+    std::function<void(QWidget *window)> ShowPanelPreviewNear;
+    std::function<void()> HidePanelAnimated;
+    std::function<void()> HidePanelNow;
+    // Restarts the trigger service after a trigger setting changed.
+    std::function<void()> RestartTriggers;
+
+    // Made on first use, then kept for the rest of the run.
+    PreferencesWindowController *Preferences() const { return m_preferences.get(); }
+
+    void ShowPreferences();
+    // Subscribes to theme changes (once): each shows the panel beside the window.
+    void SubscribeToThemeChanges();
+
+    // The panel's section hooks.
+    void OpenPreferences(const QString &tab);
+    void SaveAsSnippet(const QString &name, const QString &text);
+    void EditWebsite(const QString &name, const QString &url);
+
+private:
+    void ShowPreview();
+
+    PreferencesSeams m_seams;
+    std::unique_ptr<PreferencesWindowController> m_preferences;
+    bool m_subscribed = false;
+};

@@ -1,0 +1,146 @@
+// The Folders and Apps tabs of the preferences window: lists of paths kept in the preferences, added through
+// a chooser, removed and reordered. The tab works on a copy of the stored list, taken when the tab is built
+// and at each reload; every change stores the whole list and marks every section changed.
+
+#include "Services/PanelData.h"
+#include "Services/Settings.h"
+#include "Services/WebRequests.h"
+#include "UI/Widgets/FlippedView.h"
+#include "UI/Widgets/LinkButton.h"
+#include "UI/Preferences/PreferencesControls.h"
+#include "UI/Preferences/PreferencesWindowController.h"
+#include "UI/Widgets/RoundedButton.h"
+#include "UI/Widgets/StaticLabel.h"
+#include "UI/Preferences/TwoColumnTableSource.h"
+#include "UI/Widgets/WindowFonts.h"
+#include "platform/DialogService.h"
+
+#include <QCheckBox>
+#include <QTableView>
+#include <QUrl>
+
+namespace {
+
+struct PathList
+{
+    PreferencesWindowController::PathListOptions Options;
+    QStringList Paths;
+    TwoColumnTableSource *Source = nullptr;
+    QTableView *Table = nullptr;
+
+    void Reload()
+    {
+        Paths = Options.Loader();
+        Source->Reload();
+    }
+
+    void Persist()
+    {
+        Options.Saver(Paths);
+        PanelData::Bump();
+        Source->Reload();
+    }
+
+    void Add()
+    {
+        DialogService::FileChoice choice;
+        choice.Mode = Options.PickFolders ? DialogService::FileMode::Directory : DialogService::FileMode::ExistingFiles;
+        choice.Multiple = true;
+        choice.AcceptLabel = QStringLiteral("Add");
+        choice.StartFolder = Options.StartFolder;
+        choice.NameFilters = Options.NameFilters;
+        const std::optional<QStringList> chosen = DialogService::Shared().ChoosePaths(choice);
+        if (!chosen)
+            return;
+        for (const QString &path : *chosen) {
+            // The list is stored one path a line: a line feed would split the path into bogus entries.
+            if (path.isEmpty() || path.contains(QLatin1Char('\n')) || Paths.contains(path))
+                continue;
+            Paths.append(path);
+        }
+        Persist();
+    }
+
+    void RemoveSelected()
+    {
+        if (PreferencesControls::RemoveEntry(Paths, PreferencesControls::SelectedRow(Table)))
+            Persist();
+    }
+
+    void Move(int from, int to)
+    {
+        if (PreferencesControls::MoveEntry(Paths, from, to))
+            Persist();
+    }
+};
+
+}
+
+FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions &options)
+{
+    auto *view = new FlippedView();
+    const QString prefix = options.PickFolders ? QStringLiteral("folders.") : QStringLiteral("apps.");
+    auto list = std::make_shared<PathList>();
+    list->Options = options;
+
+    list->Source = new TwoColumnTableSource(view);
+    list->Source->Rows = [list = list.get()] {
+        QList<TwoColumnTableSource::Row> rows;
+        for (const QString &path : list->Paths)
+            rows.append({ PreferencesControls::DisplayNameOfPath(path), path });
+        return rows;
+    };
+    list->Table = PreferencesControls::MakeListTable(view, prefix + QStringLiteral("table"), list->Source,
+                                                     QStringLiteral("Name"), QStringLiteral("Path"),
+                                                     QRect(20, 16, 880, 260),
+                                                     [list = list.get()](int from, int to) { list->Move(from, to); });
+
+    const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
+        view, options.AddTitle, [list] { list->Add(); }, [list] { list->RemoveSelected(); }, 290);
+    buttons.Add->setObjectName(prefix + QStringLiteral("add"));
+    buttons.Remove->setObjectName(prefix + QStringLiteral("remove"));
+
+    if (options.FolderOptions) {
+        QCheckBox *trash = PreferencesControls::MakeCheckbox(view, QStringLiteral("folders.showTrash"),
+                                                             QStringLiteral("Show Trash as the last folder"), 20, 324,
+                                                             280, Settings::ShowTrashInFolders());
+        connect(trash, &QCheckBox::clicked, view, [](bool on) {
+            Settings::SetShowTrashInFolders(on);
+            PanelData::Bump();
+        });
+        QCheckBox *browser = PreferencesControls::MakeCheckbox(
+            view, QStringLiteral("folders.openInDunmarrow"),
+            QStringLiteral("Open folders in Dunmarrow instead of the file manager"), 20, 348, 300,
+            Settings::OpenFoldersInDunmarrow());
+        // Read when a folder is opened: nothing to bump.
+        connect(browser, &QCheckBox::clicked, view, [](bool on) { Settings::SetOpenFoldersInDunmarrow(on); });
+        PreferencesControls::HintLabel(view, QStringLiteral("Trash always opens in the file manager."), 372)
+            ->setObjectName(QStringLiteral("folders.trashHint"));
+        PreferencesControls::HintLabel(view, QStringLiteral("Dunmarrow is a fast, native file browser."), 392)
+            ->setObjectName(QStringLiteral("folders.dunmarrowHint"));
+
+        StaticLabel *learnMore
+            = PreferencesControls::FieldLabel(view, QStringLiteral("Click here to learn more:"), 20, 412, 200);
+        learnMore->setObjectName(QStringLiteral("folders.learnMore"));
+        PreferencesControls::UseSecondaryColor(learnMore);
+        learnMore->resize(learnMore->fontMetrics().horizontalAdvance(learnMore->text()), learnMore->height());
+
+        const QString host = QString::fromLatin1(WebRequests::DunmarrowWebHost);
+        auto *link = new LinkButton(host, view);
+        link->setObjectName(QStringLiteral("folders.dunmarrowLink"));
+        link->setFont(WindowFonts::Small());
+        link->resize(link->sizeHint());
+        // One space after the label's text.
+        link->move(learnMore->geometry().right() + 1 + learnMore->fontMetrics().horizontalAdvance(QLatin1Char(' ')),
+                   412);
+        connect(link, &QAbstractButton::clicked, this, [this, host] {
+            if (m_seams.OpenUrl)
+                m_seams.OpenUrl(QUrl(QStringLiteral("https://") + host));
+        });
+    }
+
+    if (!options.ReloadLabel.isEmpty())
+        TabReloaders[options.ReloadLabel] = [list] { list->Reload(); };
+    list->Reload();
+    return view;
+}

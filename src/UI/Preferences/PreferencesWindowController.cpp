@@ -1,0 +1,276 @@
+#include "UI/Preferences/PreferencesWindowController.h"
+
+#include "Services/FileStore.h"
+#include "Services/PanelData.h"
+#include "Services/SnippetStore.h"
+#include "Services/PanelFont.h"
+#include "Services/Settings.h"
+#include "Services/ThemeService.h"
+#include "UI/Widgets/FlippedView.h"
+#include "UI/Preferences/PreferencesOptions.h"
+#include "UI/Preferences/PrefsWindow.h"
+#include "UI/Preferences/PreviewMenuDelegate.h"
+#include "UI/Widgets/PreviewPopup.h"
+#include "UI/Widgets/WindowCentering.h"
+#include "UI/Widgets/WindowFonts.h"
+#include "platform/Fonts.h"
+#include "platform/MainThread.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <cmath>
+
+const QStringList &PreferencesWindowController::TabLabels()
+{
+    static const QStringList labels {
+        QStringLiteral("General"),  QStringLiteral("Appearance"), QStringLiteral("Sections"),
+        QStringLiteral("Clipboard"), QStringLiteral("Snippets"),  QStringLiteral("Websites"),
+        QStringLiteral("Folders"),  QStringLiteral("Apps"),       QStringLiteral("Files"),
+        QStringLiteral("Timer"),    QStringLiteral("Backup"),
+    };
+    return labels;
+}
+
+PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams, QObject *parent)
+    : QObject(parent)
+    , m_seams(std::move(seams))
+{
+    m_window = new PrefsWindow();
+    m_window->setObjectName(QStringLiteral("preferences"));
+    m_window->setFont(WindowFonts::System());
+
+    TabView = new QTabWidget(m_window);
+    TabView->setObjectName(QStringLiteral("preferences.tabs"));
+    TabView->setGeometry(10, 10, 920, 560);
+    TabView->setFont(WindowFonts::System());
+    TabView->tabBar()->setFocusPolicy(Qt::NoFocus);
+    TabView->setUsesScrollButtons(false);
+
+    AddTab(QStringLiteral("General"), BuildGeneralTab());
+    AddTab(QStringLiteral("Appearance"), BuildAppearanceTab());
+    AddTab(QStringLiteral("Sections"), BuildSectionsTab());
+    AddTab(QStringLiteral("Clipboard"), BuildClipboardTab());
+    AddTab(QStringLiteral("Snippets"), BuildSnippetsTab());
+    AddTab(QStringLiteral("Websites"), BuildUrlsTab());
+    PathListOptions folders;
+    folders.Loader = &Settings::ListFolders;
+    folders.Saver = &Settings::SetListFolders;
+    folders.PickFolders = true;
+    folders.AddTitle = QStringLiteral("Add Folder…");
+    folders.StartFolder = QDir::homePath();
+    folders.FolderOptions = true;
+    folders.ReloadLabel = QStringLiteral("Folders");
+    AddTab(QStringLiteral("Folders"), BuildPathListTab(folders));
+    PathListOptions apps;
+    apps.Loader = &Settings::ListApps;
+    apps.Saver = &Settings::SetListApps;
+    apps.AddTitle = QStringLiteral("Add App…");
+    // Applications are desktop entries; this is where the system installs them.
+    apps.StartFolder = QStringLiteral("/usr/share/applications");
+    apps.NameFilters = { QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)") };
+    apps.ReloadLabel = QStringLiteral("Apps");
+    AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
+    AddTab(QStringLiteral("Files"), BuildFilesTab());
+    AddTab(QStringLiteral("Timer"), BuildTimerTab());
+    AddTab(QStringLiteral("Backup"), BuildBackupTab());
+    SubscribeToPanelChanges();
+
+    // Connected only now: adding the first tab selects it and would report a selection.
+    connect(TabView, &QTabWidget::currentChanged, this, &PreferencesWindowController::TabSelected);
+}
+
+PreferencesWindowController::~PreferencesWindowController()
+{
+    delete m_fontDialog;
+    delete m_window;
+}
+
+void PreferencesWindowController::AddTab(const QString &label, QWidget *content)
+{
+    content->setObjectName(QStringLiteral("tab.") + label.toLower());
+    TabView->addTab(content, label);
+}
+
+void PreferencesWindowController::TabSelected(int index)
+{
+    const QString label = index >= 0 ? TabView->tabText(index) : QString();
+    if (AppearanceTabChanged)
+        AppearanceTabChanged(label == QLatin1String("Appearance"));
+    if (label.isEmpty())
+        return;
+    const auto reloader = TabReloaders.find(label);
+    if (reloader != TabReloaders.end() && reloader->second) {
+        const auto reload = reloader->second;
+        reload();
+    }
+}
+
+void PreferencesWindowController::ShowAndFocus()
+{
+    if (!WindowCentered) {
+        CenterOnScreen(m_window);
+        WindowCentered = true;
+    }
+    const int index = TabView->currentIndex();
+    if (index >= 0) {
+        const auto reloader = TabReloaders.find(TabView->tabText(index));
+        if (reloader != TabReloaders.end() && reloader->second) {
+            const auto reload = reloader->second;
+            reload();
+        }
+    }
+    m_window->show();
+    m_window->raise();
+    // The window manager may refuse the focus; the window is shown either way.
+    m_window->activateWindow();
+}
+
+void PreferencesWindowController::SelectTab(const QString &label)
+{
+    for (int i = 0; i < TabView->count(); ++i) {
+        if (TabView->tabText(i) == label) {
+            TabView->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+bool PreferencesWindowController::AppearanceTabSelected() const
+{
+    const int index = TabView->currentIndex();
+    return index >= 0 && TabView->tabText(index) == QLatin1String("Appearance");
+}
+
+void PreferencesWindowController::SubscribeToPanelChanges()
+{
+    // Handlers are never removed and the bump may come from any thread: the handler only posts, and the post
+    // finds the controller through a guard read on the GUI thread alone.
+    struct Guard
+    {
+        QPointer<PreferencesWindowController> Controller;
+    };
+    auto guard = std::make_shared<Guard>();
+    guard->Controller = this;
+    PanelData::AddChangedHandler([guard] {
+        MainThread::Post([guard] {
+            if (guard->Controller)
+                guard->Controller->PanelDataChanged();
+        });
+    });
+}
+
+void PreferencesWindowController::PanelDataChanged()
+{
+    if (m_snippetSource && PanelData::VersionOf(PanelSectionKind::Snippets) != m_snippetsVersion)
+        ReloadSnippets();
+    if (m_fileSource && PanelData::VersionOf(PanelSectionKind::Files) != m_filesVersion)
+        ReloadFiles();
+}
+
+void PreferencesWindowController::PrefillSnippetEditor(const QString &name, const QString &text)
+{
+    SelectTab(QStringLiteral("Snippets"));
+    EditedSnippetRow = -1;
+    m_editedSnippet.reset();
+    if (SnippetNameField)
+        SnippetNameField->setText(name);
+    if (SnippetTextView)
+        SnippetTextView->setPlainText(text);
+}
+
+void PreferencesWindowController::PrefillWebsiteEditor(const QString &name, const QString &url)
+{
+    SelectTab(QStringLiteral("Websites"));
+    EditedWebsiteRow = -1;
+    m_editedWebsite.reset();
+    const QList<Settings::Website> websites = Settings::ListUrls();
+    for (int i = 0; i < websites.size(); ++i) {
+        if (websites[i].second == url) {
+            EditedWebsiteRow = i;
+            m_editedWebsite = websites[i];
+            break;
+        }
+    }
+    if (WebsiteNameField)
+        WebsiteNameField->setText(name);
+    if (WebsiteUrlField)
+        WebsiteUrlField->setText(url);
+}
+
+void PreferencesWindowController::AttachPreview(PreviewPopup *popup, std::function<void(const QString &)> preview,
+                                                std::function<void()> endPreview)
+{
+    PreviewDelegates.push_back(std::make_unique<PreviewMenuDelegate>(popup, std::move(preview), std::move(endPreview)));
+}
+
+void PreferencesWindowController::SyncFontPopup()
+{
+    if (!FontPopup)
+        return;
+    if (CustomFontItemShown == 1) {
+        FontPopup->removeItem(0);
+        CustomFontItemShown = 0;
+    }
+    const QString name = Settings::PanelFontName();
+    const float size = Settings::PanelFontSize();
+    const auto &options = PreferencesOptions::FontOptions();
+    for (int i = 0; i < options.size(); ++i) {
+        if (options[i].FontName == name && std::abs(options[i].Size - size) < 0.1f) {
+            FontPopup->setCurrentIndex(i);
+            return;
+        }
+    }
+    FontPopup->insertItem(0, QStringLiteral("Custom: ") + PanelFont::Description());
+    CustomFontItemShown = 1;
+    FontPopup->setCurrentIndex(0);
+}
+
+void PreferencesWindowController::OpenFontPanel()
+{
+    if (!m_fontDialog) {
+        m_fontDialog = new QFontDialog(m_window);
+        m_fontDialog->setObjectName(QStringLiteral("preferences.fontDialog"));
+        // The platform's dialog reports no live changes.
+        m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
+        m_fontDialog->setModal(false);
+        connect(m_fontDialog, &QFontDialog::currentFontChanged, this, &PreferencesWindowController::ChangeFont);
+    }
+    // The dialog shows point sizes; seeding with the pixel size as points makes the number shown the number
+    // stored.
+    QFont font = PanelFont::Of(PanelFont::BaseSize());
+    font.setPointSizeF(PanelFont::BaseSize());
+    {
+        const QSignalBlocker blocker(m_fontDialog);
+        m_fontDialog->setCurrentFont(font);
+    }
+    if (m_seams.ShowDialog) {
+        m_seams.ShowDialog(m_fontDialog);
+    } else {
+        m_fontDialog->show();
+        m_fontDialog->raise();
+        m_fontDialog->activateWindow();
+    }
+}
+
+void PreferencesWindowController::ChangeFont(const QFont &font)
+{
+    QString name = Fonts::PostScriptName(font);
+    if (name.isEmpty())
+        name = font.family();
+    const float size = static_cast<float>(font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize());
+    if (name.isEmpty() || size <= 0)
+        return;
+    Settings::SetPanelFontName(name);
+    Settings::SetPanelFontSize(size);
+    SyncFontPopup();
+    PanelData::Bump();
+    ThemeService::RaiseChanged();
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "Services/FileEntry.h"
+#include "Services/Settings.h"
+#include "Services/Snippet.h"
+#include "UI/Preferences/PreferencesSeams.h"
+#include "platform/DialogService.h"
+
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FlippedView;
+class PrefsWindow;
+class PreviewMenuDelegate;
+class PreviewPopup;
+class QComboBox;
+class QTabWidget;
+class QTableView;
+class QWidget;
+class StaticLabel;
+class TwoColumnTableSource;
+
+// The preferences window and its eleven tabs. Every tab is built once, here; a tab that must follow changes
+// made elsewhere registers a reloader, run when it is selected or the window is shown with it selected. Every
+// change is stored at once. GUI thread only.
+class PreferencesWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PreferencesWindowController(PreferencesSeams seams = PreferencesSeams::Real(),
+                                         QObject *parent = nullptr);
+    ~PreferencesWindowController() override;
+
+    PrefsWindow *Window() const { return m_window; }
+
+    // Restarts the trigger service after a trigger setting changed; set by the shell on every show.
+    std::function<void()> TriggersChanged;
+    // Called on every tab selection: whether the Appearance tab is now the selected one.
+    std::function<void(bool)> AppearanceTabChanged;
+
+    QTabWidget *TabView = nullptr;
+    // Keyed by tab label; a later entry of a label replaces the earlier one.
+    std::map<QString, std::function<void()>> TabReloaders;
+
+    // The editors of the Snippets and Websites tabs, when those tabs have them.
+    QPointer<QLineEdit> SnippetNameField;
+    QPointer<QPlainTextEdit> SnippetTextView;
+    QPointer<QLineEdit> WebsiteNameField;
+    QPointer<QLineEdit> WebsiteUrlField;
+    int EditedSnippetRow = -1;
+    int EditedWebsiteRow = -1;
+
+    std::vector<std::unique_ptr<PreviewMenuDelegate>> PreviewDelegates;
+
+    PreviewPopup *FontPopup = nullptr;
+    // 1 while the font pop-up carries an extra first item naming a font outside the font options.
+    int CustomFontItemShown = 0;
+    bool WindowCentered = false;
+
+    // Centres the window the first time, reloads the selected tab, shows and activates the window.
+    void ShowAndFocus();
+    // Selects the tab of exactly this label; nothing when there is none or it is already selected.
+    void SelectTab(const QString &label);
+    bool AppearanceTabSelected() const;
+    void PrefillSnippetEditor(const QString &name, const QString &text);
+    void PrefillWebsiteEditor(const QString &name, const QString &url);
+
+    // Hover previews of a pop-up: `preview` with the highlighted item's title, `endPreview` when its list closes.
+    void AttachPreview(PreviewPopup *popup, std::function<void(const QString &)> preview,
+                       std::function<void()> endPreview);
+
+    // Font.
+    void SyncFontPopup();
+    void OpenFontPanel();
+    // Stores a font the font dialog chose: its name in the form PanelFont finds it by, and its size (clamped).
+    void ChangeFont(const QFont &font);
+    QFontDialog *FontDialog() const { return m_fontDialog; }
+
+    // A modal alert with that message and informative text and the single button "OK".
+    static void ShowBackupAlert(const QString &message, const QString &informativeText,
+                                DialogService::AlertStyle style);
+
+    const PreferencesSeams &Seams() const { return m_seams; }
+
+    // What tells the Folders and Apps tabs apart.
+    struct PathListOptions
+    {
+        std::function<QStringList()> Loader;
+        std::function<void(const QStringList &)> Saver;
+        // Folders, else files.
+        bool PickFolders = false;
+        QString AddTitle;
+        // Empty: the chooser's own choice.
+        QString StartFolder;
+        // Empty: every file.
+        QStringList NameFilters;
+        // The Trash and file-browser boxes with their notes.
+        bool FolderOptions = false;
+        // Empty: the tab is never reloaded.
+        QString ReloadLabel;
+    };
+
+    // The tab labels, in order.
+    static const QStringList &TabLabels();
+
+private:
+    void AddTab(const QString &label, QWidget *content);
+    void TabSelected(int index);
+
+    FlippedView *BuildGeneralTab();
+    FlippedView *BuildAppearanceTab();
+    FlippedView *BuildSectionsTab();
+    void RebuildSectionRows(FlippedView *container);
+    FlippedView *BuildClipboardTab();
+    FlippedView *BuildSnippetsTab();
+    FlippedView *BuildUrlsTab();
+    FlippedView *BuildPathListTab(const PathListOptions &options);
+    FlippedView *BuildFilesTab();
+    FlippedView *BuildTimerTab();
+    FlippedView *BuildBackupTab();
+
+    // Snippets.
+    void ReloadSnippets();
+    void EditSnippetRow(int row);
+    void AddOrUpdateSnippet();
+    void RemoveSelectedSnippet();
+    void MoveSnippet(int from, int to);
+
+    // Websites.
+    void ReloadWebsites();
+    void EditWebsiteRow(int row);
+    void AddOrUpdateWebsite();
+    void RemoveSelectedWebsite();
+    void MoveWebsite(int from, int to);
+    void PersistWebsites();
+    void ApplyPageTitle(const QString &url, const QString &host, const QString &title);
+
+    // Files.
+    void ReloadFiles();
+    void AddFiles();
+    void RemoveSelectedFile();
+    void MoveFile(int from, int to);
+    void RenameSelectedFile();
+
+    // Timer.
+    void AddPreset();
+    void RemoveSelectedPreset();
+    void MovePreset(int from, int to);
+    void PersistPresets();
+    void RefreshSound();
+    void ChooseSound();
+    void UseNotification();
+
+    // Backup.
+    void ExportSettings();
+    void ImportSettings();
+
+    // The panel changes the snippet and file lists while the window is open: their tables follow at once,
+    // so that a row always means the entry the user sees.
+    void SubscribeToPanelChanges();
+    void PanelDataChanged();
+
+    PreferencesSeams m_seams;
+    PrefsWindow *m_window = nullptr;
+
+    std::shared_ptr<SnippetList> m_snippets;
+    // The snippet a double-click loaded into the editor, to tell whether EditedSnippetRow still designates it.
+    std::shared_ptr<Snippet> m_editedSnippet;
+    TwoColumnTableSource *m_snippetSource = nullptr;
+    QTableView *m_snippetTable = nullptr;
+    int m_snippetsVersion = 0;
+
+    QList<Settings::Website> m_websites;
+    std::optional<Settings::Website> m_editedWebsite;
+    TwoColumnTableSource *m_websiteSource = nullptr;
+    QTableView *m_websiteTable = nullptr;
+
+    std::shared_ptr<FileEntryList> m_files;
+    TwoColumnTableSource *m_fileSource = nullptr;
+    QTableView *m_fileTable = nullptr;
+    int m_filesVersion = 0;
+
+    QList<int> m_presets;
+    TwoColumnTableSource *m_presetSource = nullptr;
+    QTableView *m_presetTable = nullptr;
+    StaticLabel *m_soundName = nullptr;
+    QComboBox *m_soundDuration = nullptr;
+
+    QPointer<QFontDialog> m_fontDialog;
+};

@@ -1,8 +1,0 @@
-#include "UI/PrefsWindow.h"
-
-PrefsWindow::PrefsWindow()
-    : KeptWindow(Width, Height, QStringLiteral("Preferences"))
-{
-}
-
-void PrefsWindow::WillHide() { Q_EMIT WillClose(); }

@@ -1,0 +1,6 @@
+#include "UI/Widgets/FlippedView.h"
+
+FlippedView::FlippedView(QWidget *parent)
+    : QWidget(parent)
+{
+}
