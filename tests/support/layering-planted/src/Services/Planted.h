@@ -1,0 +1,3 @@
+#pragma once
+#include "UI/Panel/PopupPanel.h"
+#include <QWidget>

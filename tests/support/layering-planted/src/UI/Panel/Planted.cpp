@@ -1,0 +1,2 @@
+#include "app/AppDelegate.h"
+#include <X11/Xlib.h>

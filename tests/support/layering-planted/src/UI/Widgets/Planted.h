@@ -1,0 +1,3 @@
+#pragma once
+#include "UI/Preferences/PrefsWindow.h"
+#include "UI/Widgets/StaticLabel.h"
