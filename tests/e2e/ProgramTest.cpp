@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -65,6 +71,57 @@ TEST_F(ProgramWithoutDisplayTest, SaysItNeedsX11AndExitsOne)
     EXPECT_EQ(*status, 1);
     EXPECT_TRUE(app.Output().contains("Tavrenk needs an X11 display: DISPLAY is not set or cannot be opened."))
         << app.Output().constData();
+}
+
+// A display that takes connections and never says a word: a listening socket where X clients look first
+// (the abstract name of display N), so no file is made and no real server's number is taken.
+class MuteDisplay
+{
+public:
+    MuteDisplay()
+    {
+        for (int number = 7000 + ::getpid() % 1000; number < 9000 && m_socket < 0; ++number) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, path.data(), path.size());
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(fd, 16) == 0) {
+                m_socket = fd;
+                m_name = ":" + std::to_string(number);
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~MuteDisplay()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    bool IsListening() const { return m_socket >= 0; }
+    std::string Name() const { return m_name; }
+
+private:
+    int m_socket = -1;
+    std::string m_name;
+};
+
+TEST_F(ProgramWithoutDisplayTest, GivesUpOnADisplayThatNeverAnswers)
+{
+    MuteDisplay mute;
+    ASSERT_TRUE(mute.IsListening());
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = mute.Name();
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+    const auto status = app.WaitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still waiting for the display";
+    EXPECT_EQ(*status, 1);
+    const QByteArray expected = "Tavrenk cannot reach the X display " + QByteArray::fromStdString(mute.Name()) + ".\n";
+    EXPECT_EQ(app.Output(), expected);
 }
 
 }

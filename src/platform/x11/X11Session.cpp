@@ -13,7 +13,14 @@ bool CanOpenDisplay()
     if (!display || !*display)
         return false;
     xcb_connection_t *connection = xcb_connect(display, nullptr);
-    const bool ok = connection && xcb_connection_has_error(connection) == 0;
+    bool ok = connection && xcb_connection_has_error(connection) == 0;
+    if (ok) {
+        // The setup answer alone does not show that the server serves requests.
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        ok = reply != nullptr;
+        std::free(reply);
+    }
     if (connection)
         xcb_disconnect(connection);
     return ok;
