@@ -2,9 +2,11 @@
 #include "UI/WindowFonts.h"
 #include "app/AppDelegate.h"
 #include "platform/Bundle.h"
+#include "platform/DisplayLoss.h"
 #include "platform/ExitDeadline.h"
 #include "platform/HttpClient.h"
 #include "platform/InstanceLock.h"
+#include "platform/x11/X11DisplayLoss.h"
 #include "platform/x11/X11Session.h"
 
 #include <QApplication>
@@ -96,6 +98,17 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     displayDeadline.reset();
+    DisplayLoss::SetHandler([] {
+        AppDelegate::ShutDownAfterDisplayLoss();
+        InstanceLock::Release();
+        std::fputs("Tavrenk lost its X display.\n", stderr);
+        std::fflush(stderr);
+        // Unwinding would close windows and free X resources on a dead connection, and join threads that may be
+        // waiting on it: everything worth keeping is on disk now, and the kernel frees the rest.
+        std::_Exit(1);
+    });
+    if (x11)
+        X11DisplayLoss::Install();
     QApplication::setApplicationName(QStringLiteral("Tavrenk"));
     QApplication::setApplicationVersion(Bundle::ShortVersion());
     QApplication::setDesktopFileName(QStringLiteral("tavrenk"));

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Session.h"
 
+#include "platform/x11/X11DisplayLoss.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -46,6 +48,7 @@ bool HasCompositingManager()
         std::free(owner);
     }
     std::free(atom);
+    X11DisplayLoss::CheckConnection(connection);
     xcb_disconnect(connection);
     return owned;
 }
