@@ -82,7 +82,9 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
     // The xcb plugin says its connection broke and calls exit() right after, on the GUI thread. Whatever Qt says
     // once its connection is broken follows from the loss, which the program reports in its own words.
     if (qt && xcb_connection_has_error(qt)) {
-        HandleBeforeExit();
+        DisplayLoss::Report();
+        if (MainThread::IsCurrent())
+            DisplayLoss::HandleNow();
         return;
     }
     if (g_previousMessageHandler)
