@@ -119,6 +119,12 @@ void AppDelegate::ShutDown()
     NetworkPool::Shutdown();
 }
 
+void AppDelegate::ShutDownAfterDisplayLoss()
+{
+    g_quitting = true;
+    ShutDown();
+}
+
 void AppDelegate::SetupTriggers()
 {
     m_triggers = std::make_unique<TriggerService>();

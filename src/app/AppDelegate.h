@@ -44,6 +44,9 @@ public:
     // After the event loop: stops the clipboard poll, finishes the queued disk work (for at most 2 s) and ends
     // network transfers, so that nothing runs on once the application object is gone.
     static void ShutDown();
+    // The X display is gone (any thread may be mid-way, no window can close): marks the program as quitting and
+    // saves what ShutDown saves, from wherever the GUI thread is. The caller then ends the process.
+    static void ShutDownAfterDisplayLoss();
 
     void ShowPanelFromHotkey();
     void RestartTriggers();

@@ -2,8 +2,11 @@
 #include "UI/Widgets/WindowFonts.h"
 #include "app/AppDelegate.h"
 #include "platform/Bundle.h"
+#include "platform/DisplayLoss.h"
+#include "platform/ExitDeadline.h"
 #include "platform/HttpClient.h"
 #include "platform/InstanceLock.h"
+#include "platform/x11/X11DisplayLoss.h"
 #include "platform/x11/X11Session.h"
 
 #include <QApplication>
@@ -13,15 +16,21 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
+
+// Connecting and the first answers take milliseconds; a loaded or remote display gets far more.
+constexpr std::chrono::seconds DisplayAnswerDeadline { 10 };
 
 int g_signalPipe[2] = { -1, -1 };
 
@@ -51,10 +60,19 @@ bool InstallTerminationSignals()
 
 int main(int argc, char *argv[])
 {
+    // libcurl's global set-up must run before any other thread exists.
+    HttpClient::GlobalInit();
     // The panel opens at the pointer and the triggers use X11 grabs, so the program always speaks X11.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !X11Session::CanOpenDisplay()) {
+    const bool x11 = qgetenv("QT_QPA_PLATFORM") == "xcb";
+    // Neither xcb nor Qt gives up on a display that takes the connection and never answers.
+    std::optional<ExitDeadline> displayDeadline;
+    if (x11) {
+        displayDeadline.emplace(DisplayAnswerDeadline,
+                                "Tavrenk cannot reach the X display " + qgetenv("DISPLAY").toStdString() + ".\n");
+    }
+    if (x11 && !X11Session::CanOpenDisplay()) {
         std::fputs("Tavrenk needs an X11 display: DISPLAY is not set or cannot be opened.\n", stderr);
         return 1;
     }
@@ -78,9 +96,19 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // libcurl's global set-up must run before any other thread exists.
-    HttpClient::GlobalInit();
     QApplication app(argc, argv);
+    displayDeadline.reset();
+    DisplayLoss::SetHandler([] {
+        AppDelegate::ShutDownAfterDisplayLoss();
+        InstanceLock::Release();
+        std::fputs("Tavrenk lost its X display.\n", stderr);
+        std::fflush(stderr);
+        // Unwinding would close windows and free X resources on a dead connection, and join threads that may be
+        // waiting on it: everything worth keeping is on disk now, and the kernel frees the rest.
+        std::_Exit(1);
+    });
+    if (x11)
+        X11DisplayLoss::Install();
     QApplication::setApplicationName(QStringLiteral("Tavrenk"));
     QApplication::setApplicationVersion(Bundle::ShortVersion());
     QApplication::setDesktopFileName(QStringLiteral("tavrenk"));

@@ -1,16 +1,27 @@
 #include "AppProcess.h"
+#include "ClipOwner.h"
+#include "LineProcess.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
 
+#include "Services/TavrenkJsonContext.h"
+#include "platform/InstanceLock.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -65,6 +76,119 @@ TEST_F(ProgramWithoutDisplayTest, SaysItNeedsX11AndExitsOne)
     EXPECT_EQ(*status, 1);
     EXPECT_TRUE(app.Output().contains("Tavrenk needs an X11 display: DISPLAY is not set or cannot be opened."))
         << app.Output().constData();
+}
+
+// A display that takes connections and never says a word: a listening socket where X clients look first
+// (the abstract name of display N), so no file is made and no real server's number is taken.
+class MuteDisplay
+{
+public:
+    MuteDisplay()
+    {
+        for (int number = 7000 + ::getpid() % 1000; number < 9000 && m_socket < 0; ++number) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, path.data(), path.size());
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(fd, 16) == 0) {
+                m_socket = fd;
+                m_name = ":" + std::to_string(number);
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~MuteDisplay()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    bool IsListening() const { return m_socket >= 0; }
+    std::string Name() const { return m_name; }
+
+private:
+    int m_socket = -1;
+    std::string m_name;
+};
+
+TEST_F(ProgramWithoutDisplayTest, GivesUpOnADisplayThatNeverAnswers)
+{
+    MuteDisplay mute;
+    ASSERT_TRUE(mute.IsListening());
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = mute.Name();
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+    const auto status = app.WaitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still waiting for the display";
+    EXPECT_EQ(*status, 1);
+    const QByteArray expected = "Tavrenk cannot reach the X display " + QByteArray::fromStdString(mute.Name()) + ".\n";
+    EXPECT_EQ(app.Output(), expected);
+}
+
+QStringList SavedTexts(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto read = TavrenkJsonContext::Default().ListClipboardEntry.Decode(file.readAll());
+    QStringList texts;
+    for (const auto &entry : read.Entries)
+        texts << entry->Text;
+    return texts;
+}
+
+class ProgramDisplayLossTest : public TempHomeTest
+{
+};
+
+// The session ends under the running program: it saves its history, lets go of its lock and says why it ends.
+TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
+{
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = xvfb.Display().toStdString();
+
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+    const auto copy = [&](LineProcess &owner, const QString &text) {
+        const QString file = home.Root() + "/" + text + ".txt";
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) != text.size())
+            return false;
+        out.close();
+        return owner.Start(ClipOwner::HelperPath("clip_owner"), { "own", "text/plain;charset=utf-8", file },
+                           environment)
+            && owner.WaitForLine("^ready").has_value();
+    };
+    LineProcess alpha;
+    ASSERT_TRUE(copy(alpha, "alpha"));
+    const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
+    ASSERT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).contains("alpha"); }, 30s)) << app.Output().constData();
+    // A second copy may still be on its way to the disk when the server goes.
+    LineProcess beta;
+    ASSERT_TRUE(copy(beta, "beta"));
+
+    xvfb.Stop();
+    const auto status = app.WaitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << app.Output().constData();
+    EXPECT_TRUE(app.ExitedNormally()) << app.Output().constData();
+    EXPECT_EQ(*status, 1) << app.Output().constData();
+    const QByteArray output = app.Output();
+    EXPECT_EQ(output.count("Tavrenk lost its X display.\n"), 1) << output.constData();
+    for (const char *bad : { "terminate called", "X11 connection broke", "XIO:", "pure virtual" })
+        EXPECT_FALSE(output.contains(bad)) << output.constData();
+
+    const QStringList saved = SavedTexts(historyFile);
+    EXPECT_TRUE(saved == QStringList { "alpha" } || saved == (QStringList { "beta", "alpha" }))
+        << saved.join(",").toStdString();
+    EXPECT_EQ(InstanceLock::Acquire(home.Data() + "/Tavrenk/tavrenk.lock"), InstanceLock::Result::Acquired);
+    InstanceLock::Release();
 }
 
 }

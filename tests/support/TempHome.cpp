@@ -12,6 +12,7 @@
 #include "Services/PanelData.h"
 #include "Services/PasteService.h"
 #include "platform/Bundle.h"
+#include "platform/DisplayLoss.h"
 #include "platform/UpdateVerifier.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
@@ -101,6 +102,7 @@ void TempHome::ResetSingletons()
     SnippetStore::ResetForTesting();
     FileStore::ResetForTesting();
     AppQuit::SetHandler({});
+    DisplayLoss::ResetForTesting();
     Relauncher::SetShellForTesting({});
     Relauncher::SetTargetForTesting({});
     ThemeService::ResetForTesting();

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include "platform/Workspace.h"
+#include "platform/x11/X11DisplayLoss.h"
 
 #include <QGuiApplication>
 
@@ -29,7 +30,7 @@ bool X11Accessibility::CheckSession()
     const char *name = std::getenv("DISPLAY");
     if (!name || !*name)
         return false;
-    Display *display = XOpenDisplay(name);
+    Display *display = X11DisplayLoss::OpenDisplay();
     if (!display)
         return false;
     int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
@@ -42,7 +43,7 @@ bool X11Accessibility::CheckSession()
             trusted = XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
         }
     }
-    XCloseDisplay(display);
+    X11DisplayLoss::CloseDisplay(display);
     return trusted;
 }
 

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/x11/X11CheckedRequests.h"
+#include "platform/x11/X11DisplayLoss.h"
 
 namespace {
 
@@ -411,11 +412,11 @@ QPointF X11EventTap::QueryPointerLocation(double pixelRatio)
     std::lock_guard lock(mutex);
     const QByteArray name = qgetenv("DISPLAY");
     if (display && name != displayName) {
-        XCloseDisplay(display);
+        X11DisplayLoss::CloseDisplay(display);
         display = nullptr;
     }
     if (!display && !name.isEmpty()) {
-        display = XOpenDisplay(name.constData());
+        display = X11DisplayLoss::OpenDisplay();
         displayName = name;
     }
     if (!display)

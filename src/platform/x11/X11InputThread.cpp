@@ -1,5 +1,7 @@
 #include "platform/x11/X11InputThread.h"
 
+#include "platform/x11/X11DisplayLoss.h"
+
 #include <QtDebug>
 
 #include <algorithm>
@@ -114,19 +116,13 @@ void X11InputThread::StartTimer(std::chrono::milliseconds delay, std::function<v
 
 void X11InputThread::CancelTimer() { m_timer = nullptr; }
 
-void X11InputThread::ConnectionDied(Display *, void *self)
-{
-    // Returning lets Xlib carry on with a dead connection instead of ending the process; the loop stops using it.
-    static_cast<X11InputThread *>(self)->m_dead = true;
-}
-
 void X11InputThread::OpenConnection()
 {
-    m_display = XOpenDisplay(nullptr);
+    m_dead = false;
+    // Xlib carries on with a dead connection; the loop stops using it.
+    m_display = X11DisplayLoss::OpenDisplay([this] { m_dead = true; });
     if (!m_display)
         return;
-    m_dead = false;
-    XSetIOErrorExitHandler(m_display, &X11InputThread::ConnectionDied, this);
     {
         std::lock_guard lock(g_errorMutex);
         g_ownDisplay = m_display;
@@ -161,9 +157,7 @@ void X11InputThread::CloseConnection()
         if (g_ownDisplay == m_display)
             g_ownDisplay = nullptr;
     }
-    // A dead connection cannot be closed cleanly; its memory is the lesser loss.
-    if (!m_dead)
-        XCloseDisplay(m_display);
+    X11DisplayLoss::CloseDisplay(m_display);
     m_display = nullptr;
     m_hasXTest = false;
     m_hasXInput22 = false;
@@ -263,8 +257,10 @@ void X11InputThread::ThreadMain()
             uint64_t value = 0;
             (void)!::read(m_wakeFd, &value, sizeof value);
         }
-        if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR)) && !(fds[1].revents & POLLIN))
+        if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR)) && !(fds[1].revents & POLLIN)) {
             m_dead = true;
+            X11DisplayLoss::ReportBroken(m_display);
+        }
     }
     RunCommands();
     CloseConnection();

@@ -65,7 +65,6 @@ private:
     void RunCommands();
     void DispatchQueuedEvents();
     void Wake();
-    static void ConnectionDied(_XDisplay *display, void *self);
 
     std::mutex m_mutex;
     std::condition_variable m_done;

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Keystrokes.h"
 
+#include "platform/x11/X11DisplayLoss.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -13,7 +15,7 @@ namespace X11Keystrokes {
 namespace {
 
 struct DisplayCloser {
-    void operator()(Display *display) const { XCloseDisplay(display); }
+    void operator()(Display *display) const { X11DisplayLoss::CloseDisplay(display); }
 };
 struct ModifierMapFree {
     void operator()(XModifierKeymap *map) const { XFreeModifiermap(map); }
@@ -49,7 +51,7 @@ std::vector<KeyCode> HeldModifierKeys(Display *display)
 
 bool PostCtrlV()
 {
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    const std::unique_ptr<Display, DisplayCloser> display(X11DisplayLoss::OpenDisplay());
     if (!display)
         return false;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "platform/MainThread.h"
+#include "platform/x11/X11DisplayLoss.h"
 
 #include <QScreen>
 
@@ -59,14 +60,14 @@ public:
 // only the watch's thread uses the connection. Null when the server lacks XInput 2.2.
 Display *OpenPressConnection(int &opcode)
 {
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = X11DisplayLoss::OpenDisplay();
     if (!display)
         return nullptr;
     int event = 0, error = 0;
     int major = 2, minor = 2;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
         || XIQueryVersion(display, &major, &minor) != Success) {
-        XCloseDisplay(display);
+        X11DisplayLoss::CloseDisplay(display);
         return nullptr;
     }
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -99,10 +100,14 @@ void WatchLoop(Display *display, int opcode, int wake, std::function<void(QPoint
             }
         }
         fds[0].revents = fds[1].revents = 0;
-        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) || (fds[0].revents & (POLLERR | POLLHUP)))
+        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
             break;
+        if (fds[0].revents & (POLLERR | POLLHUP)) {
+            X11DisplayLoss::ReportBroken(display);
+            break;
+        }
     }
-    XCloseDisplay(display);
+    X11DisplayLoss::CloseDisplay(display);
 }
 
 }  // namespace
@@ -207,7 +212,7 @@ void X11PanelWindowSystem::WatchPresses(std::function<void(QPoint)> pressed)
         return;
     m_wake = eventfd(0, EFD_CLOEXEC);
     if (m_wake < 0) {
-        XCloseDisplay(display);
+        X11DisplayLoss::CloseDisplay(display);
         return;
     }
     const std::shared_ptr<std::atomic<int>> generation = m_watchGeneration;

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Session.h"
 
+#include "platform/x11/X11DisplayLoss.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -13,7 +15,14 @@ bool CanOpenDisplay()
     if (!display || !*display)
         return false;
     xcb_connection_t *connection = xcb_connect(display, nullptr);
-    const bool ok = connection && xcb_connection_has_error(connection) == 0;
+    bool ok = connection && xcb_connection_has_error(connection) == 0;
+    if (ok) {
+        // The setup answer alone does not show that the server serves requests.
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        ok = reply != nullptr;
+        std::free(reply);
+    }
     if (connection)
         xcb_disconnect(connection);
     return ok;
@@ -39,6 +48,7 @@ bool HasCompositingManager()
         std::free(owner);
     }
     std::free(atom);
+    X11DisplayLoss::CheckConnection(connection);
     xcb_disconnect(connection);
     return owned;
 }

@@ -1,5 +1,7 @@
 #include "platform/x11/X11WindowFocus.h"
 
+#include "platform/x11/X11DisplayLoss.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@ struct Connection
 {
     xcb_connection_t *Handle = nullptr;
     xcb_window_t Root = XCB_WINDOW_NONE;
+    // Accepted by the server: a connection refused is no news of the display, one broken since is.
+    bool Connected = false;
 
     Connection()
     {
@@ -20,6 +24,7 @@ struct Connection
         Handle = xcb_connect(nullptr, &screenNumber);
         if (!Handle || xcb_connection_has_error(Handle) != 0)
             return;
+        Connected = true;
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(Handle));
         for (int i = 0; it.rem && i < screenNumber; ++i)
             xcb_screen_next(&it);
@@ -28,6 +33,8 @@ struct Connection
     }
     ~Connection()
     {
+        if (Connected)
+            X11DisplayLoss::CheckConnection(Handle);
         if (Handle)
             xcb_disconnect(Handle);
     }

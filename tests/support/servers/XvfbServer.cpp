@@ -173,11 +173,14 @@ bool XvfbServer::StartWindowManager()
     return running;
 }
 
-XvfbServer::~XvfbServer()
+XvfbServer::~XvfbServer() { Stop(); }
+
+void XvfbServer::Stop()
 {
-    Reap(m_windowManagerPid);
-    Reap(m_nestedPid);
-    Reap(m_pid);
+    for (pid_t *pid : { &m_windowManagerPid, &m_nestedPid, &m_pid }) {
+        Reap(*pid);
+        *pid = -1;
+    }
 }
 
 QString XvfbServer::Display() const { return QStringLiteral(":%1").arg(m_displayNumber); }

@@ -39,6 +39,8 @@ public:
     // Starts openbox on AppDisplay() and waits until it manages windows; the windows already mapped become its
     // clients.
     bool StartWindowManager();
+    // Ends the servers (and the window manager) now, as a desktop session that goes away would.
+    void Stop();
 
 private:
     void Start(const Options &options);
