@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include "platform/IconCache.h"
 #include "platform/WindowFocus.h"
 #include "platform/XdgDirs.h"
 
@@ -50,28 +51,40 @@ QIcon DesktopEntryIcon(const QString &path)
     return QIcon::fromTheme(icon);
 }
 
+QIcon ProvideIconForFile(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".desktop"))) {
+        const QIcon entry = DesktopEntryIcon(path);
+        if (!entry.isNull() && !entry.pixmap(32).isNull())
+            return entry;
+    }
+    QFileIconProvider provider;
+    QIcon icon = provider.icon(QFileInfo(path));
+    // Qt answers a path that does not exist with a null icon; the desktop's convention (and the folder
+    // fallback that depends on it) is the generic document icon.
+    if (icon.isNull())
+        icon = provider.icon(QAbstractFileIconProvider::File);
+    return icon;
+}
+
 class DesktopWorkspace final : public Workspace
 {
 public:
     QIcon IconForFile(const QString &path) override
     {
-        if (path.endsWith(QLatin1String(".desktop"))) {
-            const QIcon entry = DesktopEntryIcon(path);
-            if (!entry.isNull() && !entry.pixmap(32).isNull())
-                return entry;
-        }
-        QFileIconProvider provider;
-        QIcon icon = provider.icon(QFileInfo(path));
-        // Qt answers a path that does not exist with a null icon; the desktop's convention (and the folder
-        // fallback that depends on it) is the generic document icon.
-        if (icon.isNull())
-            icon = provider.icon(QAbstractFileIconProvider::File);
-        return icon;
+        return m_icons.ForPath(path, [&path] { return ProvideIconForFile(path); });
     }
 
-    QIcon FolderImage() override { return QFileIconProvider().icon(QAbstractFileIconProvider::Folder); }
+    QIcon FolderImage() override
+    {
+        return m_icons.ForThemeOnly(QStringLiteral("folder"),
+                                    [] { return QFileIconProvider().icon(QAbstractFileIconProvider::Folder); });
+    }
 
     void OpenUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
+
+private:
+    IconCache m_icons;
 };
 
 // The XDG data folders, most important first.

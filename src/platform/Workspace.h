@@ -5,14 +5,16 @@
 #include <QStringList>
 #include <QUrl>
 
-// The desktop's workspace: file icons now; opening URLs, folders and applications join it later.
+// The desktop's workspace: file icons, opening URLs, folders and applications, revealing files, and the window
+// that had the keyboard.
 class Workspace
 {
 public:
     virtual ~Workspace() = default;
 
     // The icon the desktop shows for a path; a path that does not exist gets the generic document icon. A desktop
-    // entry shows the icon its Icon= names (a theme icon or an absolute path) when that resolves.
+    // entry shows the icon its Icon= names (a theme icon or an absolute path) when that resolves. Cheap to ask on
+    // every show: answers are kept until the path's kind or the icon theme changes.
     virtual QIcon IconForFile(const QString &path) = 0;
     // The standard folder picture.
     virtual QIcon FolderImage() = 0;

@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 
 #include "Services/FaviconService.h"
+#include "Services/PanelData.h"
 #include "Services/RailImages.h"
 #include "Services/Settings.h"
 #include "Services/SettingsPreview.h"
@@ -15,6 +16,9 @@
 #include "UI/Panel/HoverRowView.h"
 
 #include <QDir>
+#include <QPointer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -326,4 +330,31 @@ TEST_F(FavoritesRailTest, AWebLinkShowsItsSiteIconOrTheLinkSymbol)
         }
     }
     EXPECT_GT(inked, 20);
+}
+
+TEST_F(FavoritesRailTest, AShowRebuildsTheRailOnlyWhenWhatItShowsChanged)
+{
+    MakeRail(folders);
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        bool rebuilt;
+    };
+    const Step steps[] = {
+        { "nothing changed", [] {}, false },
+        { "the list changed", [this] { Settings::SetFavorites({ folders[0], folders[1] }); }, true },
+        { "nothing changed again", [] {}, false },
+        { "a target folder went", [this] { ASSERT_TRUE(QDir(folders[1].Target).removeRecursively()); }, true },
+        { "the icon size changed", [] { Settings::SetRailIconSize(40); }, true },
+        { "a site icon or a preference arrived", [] { PanelData::Bump(PanelSectionKind::Urls); }, true },
+        { "another section changed", [] { PanelData::Bump(PanelSectionKind::Clipboard); }, false },
+    };
+    for (const Step &step : steps) {
+        const QPointer<FavoriteIconView> first = rail->Icons.value(0);
+        step.change();
+        rail->ReloadIfChanged();
+        EXPECT_EQ(first.isNull() || first->isHidden(), step.rebuilt) << step.what;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

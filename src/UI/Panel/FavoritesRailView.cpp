@@ -1,5 +1,6 @@
 #include "UI/Panel/FavoritesRailView.h"
 
+#include "Services/PanelData.h"
 #include "Services/RailGradients.h"
 #include "Services/RailImages.h"
 #include "Services/Settings.h"
@@ -15,8 +16,11 @@
 #include "UI/Widgets/ViewHelpers.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 FavoritesRailView::FavoritesRailView(QWidget *parent)
     : QWidget(parent)
@@ -49,8 +53,48 @@ QColor FavoritesRailView::RailContrastColor(double alpha) const
     return color;
 }
 
+QString FavoritesRailView::BuildStamp() const
+{
+    const QList<Favorite> favorites = Settings::Favorites();
+    QString stamp = Settings::FormatFavorites(favorites);
+    stamp += QLatin1Char('\n') + QString::number(SettingsPreview::RailIconSize.value_or(Settings::RailIconSize()));
+    stamp += QLatin1Char(SettingsPreview::RailHorizontal.value_or(Settings::RailHorizontal()) ? 'h' : 'v');
+    stamp += QLatin1Char(ContrastIsBlack() ? 'b' : 'w');
+    stamp += ThemeService::Current().Name();
+    // Every preference and theme change bumps all sections; a site icon arriving bumps the websites.
+    stamp += QLatin1Char('\n') + QString::number(PanelData::VersionOf(PanelSectionKind::Urls));
+    stamp += QLatin1Char('\n') + QString::number(devicePixelRatioF());
+    // A favorite's icon follows what its target is now.
+    for (const Favorite &favorite : favorites) {
+        if (favorite.Type == FavoriteType::Url || favorite.Type == FavoriteType::Separator)
+            continue;
+        const QFileInfo target(favorite.Target);
+        stamp += QLatin1Char(!target.exists() ? '-' : target.isDir() ? 'd' : 'f');
+    }
+    return stamp;
+}
+
+void FavoritesRailView::ReloadIfChanged()
+{
+    const bool dragging = std::any_of(Icons.cbegin(), Icons.cend(), [](const FavoriteIconView *icon) {
+        return icon->Dragging;
+    });
+    if (dragging || BuildStamp() != m_builtFrom) {
+        Reload();
+        return;
+    }
+    for (const QPointer<QWidget> &button : std::as_const(m_buttons)) {
+        auto *round = qobject_cast<HoverRowView *>(button.data());
+        if (round && round->IsHovered) {
+            round->IsHovered = false;
+            round->UpdateBackground();
+        }
+    }
+}
+
 void FavoritesRailView::Reload()
 {
+    m_builtFrom = BuildStamp();
     const int storedSize = SettingsPreview::RailIconSize.value_or(Settings::RailIconSize());
     IconSize = storedSize;
     Step = IconSize + 8;

@@ -43,6 +43,10 @@ public:
 
     // Reads the settings (and their previews) and rebuilds every icon and button.
     void Reload();
+    // Reload() when anything the rail was built from changed since (the favorites, the rail's settings and
+    // previews, the theme, site icons, a favorite's target appearing or going, the screen density); otherwise
+    // only clears the hover marks of the last show.
+    void ReloadIfChanged();
     QPointF FirstIconCenter() const;
     void PinGear();
     HoverRowView *BuildPlusButton(double along, double across);
@@ -73,9 +77,12 @@ private:
                                    const QString &toolTip);
     void StoreAndRefresh(const QList<Favorite> &favorites);
     bool ContrastIsBlack() const;
+    // Everything Reload() reads, as one comparable text.
+    QString BuildStamp() const;
 
     QList<QPointer<QWidget>> m_buttons;
     bool m_contrastBlack = false;
+    QString m_builtFrom;
     bool m_movingWindow = false;
     QPoint m_windowPressPoint;
     QPoint m_windowStart;

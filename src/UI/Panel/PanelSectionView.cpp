@@ -7,6 +7,7 @@
 #include "UI/Panel/HoverRowView.h"
 #include "UI/Panel/ImagePreviewPanel.h"
 #include "UI/Panel/PanelMenu.h"
+#include "UI/Panel/PreparedLine.h"
 #include "UI/Panel/SectionGeometry.h"
 #include "UI/Widgets/SymbolIcons.h"
 #include "UI/Widgets/ViewHelpers.h"
@@ -110,7 +111,8 @@ QString OneLine(QString text)
 }
 
 // Draws one line of text vertically centred in the frame, elided at the tail; an underlined character when
-// asked (the mnemonic letter).
+// asked (the mnemonic letter). Laid out on every paint: for the headers and placeholders; rows keep a
+// PreparedLine.
 void DrawLine(QPainter &painter, const QRectF &frame, const QString &text, const QFont &font, const QColor &color,
               Qt::Alignment horizontal = Qt::AlignLeft, int underlined = -1)
 {
@@ -409,9 +411,10 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
     const qreal iconOpacity = item->Dimmed ? 0.5 : 1.0;
     const QIcon icon = item->Icon;
     const QString symbol = item->Symbol;
-    const QString digitText = hint ? QString::number(digit) : QString();
-    const QFont hintFont = SystemFontOfSize(base - 3);
-    const QColor hintColor = colors.TertiaryLabel.ToQColor();
+    const PreparedLine titleLine(frames.Title, title, titleFont, titleColor);
+    const PreparedLine hintLine = frames.Hint ? PreparedLine(*frames.Hint, QString::number(digit), SystemFontOfSize(base - 3),
+                                                             colors.TertiaryLabel.ToQColor(), Qt::AlignRight)
+                                              : PreparedLine();
     row->PaintContent = [=](QPainter &painter) {
         const qreal ratio = SymbolIcons::PaintRatio(painter);
         const QPointF iconAt = DeviceAligned(frames.Icon.topLeft(), ratio);
@@ -427,9 +430,8 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
             painter.drawPixmap(QRectF(iconAt, QSizeF(16, 16)), picture, QRectF(picture.rect()));
             painter.restore();
         }
-        if (frames.Hint)
-            DrawLine(painter, *frames.Hint, digitText, hintFont, hintColor, Qt::AlignRight);
-        DrawLine(painter, frames.Title, title, titleFont, titleColor);
+        hintLine.Draw(painter);
+        titleLine.Draw(painter);
     };
 
     for (qsizetype i = 0; i < item->InlineActions.size(); ++i) {

@@ -185,7 +185,7 @@ void PopupPanelView::PrepareForShow()
     }
     for (PanelSectionView *section : std::as_const(Sections))
         section->ResetHover();
-    Rail->Reload();
+    Rail->ReloadIfChanged();
     Relayout();
 }
 
