@@ -1,8 +1,14 @@
 // Popup panel figures on a private X server with openbox: from the trigger to the panel mapped and to its first
-// pixels on screen, the backdrop grab inside that time, rebuilding the 200-row clipboard section and preparing
-// a show with every section dirty. Prints figures; never judges them. --full runs the counts worth quoting
-// (30 trigger runs, 200 direct shows); the default keeps the normal test run short.
+// pixels on screen, the backdrop grab inside that time, rebuilding the clipboard section and preparing a show
+// with every section dirty. Prints figures; never judges them.
+//   --entries=N --favorites=M   the clipboard history and the favorites rail (200 and 8 by default)
+//   --compositor                picom runs (xrender back-end), so the panel is see-through
+//   --full                      the counts worth quoting (30 trigger runs, 200 direct shows); the default keeps
+//                               the normal test run short
+//   --compare                   runs this program once per configuration worth comparing (0 and 30 favorites at
+//                               200 entries, 50 and 1,000 entries, and picom) and prints their figures side by side
 #include "BenchSession.h"
+#include "LineProcess.h"
 #include "QuietOpenbox.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
@@ -22,6 +28,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -39,6 +47,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -208,15 +218,23 @@ void SeedHistory(int count)
     ListFile::Write(path, TavrenkJsonContext::Default().ListClipboardEntry.Encode(entries));
 }
 
-void SeedSettings(const QString &home)
+struct Configuration
 {
-    Settings::SetClipboardMaxItems(200);
+    int Entries = 200;
+    int Favorites = 8;
+    bool Compositor = false;
+    bool Full = false;
+};
+
+void SeedSettings(const QString &home, const Configuration &configuration)
+{
+    Settings::SetClipboardMaxItems(std::max(1, configuration.Entries));
     Settings::SetDefaultExpandedSections(127);
     Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.org") },
                             { QStringLiteral("Docs"), QStringLiteral("https://example.org/docs") },
                             { QStringLiteral("News"), QStringLiteral("https://example.org/news") } });
     QList<Favorite> favorites;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < configuration.Favorites; ++i) {
         const QString folder = home + QStringLiteral("/Folder %1").arg(i + 1);
         QDir().mkpath(folder);
         Favorite favorite;
@@ -318,8 +336,9 @@ void MeasureTriggers(PopupPanel &panel, ExposeClock &expose, const QString &disp
     triggers.Dispose();
 }
 
-void PrintFigures(const QString &display, bool full)
+void PrintFigures(const QString &display, const Configuration &configuration)
 {
+    const bool full = configuration.Full;
     PopupPanel &panel = *g_panel;
     ScreenPixel screen(display);
     ShowBackdrop(screen.Connection());
@@ -333,13 +352,14 @@ void PrintFigures(const QString &display, bool full)
     panel.Show(false);
     WaitUntil([&] { return panel.isVisible() && panel.windowHandle()->isExposed(); }, 5s);
     const QRect frame = panel.frameGeometry();
-    // 200 rows make the panel taller than the screen: watch a pixel of the part on screen.
+    // A long history makes the panel taller than the screen: watch a pixel of the part on screen.
     const QRect seen = frame.intersected(panel.screen()->geometry());
     const QPoint probe = seen.topLeft() + QPoint(seen.width() / 2, 20);
     WaitUntil([&] { return screen.At(probe) != backdrop; }, 5s);
     HideAndWait(panel, screen, probe, backdrop);
-    std::printf("\nPanel %dx%d at (%d, %d), 200 clipboard rows, every section expanded, 8 favorites, no compositor\n",
-                frame.width(), frame.height(), frame.x(), frame.y());
+    std::printf("\nPanel %dx%d at (%d, %d), %d clipboard rows, every section expanded, %d favorites, %s\n", frame.width(),
+                frame.height(), frame.x(), frame.y(), configuration.Entries, configuration.Favorites,
+                configuration.Compositor ? "picom" : "no compositor");
 
     ExposeClock expose;
     panel.windowHandle()->installEventFilter(&expose);
@@ -381,19 +401,116 @@ void PrintFigures(const QString &display, bool full)
     PrintStats("Paint of the whole panel, blur reused", paintCached);
 }
 
+
+bool CompositingManagerRuns(const QString &display)
+{
+    ScreenPixel screen(display);
+    Display *x = screen.Connection();
+    return x && XGetSelectionOwner(x, XInternAtom(x, "_NET_WM_CM_S0", False)) != None;
+}
+
+// picom owns its selection before it composites: a see-through window shows the backdrop once it does.
+bool CompositorComposites()
+{
+    QWidget clear(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    clear.setAttribute(Qt::WA_TranslucentBackground);
+    clear.setGeometry(0, 0, 40, 40);
+    clear.show();
+    return WaitUntil([] {
+        const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, 1, 1).toImage().pixelColor(0, 0);
+        return c.red() + c.green() + c.blue() > 250;
+    }, 10s);
+}
+
+// One row of the comparison: the medians this program printed for one configuration.
+struct Row
+{
+    QString Title;
+    QStringList Arguments;
+    std::map<QString, QString> Medians;
+};
+
+const char *const ComparedFigures[][2] = {
+    { "Trigger fired -> first pixels on screen", "trigger->painted" },
+    { "Trigger fired -> panel mapped (expose)", "trigger->mapped" },
+    { "Show(false) -> first pixels on screen", "show->painted" },
+    { "PrepareForShow, nothing dirty", "prepare" },
+    { "Backdrop grab (screen copy under the panel, shape mask)", "grab" },
+    { "Paint of the whole panel, first after a grab (with blur)", "first paint" },
+};
+
+int Compare(const char *self, bool full)
+{
+    std::vector<Row> rows = {
+        { QStringLiteral("200 entries, 8 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8") }, {} },
+        { QStringLiteral("200 entries, 0 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=0") }, {} },
+        { QStringLiteral("200 entries, 30 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=30") }, {} },
+        { QStringLiteral("50 entries, 8 favorites"), { QStringLiteral("--entries=50"), QStringLiteral("--favorites=8") }, {} },
+        { QStringLiteral("1000 entries, 8 favorites"), { QStringLiteral("--entries=1000"), QStringLiteral("--favorites=8") }, {} },
+        { QStringLiteral("200 entries, 8 favorites, picom"),
+          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8"), QStringLiteral("--compositor") }, {} },
+    };
+    const QRegularExpression median(QStringLiteral("^(.*\\S)\\s+median\\s+([0-9.]+)"));
+    for (Row &row : rows) {
+        QProcess child;
+        QStringList arguments = row.Arguments;
+        arguments << QStringLiteral("--benchmark_filter=^$");
+        if (full)
+            arguments << QStringLiteral("--full");
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(self), arguments);
+        if (!child.waitForFinished(15 * 60 * 1000) || child.exitCode() != 0) {
+            std::printf("%s: the run failed\n", qPrintable(row.Title));
+            continue;
+        }
+        for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = median.match(line.trimmed());
+            if (match.hasMatch())
+                row.Medians[match.captured(1)] = match.captured(2);
+        }
+        std::printf("done: %s\n", qPrintable(row.Title));
+        std::fflush(stdout);
+    }
+    std::printf("\nMedians in ms (%s runs)\n%-34s", full ? "full" : "short", "");
+    for (const auto &figure : ComparedFigures)
+        std::printf("%17s", figure[1]);
+    std::printf("\n");
+    for (const Row &row : rows) {
+        std::printf("%-34s", qPrintable(row.Title));
+        for (const auto &figure : ComparedFigures) {
+            const auto it = row.Medians.find(QString::fromLatin1(figure[0]));
+            std::printf("%17s", it == row.Medians.end() ? "-" : qPrintable(it->second));
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    bool full = false;
+    Configuration configuration;
+    bool compare = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--full") == 0)
-            full = true;
+        const std::string arg = argv[i];
+        if (arg == "--full")
+            configuration.Full = true;
+        else if (arg == "--compare")
+            compare = true;
+        else if (arg == "--compositor")
+            configuration.Compositor = true;
+        else if (arg.rfind("--entries=", 0) == 0)
+            configuration.Entries = std::max(0, std::atoi(arg.c_str() + 10));
+        else if (arg.rfind("--favorites=", 0) == 0)
+            configuration.Favorites = std::max(0, std::atoi(arg.c_str() + 12));
         else
             args.push_back(argv[i]);
     }
     int count = int(args.size());
+    if (compare)
+        return Compare(argv[0], configuration.Full);
 
     XInitThreads();
     BenchSession session(1440, 900);
@@ -407,11 +524,28 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "openbox did not start\n");
             return 1;
         }
-        SeedSettings(QString::fromLocal8Bit(qgetenv("HOME")));
-        SeedHistory(200);
+        LineProcess compositor;
+        if (configuration.Compositor) {
+            std::map<std::string, std::string> environment { { "DISPLAY", session.Display().toStdString() } };
+            for (const char *name : { "PATH", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR" }) {
+                if (const char *value = std::getenv(name))
+                    environment[name] = value;
+            }
+            if (!compositor.Start(QStringLiteral("picom"),
+                                  { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
+                                    QStringLiteral("/dev/null") },
+                                  environment)
+                || !WaitUntil([&] { return CompositingManagerRuns(session.Display()); }, 10s)
+                || !CompositorComposites()) {
+                std::fprintf(stderr, "picom did not start compositing\n");
+                return 1;
+            }
+        }
+        SeedSettings(QString::fromLocal8Bit(qgetenv("HOME")), configuration);
+        SeedHistory(configuration.Entries);
         ClipboardHistoryService &history = ClipboardHistoryService::Shared();
         history.Start();
-        if (!WaitUntil([&] { return history.Entries().size() == 200; }, 10s)) {
+        if (!WaitUntil([&] { return history.Entries().size() == size_t(configuration.Entries); }, 30s)) {
             std::fprintf(stderr, "the history did not load\n");
             return 1;
         }
@@ -421,7 +555,7 @@ int main(int argc, char **argv)
             panel.View->PrepareForShow();
             benchmark::Initialize(&count, args.data());
             benchmark::RunSpecifiedBenchmarks();
-            PrintFigures(session.Display(), full);
+            PrintFigures(session.Display(), configuration);
             benchmark::Shutdown();
             panel.HideNow();
             g_panel = nullptr;

@@ -16,6 +16,7 @@
 namespace {
 
 // The blur is a smooth downscale and upscale: cheap, and soft enough to stand in for a desktop's frosted glass.
+// Only the reduced copy is kept; the painter's smooth scaling does the upscale while drawing.
 constexpr int BlurFactor = 8;
 
 QRectF Scaled(const QRectF &rect, qreal factor)
@@ -28,10 +29,7 @@ QImage Blurred(const QImage &source)
     if (source.isNull())
         return {};
     const QSize small(std::max(1, source.width() / BlurFactor), std::max(1, source.height() / BlurFactor));
-    QImage blurred = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    blurred.setDevicePixelRatio(source.devicePixelRatio());
-    return blurred;
+    return source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }
@@ -119,9 +117,15 @@ void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
         const QRectF source = BackdropSource();
         if (m_blurred.isNull())
             m_blurred = Blurred(m_backdrop);
+        // The source in the reduced copy's pixels: the backdrop's device pixels times the reduction.
+        const QRectF device = Scaled(source, m_backdrop.devicePixelRatio());
+        const qreal sx = qreal(m_blurred.width()) / m_backdrop.width();
+        const qreal sy = qreal(m_blurred.height()) / m_backdrop.height();
         painter.save();
         painter.setClipPath(shape);
-        painter.drawImage(bounds, m_blurred, Scaled(source, m_blurred.devicePixelRatio()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(bounds, m_blurred,
+                          QRectF(device.x() * sx, device.y() * sy, device.width() * sx, device.height() * sy));
         painter.restore();
     }
     painter.fillPath(shape, fill);
@@ -171,16 +175,17 @@ void PopupSurface::CoverArea(const QRect &frame)
             missing -= kept;
         }
     }
-    for (const QRect &area : missing) {
-        QScreen *screen = QGuiApplication::screenAt(area.center());
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            continue;
-        const QRect local = area.translated(-screen->geometry().topLeft());
-        const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
-        if (!grabbed.isNull())
-            painter.drawPixmap(QRectF(area.translated(-frame.topLeft())), grabbed, QRectF(grabbed.rect()));
+    // Only what some screen shows is grabbed: the part of a frame beyond every screen is never seen.
+    for (QScreen *screen : QGuiApplication::screens()) {
+        for (const QRect &missingArea : missing) {
+            const QRect area = missingArea.intersected(screen->geometry());
+            if (area.isEmpty())
+                continue;
+            const QRect local = area.translated(-screen->geometry().topLeft());
+            const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+            if (!grabbed.isNull())
+                painter.drawPixmap(QRectF(area.translated(-frame.topLeft())), grabbed, QRectF(grabbed.rect()));
+        }
     }
     painter.end();
     m_backdrop = std::move(next);
@@ -193,6 +198,10 @@ void PopupSurface::UpdateMask()
     if (m_translucent)
         return;
     const QSize size = m_window->size();
+    if (size == m_maskSize && m_radius == m_maskRadius)
+        return;
+    m_maskSize = size;
+    m_maskRadius = m_radius;
     if (size.isEmpty()) {
         m_window->clearMask();
         return;

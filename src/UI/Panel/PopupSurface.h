@@ -57,5 +57,9 @@ private:
     bool m_translucent;
     QRect m_backdropFrame;  // global coordinates of m_backdrop
     QImage m_backdrop;
+    // The backdrop reduced by the blur factor; painting scales it back up, smoothly.
     mutable QImage m_blurred;
+    // What the window's mask was made for: the same shape need not be computed and sent again.
+    QSize m_maskSize;
+    qreal m_maskRadius = -1;
 };
