@@ -278,7 +278,8 @@ bool ClipboardHistoryService::SameContent(const ClipboardEntry &old, const Clipb
 
 void ClipboardHistoryService::Cap()
 {
-    const size_t max = size_t(std::max(1, Settings::ClipboardMaxItems()));
+    // Never below one: a stored zero or negative size reads as the default.
+    const size_t max = size_t(Settings::ClipboardMaxItems());
     while (m_entries.size() > max) {
         const std::shared_ptr<ClipboardEntry> oldest = m_entries.back();
         m_entries.pop_back();

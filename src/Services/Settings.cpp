@@ -3,6 +3,7 @@
 #include "Services/TextNumbers.h"
 #include "platform/UserDefaults.h"
 
+#include <QHash>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -10,21 +11,110 @@
 
 namespace {
 
+using Definition = Settings::Definition;
+using Kind = Definition::Kind;
+using Rule = Definition::Rule;
+
 UserDefaults &Store() { return UserDefaults::Standard(); }
 
 const QChar LineFeed(u'\n');
 
-bool ReadBool(const QString &key) { return Store().BoolForKey(key); }
-
-// Five switches default to true: absent reads true, anything present goes through the typed reader.
-bool ReadBoolDefaultTrue(const QString &key)
+Definition Switch(const char *key, bool defaultValue)
 {
-    return Store().ObjectForKey(key) ? Store().BoolForKey(key) : true;
+    Definition row;
+    row.Key = QString::fromLatin1(key);
+    row.Type = Kind::Bool;
+    row.Default = defaultValue ? 1 : 0;
+    return row;
 }
 
-int ReadInt(const QString &key) { return static_cast<int32_t>(Store().IntegerForKey(key)); }
-float ReadFloat(const QString &key) { return Store().FloatForKey(key); }
+Definition Number(const char *key, Kind type, double defaultValue, Rule rule = Rule::AsStored, double minimum = 0,
+                  double maximum = 0, bool clampOnWrite = false)
+{
+    Definition row;
+    row.Key = QString::fromLatin1(key);
+    row.Type = type;
+    row.Default = defaultValue;
+    row.ReadRule = rule;
+    row.Minimum = minimum;
+    row.Maximum = maximum;
+    row.ClampOnWrite = clampOnWrite;
+    return row;
+}
+
+Definition Text(const char *key, const QString &defaultText = {})
+{
+    Definition row;
+    row.Key = QString::fromLatin1(key);
+    row.Type = Kind::Text;
+    row.DefaultText = defaultText;
+    return row;
+}
+
+Definition Color(const char *key, RgbaColor defaultColor)
+{
+    Definition row;
+    row.Key = QString::fromLatin1(key);
+    row.Type = Kind::Color;
+    row.DefaultColor = defaultColor;
+    return row;
+}
+
+Definition Encoded(const char *key)
+{
+    Definition row;
+    row.Key = QString::fromLatin1(key);
+    row.Type = Kind::Encoded;
+    return row;
+}
+
+double ApplyReadRule(const Definition &row, double value)
+{
+    switch (row.ReadRule) {
+    case Rule::AsStored:
+        return value;
+    case Rule::NonPositiveIsDefault:
+        return value <= 0 ? row.Default : value;
+    case Rule::ZeroIsDefault:
+        return value == 0 ? row.Default : value;
+    case Rule::OutsideRangeIsDefault:
+        return value >= row.Minimum && value <= row.Maximum ? value : row.Default;
+    case Rule::Clamped:
+        return value <= 0 ? row.Default : std::clamp(value, row.Minimum, row.Maximum);
+    }
+    return value;
+}
+
+double ApplyWriteRule(const Definition &row, double value)
+{
+    if (!row.ClampOnWrite)
+        return value;
+    // A NaN would pass std::clamp unchanged; it reads as the default anyway, so store the default instead.
+    return std::isnan(value) ? row.Default : std::clamp(value, row.Minimum, row.Maximum);
+}
+
+// Switches that default to true: absent reads true, anything present goes through the typed reader.
+bool ReadBool(const QString &key)
+{
+    const Definition &row = Settings::Find(key);
+    if (row.Default != 0 && !Store().ObjectForKey(key))
+        return true;
+    return Store().BoolForKey(key);
+}
+
+int ReadInt(const QString &key)
+{
+    const double stored = static_cast<int32_t>(Store().IntegerForKey(key));
+    return static_cast<int>(ApplyReadRule(Settings::Find(key), stored));
+}
+
+float ReadFloat(const QString &key)
+{
+    return static_cast<float>(ApplyReadRule(Settings::Find(key), Store().FloatForKey(key)));
+}
+
 std::optional<QString> ReadString(const QString &key) { return Store().StringForKey(key); }
+QString ReadText(const QString &key) { return ReadString(key).value_or(Settings::Find(key).DefaultText); }
 
 void WriteBool(const QString &key, bool value)
 {
@@ -34,13 +124,13 @@ void WriteBool(const QString &key, bool value)
 
 void WriteInt(const QString &key, int value)
 {
-    Store().SetInteger(key, value);
+    Store().SetInteger(key, static_cast<int>(ApplyWriteRule(Settings::Find(key), value)));
     Store().Synchronize();
 }
 
 void WriteFloat(const QString &key, float value)
 {
-    Store().SetFloat(key, value);
+    Store().SetFloat(key, static_cast<float>(ApplyWriteRule(Settings::Find(key), value)));
     Store().Synchronize();
 }
 
@@ -74,11 +164,6 @@ QString FormatIntList(const QList<int> &values)
 QList<int> DefaultSectionOrder() { return { 1, 2, 4, 8, 16, 32, 64 }; }
 QList<int> DefaultTimerPresets() { return { 5, 10, 15, 25, 45, 60 }; }
 
-const RgbaColor DefaultGradientStart { 1.0f, 0.37f, 0.23f, 0.88f };
-const RgbaColor DefaultGradientEnd { 1.0f, 0.58f, 0.0f, 0.88f };
-const RgbaColor DefaultThemeBackground { 0.12f, 0.12f, 0.18f, 0.55f };
-const RgbaColor DefaultThemeAccent { 0.54f, 0.71f, 0.98f, 1.0f };
-
 // Per-section column entries "kind:columns".
 std::optional<int> ColumnsOfEntry(const QString &entry, int kind)
 {
@@ -94,74 +179,101 @@ std::optional<int> ColumnsOfEntry(const QString &entry, int kind)
 
 }
 
+const QList<Settings::Definition> &Settings::Table()
+{
+    static const QList<Definition> rows {
+        Switch("Trigger.LongRightClick", true),
+        // The preferences offer 100 to 1000 ms; a hand-edited value outside still reads as stored.
+        Number("Trigger.LongRightClickHoldMs", Kind::Int, 300, Rule::NonPositiveIsDefault, 100, 1000),
+        Number("Trigger.MouseButton", Kind::Int, 0),
+        Encoded("Trigger.Hotkey"),
+        Switch("Trigger.HotkeyShowsActions", false),
+        Switch("Trigger.HotkeyAtCursor", false),
+        Number("Panel.DefaultExpandedSections", Kind::Int, 0),
+        Text("Panel.FontName"),
+        Number("Panel.FontSize", Kind::Float, 13, Rule::Clamped, 10, 20, true),
+        Text("Panel.RailStyle"),
+        Text("Panel.RailImage"),
+        Switch("Panel.RailHorizontal", true),
+        Switch("Panel.RailHidden", false),
+        Switch("Panel.RailGradientFlipped", false),
+        Color("Panel.CustomGradientStart", { 1.0f, 0.37f, 0.23f, 0.88f }),
+        Color("Panel.CustomGradientEnd", { 1.0f, 0.58f, 0.0f, 0.88f }),
+        Color("Panel.CustomThemeBackground", { 0.12f, 0.12f, 0.18f, 0.55f }),
+        Color("Panel.CustomThemeAccent", { 0.54f, 0.71f, 0.98f, 1.0f }),
+        Switch("Panel.CustomThemeIsDark", true),
+        Encoded("Panel.SectionOrder"),
+        Text("Panel.ThemeName", QStringLiteral("Default")),
+        Switch("Panel.SectionRowMajor", false),
+        Switch("Panel.ShowDigitHints", false),
+        Number("Panel.SectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3),
+        Number("Panel.SubsectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3),
+        Switch("Panel.SubsectionRowMajor", false),
+        Encoded("Panel.SectionSubColumns"),
+        Number("Panel.UserWidth", Kind::Float, 0),
+        Number("Panel.UserHeight", Kind::Float, 0),
+        Number("Panel.PaletteWidth", Kind::Float, 704, Rule::Clamped, 480, 1200),
+        Number("Panel.PaletteHeight", Kind::Float, 344, Rule::Clamped, 300, 900),
+        Number("Panel.Opacity", Kind::Int, 100, Rule::OutsideRangeIsDefault, 70, 100, true),
+        Switch("Panel.NoOpenAnimation", true),
+        Number("Panel.CursorAnchor", Kind::Int, 0, Rule::OutsideRangeIsDefault, 0, 3),
+        Number("Panel.RailIconSize", Kind::Int, 32, Rule::NonPositiveIsDefault),
+        Encoded("Panel.Favourites"),
+        Number("Clipboard.MaxItems", Kind::Int, 50, Rule::NonPositiveIsDefault),
+        Encoded("Lists.Urls"),
+        Encoded("Lists.Folders"),
+        Switch("Lists.ShowTrashInFolders", true),
+        Switch("Lists.OpenFoldersInDunmarrow", false),
+        Encoded("Lists.Apps"),
+        Encoded("Timer.Presets"),
+        Text("Timer.SoundPath"),
+        Number("Timer.SoundSeconds", Kind::Int, 10, Rule::ZeroIsDefault),
+        Switch("Timer.HideMenuCountdown", false),
+        Switch("Update.NoNotifications", false),
+        Text("Update.IgnoredVersion"),
+        Text("Update.LastCheck"),
+        Text("Update.NextTimeToCheckUpdates"),
+        Switch("App.WelcomeShown", false),
+    };
+    return rows;
+}
+
+const Settings::Definition &Settings::Find(QStringView key)
+{
+    static const QHash<QString, qsizetype> index = [] {
+        QHash<QString, qsizetype> byKey;
+        for (qsizetype i = 0; i < Table().size(); ++i)
+            byKey.insert(Table().at(i).Key, i);
+        return byKey;
+    }();
+    const qsizetype at = index.value(key.toString(), -1);
+    Q_ASSERT_X(at >= 0, "Settings::Find", "a key that is not in the table");
+    return Table().at(at < 0 ? 0 : at);
+}
+
 const QStringList &Settings::AllKeys()
 {
-    static const QStringList keys {
-        QStringLiteral("Trigger.LongRightClick"),
-        QStringLiteral("Trigger.LongRightClickHoldMs"),
-        QStringLiteral("Trigger.MouseButton"),
-        QStringLiteral("Trigger.Hotkey"),
-        QStringLiteral("Trigger.HotkeyShowsActions"),
-        QStringLiteral("Trigger.HotkeyAtCursor"),
-        QStringLiteral("Panel.DefaultExpandedSections"),
-        QStringLiteral("Panel.FontName"),
-        QStringLiteral("Panel.FontSize"),
-        QStringLiteral("Panel.RailStyle"),
-        QStringLiteral("Panel.RailImage"),
-        QStringLiteral("Panel.RailHorizontal"),
-        QStringLiteral("Panel.RailHidden"),
-        QStringLiteral("Panel.RailGradientFlipped"),
-        QStringLiteral("Panel.CustomGradientStart"),
-        QStringLiteral("Panel.CustomGradientEnd"),
-        QStringLiteral("Panel.CustomThemeBackground"),
-        QStringLiteral("Panel.CustomThemeAccent"),
-        QStringLiteral("Panel.CustomThemeIsDark"),
-        QStringLiteral("Panel.SectionOrder"),
-        QStringLiteral("Panel.ThemeName"),
-        QStringLiteral("Panel.SectionRowMajor"),
-        QStringLiteral("Panel.ShowDigitHints"),
-        QStringLiteral("Panel.SectionColumns"),
-        QStringLiteral("Panel.SubsectionColumns"),
-        QStringLiteral("Panel.SubsectionRowMajor"),
-        QStringLiteral("Panel.SectionSubColumns"),
-        QStringLiteral("Panel.UserWidth"),
-        QStringLiteral("Panel.UserHeight"),
-        QStringLiteral("Panel.PaletteWidth"),
-        QStringLiteral("Panel.PaletteHeight"),
-        QStringLiteral("Panel.Opacity"),
-        QStringLiteral("Panel.NoOpenAnimation"),
-        QStringLiteral("Panel.CursorAnchor"),
-        QStringLiteral("Panel.RailIconSize"),
-        QStringLiteral("Panel.Favourites"),
-        QStringLiteral("Clipboard.MaxItems"),
-        QStringLiteral("Lists.Urls"),
-        QStringLiteral("Lists.Folders"),
-        QStringLiteral("Lists.ShowTrashInFolders"),
-        QStringLiteral("Lists.OpenFoldersInDunmarrow"),
-        QStringLiteral("Lists.Apps"),
-        QStringLiteral("Timer.Presets"),
-        QStringLiteral("Timer.SoundPath"),
-        QStringLiteral("Timer.SoundSeconds"),
-        QStringLiteral("Timer.HideMenuCountdown"),
-        QStringLiteral("Update.NoNotifications"),
-        QStringLiteral("Update.IgnoredVersion"),
-        QStringLiteral("Update.LastCheck"),
-        QStringLiteral("Update.NextTimeToCheckUpdates"),
-        QStringLiteral("App.WelcomeShown"),
-    };
+    static const QStringList keys = [] {
+        QStringList all;
+        for (const Definition &row : Table())
+            all.append(row.Key);
+        return all;
+    }();
     return keys;
+}
+
+namespace {
+
+RgbaColor ReadColor(const QString &key) { return Settings::GetColor(key, Settings::Find(key).DefaultColor); }
+
 }
 
 // ---- Trigger.
 
-bool Settings::TriggerLongRightClick() { return ReadBoolDefaultTrue(QStringLiteral("Trigger.LongRightClick")); }
+bool Settings::TriggerLongRightClick() { return ReadBool(QStringLiteral("Trigger.LongRightClick")); }
 void Settings::SetTriggerLongRightClick(bool value) { WriteBool(QStringLiteral("Trigger.LongRightClick"), value); }
 
-int Settings::TriggerLongRightClickHoldMs()
-{
-    const int value = ReadInt(QStringLiteral("Trigger.LongRightClickHoldMs"));
-    return value <= 0 ? 300 : value;
-}
+int Settings::TriggerLongRightClickHoldMs() { return ReadInt(QStringLiteral("Trigger.LongRightClickHoldMs")); }
 void Settings::SetTriggerLongRightClickHoldMs(int value) { WriteInt(QStringLiteral("Trigger.LongRightClickHoldMs"), value); }
 
 int Settings::TriggerMouseButton() { return ReadInt(QStringLiteral("Trigger.MouseButton")); }
@@ -199,40 +311,30 @@ void Settings::SetHotkeyShowsAtCursor(bool value) { WriteBool(QStringLiteral("Tr
 int Settings::DefaultExpandedSections() { return ReadInt(QStringLiteral("Panel.DefaultExpandedSections")); }
 void Settings::SetDefaultExpandedSections(int value) { WriteInt(QStringLiteral("Panel.DefaultExpandedSections"), value); }
 
-QString Settings::PanelFontName() { return ReadString(QStringLiteral("Panel.FontName")).value_or(QString()); }
+QString Settings::PanelFontName() { return ReadText(QStringLiteral("Panel.FontName")); }
 void Settings::SetPanelFontName(const QString &value) { WriteString(QStringLiteral("Panel.FontName"), value); }
 
-float Settings::PanelFontSize()
-{
-    const float value = ReadFloat(QStringLiteral("Panel.FontSize"));
-    if (value <= 0)
-        return 13;
-    return std::clamp(value, 10.0f, 20.0f);
-}
-void Settings::SetPanelFontSize(float value)
-{
-    // A NaN would pass std::clamp unchanged; it reads as absent (13) anyway, so store the default instead.
-    WriteFloat(QStringLiteral("Panel.FontSize"), std::isnan(value) ? 13.0f : std::clamp(value, 10.0f, 20.0f));
-}
+float Settings::PanelFontSize() { return ReadFloat(QStringLiteral("Panel.FontSize")); }
+void Settings::SetPanelFontSize(float value) { WriteFloat(QStringLiteral("Panel.FontSize"), value); }
 
-QString Settings::RailStyle() { return ReadString(QStringLiteral("Panel.RailStyle")).value_or(QString()); }
+QString Settings::RailStyle() { return ReadText(QStringLiteral("Panel.RailStyle")); }
 void Settings::SetRailStyle(const QString &value) { WriteString(QStringLiteral("Panel.RailStyle"), value); }
-QString Settings::RailImageName() { return ReadString(QStringLiteral("Panel.RailImage")).value_or(QString()); }
+QString Settings::RailImageName() { return ReadText(QStringLiteral("Panel.RailImage")); }
 void Settings::SetRailImageName(const QString &value) { WriteString(QStringLiteral("Panel.RailImage"), value); }
 
-bool Settings::RailHorizontal() { return ReadBoolDefaultTrue(QStringLiteral("Panel.RailHorizontal")); }
+bool Settings::RailHorizontal() { return ReadBool(QStringLiteral("Panel.RailHorizontal")); }
 void Settings::SetRailHorizontal(bool value) { WriteBool(QStringLiteral("Panel.RailHorizontal"), value); }
 bool Settings::RailHidden() { return ReadBool(QStringLiteral("Panel.RailHidden")); }
 void Settings::SetRailHidden(bool value) { WriteBool(QStringLiteral("Panel.RailHidden"), value); }
 bool Settings::RailGradientFlipped() { return ReadBool(QStringLiteral("Panel.RailGradientFlipped")); }
 void Settings::SetRailGradientFlipped(bool value) { WriteBool(QStringLiteral("Panel.RailGradientFlipped"), value); }
 
-RgbaColor Settings::CustomGradientStart() { return GetColor(QStringLiteral("Panel.CustomGradientStart"), DefaultGradientStart); }
-RgbaColor Settings::CustomGradientEnd() { return GetColor(QStringLiteral("Panel.CustomGradientEnd"), DefaultGradientEnd); }
-RgbaColor Settings::CustomThemeBackground() { return GetColor(QStringLiteral("Panel.CustomThemeBackground"), DefaultThemeBackground); }
-RgbaColor Settings::CustomThemeAccent() { return GetColor(QStringLiteral("Panel.CustomThemeAccent"), DefaultThemeAccent); }
+RgbaColor Settings::CustomGradientStart() { return ReadColor(QStringLiteral("Panel.CustomGradientStart")); }
+RgbaColor Settings::CustomGradientEnd() { return ReadColor(QStringLiteral("Panel.CustomGradientEnd")); }
+RgbaColor Settings::CustomThemeBackground() { return ReadColor(QStringLiteral("Panel.CustomThemeBackground")); }
+RgbaColor Settings::CustomThemeAccent() { return ReadColor(QStringLiteral("Panel.CustomThemeAccent")); }
 
-bool Settings::CustomThemeIsDark() { return ReadBoolDefaultTrue(QStringLiteral("Panel.CustomThemeIsDark")); }
+bool Settings::CustomThemeIsDark() { return ReadBool(QStringLiteral("Panel.CustomThemeIsDark")); }
 void Settings::SetCustomThemeIsDark(bool value) { WriteBool(QStringLiteral("Panel.CustomThemeIsDark"), value); }
 
 QList<int> Settings::SectionOrder()
@@ -249,7 +351,7 @@ QList<int> Settings::SectionOrder()
 }
 void Settings::SetSectionOrder(const QList<int> &value) { WriteString(QStringLiteral("Panel.SectionOrder"), FormatIntList(value)); }
 
-QString Settings::ThemeName() { return ReadString(QStringLiteral("Panel.ThemeName")).value_or(QStringLiteral("Default")); }
+QString Settings::ThemeName() { return ReadText(QStringLiteral("Panel.ThemeName")); }
 void Settings::SetThemeName(const QString &value) { WriteString(QStringLiteral("Panel.ThemeName"), value); }
 
 bool Settings::SectionRowMajor() { return ReadBool(QStringLiteral("Panel.SectionRowMajor")); }
@@ -257,18 +359,10 @@ void Settings::SetSectionRowMajor(bool value) { WriteBool(QStringLiteral("Panel.
 bool Settings::ShowDigitHints() { return ReadBool(QStringLiteral("Panel.ShowDigitHints")); }
 void Settings::SetShowDigitHints(bool value) { WriteBool(QStringLiteral("Panel.ShowDigitHints"), value); }
 
-int Settings::SectionColumns()
-{
-    const int value = ReadInt(QStringLiteral("Panel.SectionColumns"));
-    return value >= 1 && value <= 3 ? value : 1;
-}
+int Settings::SectionColumns() { return ReadInt(QStringLiteral("Panel.SectionColumns")); }
 void Settings::SetSectionColumns(int value) { WriteInt(QStringLiteral("Panel.SectionColumns"), value); }
 
-int Settings::SubsectionColumns()
-{
-    const int value = ReadInt(QStringLiteral("Panel.SubsectionColumns"));
-    return value >= 1 && value <= 3 ? value : 1;
-}
+int Settings::SubsectionColumns() { return ReadInt(QStringLiteral("Panel.SubsectionColumns")); }
 void Settings::SetSubsectionColumns(int value) { WriteInt(QStringLiteral("Panel.SubsectionColumns"), value); }
 
 bool Settings::SubsectionRowMajor() { return ReadBool(QStringLiteral("Panel.SubsectionRowMajor")); }
@@ -279,42 +373,22 @@ void Settings::SetPanelUserWidth(float value) { WriteFloat(QStringLiteral("Panel
 float Settings::PanelUserHeight() { return ReadFloat(QStringLiteral("Panel.UserHeight")); }
 void Settings::SetPanelUserHeight(float value) { WriteFloat(QStringLiteral("Panel.UserHeight"), value); }
 
-float Settings::PaletteWidth()
-{
-    const float value = ReadFloat(QStringLiteral("Panel.PaletteWidth"));
-    return value <= 0 ? 704.0f : std::clamp(value, 480.0f, 1200.0f);
-}
+float Settings::PaletteWidth() { return ReadFloat(QStringLiteral("Panel.PaletteWidth")); }
 void Settings::SetPaletteWidth(float value) { WriteFloat(QStringLiteral("Panel.PaletteWidth"), value); }
 
-float Settings::PaletteHeight()
-{
-    const float value = ReadFloat(QStringLiteral("Panel.PaletteHeight"));
-    return value <= 0 ? 344.0f : std::clamp(value, 300.0f, 900.0f);
-}
+float Settings::PaletteHeight() { return ReadFloat(QStringLiteral("Panel.PaletteHeight")); }
 void Settings::SetPaletteHeight(float value) { WriteFloat(QStringLiteral("Panel.PaletteHeight"), value); }
 
-int Settings::PanelOpacity()
-{
-    const int value = ReadInt(QStringLiteral("Panel.Opacity"));
-    return value >= 70 && value <= 100 ? value : 100;
-}
-void Settings::SetPanelOpacity(int value) { WriteInt(QStringLiteral("Panel.Opacity"), std::clamp(value, 70, 100)); }
+int Settings::PanelOpacity() { return ReadInt(QStringLiteral("Panel.Opacity")); }
+void Settings::SetPanelOpacity(int value) { WriteInt(QStringLiteral("Panel.Opacity"), value); }
 
-bool Settings::PanelNoOpenAnimation() { return ReadBoolDefaultTrue(QStringLiteral("Panel.NoOpenAnimation")); }
+bool Settings::PanelNoOpenAnimation() { return ReadBool(QStringLiteral("Panel.NoOpenAnimation")); }
 void Settings::SetPanelNoOpenAnimation(bool value) { WriteBool(QStringLiteral("Panel.NoOpenAnimation"), value); }
 
-int Settings::PanelCursorAnchor()
-{
-    const int value = ReadInt(QStringLiteral("Panel.CursorAnchor"));
-    return value >= 0 && value <= 3 ? value : 0;
-}
+int Settings::PanelCursorAnchor() { return ReadInt(QStringLiteral("Panel.CursorAnchor")); }
 void Settings::SetPanelCursorAnchor(int value) { WriteInt(QStringLiteral("Panel.CursorAnchor"), value); }
 
-int Settings::RailIconSize()
-{
-    const int value = ReadInt(QStringLiteral("Panel.RailIconSize"));
-    return value <= 0 ? 32 : value;
-}
+int Settings::RailIconSize() { return ReadInt(QStringLiteral("Panel.RailIconSize")); }
 void Settings::SetRailIconSize(int value) { WriteInt(QStringLiteral("Panel.RailIconSize"), value); }
 
 QList<Favorite> Settings::ParseFavorites(const QString &text)
@@ -362,11 +436,7 @@ void Settings::SetFavorites(const QList<Favorite> &value) { WriteString(QStringL
 
 // ---- Clipboard.
 
-int Settings::ClipboardMaxItems()
-{
-    const int value = ReadInt(QStringLiteral("Clipboard.MaxItems"));
-    return value <= 0 ? 50 : value;
-}
+int Settings::ClipboardMaxItems() { return ReadInt(QStringLiteral("Clipboard.MaxItems")); }
 void Settings::SetClipboardMaxItems(int value) { WriteInt(QStringLiteral("Clipboard.MaxItems"), value); }
 
 // ---- Lists.
@@ -414,7 +484,7 @@ QStringList Settings::ListFolders()
 }
 void Settings::SetListFolders(const QStringList &value) { WriteString(QStringLiteral("Lists.Folders"), value.join(LineFeed)); }
 
-bool Settings::ShowTrashInFolders() { return ReadBoolDefaultTrue(QStringLiteral("Lists.ShowTrashInFolders")); }
+bool Settings::ShowTrashInFolders() { return ReadBool(QStringLiteral("Lists.ShowTrashInFolders")); }
 void Settings::SetShowTrashInFolders(bool value) { WriteBool(QStringLiteral("Lists.ShowTrashInFolders"), value); }
 bool Settings::OpenFoldersInDunmarrow() { return ReadBool(QStringLiteral("Lists.OpenFoldersInDunmarrow")); }
 void Settings::SetOpenFoldersInDunmarrow(bool value) { WriteBool(QStringLiteral("Lists.OpenFoldersInDunmarrow"), value); }
@@ -437,14 +507,10 @@ QList<int> Settings::TimerPresets()
 }
 void Settings::SetTimerPresets(const QList<int> &value) { WriteString(QStringLiteral("Timer.Presets"), FormatIntList(value)); }
 
-QString Settings::TimerSoundPath() { return ReadString(QStringLiteral("Timer.SoundPath")).value_or(QString()); }
+QString Settings::TimerSoundPath() { return ReadText(QStringLiteral("Timer.SoundPath")); }
 void Settings::SetTimerSoundPath(const QString &value) { WriteString(QStringLiteral("Timer.SoundPath"), value); }
 
-int Settings::TimerSoundSeconds()
-{
-    const int value = ReadInt(QStringLiteral("Timer.SoundSeconds"));
-    return value == 0 ? 10 : value;
-}
+int Settings::TimerSoundSeconds() { return ReadInt(QStringLiteral("Timer.SoundSeconds")); }
 void Settings::SetTimerSoundSeconds(int value) { WriteInt(QStringLiteral("Timer.SoundSeconds"), value); }
 
 bool Settings::TimerHideMenuCountdown() { return ReadBool(QStringLiteral("Timer.HideMenuCountdown")); }
@@ -454,7 +520,7 @@ void Settings::SetTimerHideMenuCountdown(bool value) { WriteBool(QStringLiteral(
 
 bool Settings::NoUpdateReminders() { return ReadBool(QStringLiteral("Update.NoNotifications")); }
 void Settings::SetNoUpdateReminders(bool value) { WriteBool(QStringLiteral("Update.NoNotifications"), value); }
-QString Settings::IgnoredUpdateVersion() { return ReadString(QStringLiteral("Update.IgnoredVersion")).value_or(QString()); }
+QString Settings::IgnoredUpdateVersion() { return ReadText(QStringLiteral("Update.IgnoredVersion")); }
 void Settings::SetIgnoredUpdateVersion(const QString &value) { WriteString(QStringLiteral("Update.IgnoredVersion"), value); }
 std::optional<QString> Settings::LastUpdateCheck() { return ReadString(QStringLiteral("Update.LastCheck")); }
 void Settings::SetLastUpdateCheck(const QString &value) { WriteString(QStringLiteral("Update.LastCheck"), value); }

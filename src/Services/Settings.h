@@ -25,8 +25,39 @@ public:
     // A website of the Websites list: (name, URL).
     using Website = std::pair<QString, QString>;
 
-    // Every stored key, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.",
-    // "Update." and "App.".
+    // One stored setting, declared once: its key, the kind of value, its default, the range the preferences offer
+    // for it, how a stored number that breaks the rules reads, and whether a setter clamps into the range. Keys
+    // whose text needs more than that (favorites, websites, section order, per-section columns, hot key,
+    // presets, the folder and app lists) are Encoded: their reader and writer below are the codec.
+    struct Definition
+    {
+        enum class Kind { Bool, Int, Float, Text, Color, Encoded };
+        // How a stored number reads. AsStored: as it is. NonPositiveIsDefault: absent, zero or negative reads the
+        // default. ZeroIsDefault: absent or zero reads the default. OutsideRangeIsDefault: anything outside
+        // [Minimum, Maximum] reads the default. Clamped: absent, zero or negative reads the default, anything else
+        // is clamped into the range.
+        enum class Rule { AsStored, NonPositiveIsDefault, ZeroIsDefault, OutsideRangeIsDefault, Clamped };
+
+        QString Key;
+        Kind Type = Kind::Bool;
+        // Numbers and switches (1 for true); text and colours have their own.
+        double Default = 0;
+        double Minimum = 0;
+        double Maximum = 0;
+        Rule ReadRule = Rule::AsStored;
+        bool ClampOnWrite = false;
+        QString DefaultText;
+        RgbaColor DefaultColor;
+
+        bool HasRange() const { return Minimum < Maximum; }
+    };
+
+    // Every setting, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.", "Update." and
+    // "App.".
+    static const QList<Definition> &Table();
+    // The row of a key of the table; a key not in it is a programming error (the first row is answered).
+    static const Definition &Find(QStringView key);
+    // Every stored key, in table order.
     static const QStringList &AllKeys();
 
     // Trigger.

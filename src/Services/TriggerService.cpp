@@ -185,7 +185,7 @@ TapVerdict TriggerService::HandleRightDown(const TapEvent &event)
     m_downLocation = event.Location;
     int holdMs = HoldTimeMs();
     if (holdMs <= 0)
-        holdMs = 300;
+        holdMs = static_cast<int>(Settings::Find(u"Trigger.LongRightClickHoldMs").Default);
     m_tap.StartTimer(holdMs, [this] { HoldElapsed(); });
     m_holdTimerRunning = true;
     return TapVerdict::Swallow;

@@ -39,8 +39,10 @@ CommandPalette::CommandPalette(QList<Command> commands, QWidget *parent)
     setWindowModality(Qt::ApplicationModal);
     setSizeGripEnabled(false);
     setFont(WindowFonts::System());
-    setMinimumSize(480, 300);
-    setMaximumSize(1200, 900);
+    const Settings::Definition &widthRow = Settings::Find(u"Panel.PaletteWidth");
+    const Settings::Definition &heightRow = Settings::Find(u"Panel.PaletteHeight");
+    setMinimumSize(static_cast<int>(widthRow.Minimum), static_cast<int>(heightRow.Minimum));
+    setMaximumSize(static_cast<int>(widthRow.Maximum), static_cast<int>(heightRow.Maximum));
     resize(static_cast<int>(std::lround(Settings::PaletteWidth())),
            static_cast<int>(std::lround(Settings::PaletteHeight())));
 

@@ -44,7 +44,8 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
     auto *slider = new QSlider(Qt::Horizontal, view);
     slider->setObjectName(QStringLiteral("general.holdSlider"));
     slider->setGeometry(170, 40, 160, 24);
-    slider->setRange(100, 1000);
+    const Settings::Definition &holdRow = Settings::Find(u"Trigger.LongRightClickHoldMs");
+    slider->setRange(static_cast<int>(holdRow.Minimum), static_cast<int>(holdRow.Maximum));
     slider->setValue(holdMs);
     slider->setEnabled(longRightClick);
     // The stored value as it is, also when the slider had to clamp it (a stored 5000 reads "5000 ms").
