@@ -5,6 +5,7 @@
 #include "LookShots.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
+#include "WhenModal.h"
 
 #include "platform/ApplicationChooser.h"
 #include "platform/DialogService.h"
@@ -18,26 +19,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
-
-// Runs `act` on the modal window once it is up (the modal loop runs the timer).
-void WhenModal(std::function<void(QWidget *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            WhenModal(act);
-            return;
-        }
-        act(modal);
-    });
-}
 
 class ApplicationChooserTest : public TempHomeTest
 {

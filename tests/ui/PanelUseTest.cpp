@@ -6,6 +6,7 @@
 #include "LookShots.h"
 #include "PanelTestSupport.h"
 #include "WaitUntil.h"
+#include "WhenModal.h"
 
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
@@ -38,19 +39,6 @@ PanelSectionView *SectionOf(const PopupPanel &panel, PanelSectionKind kind)
         if (section->Def->Kind == kind)
             return section;
     return nullptr;
-}
-
-// Runs `act` on the modal window once it is up (the modal loop runs the timer).
-void WhenModal(std::function<void(QWidget *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            WhenModal(act);
-            return;
-        }
-        act(modal);
-    });
 }
 
 void ClickIn(QWidget *widget)

@@ -8,6 +8,7 @@
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
+#include "WhenModal.h"
 
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
@@ -24,7 +25,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -171,17 +171,22 @@ std::vector<unsigned long> OthersOnly(std::vector<unsigned long> stacking, unsig
     return stacking;
 }
 
-TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFocusBack)
+// Starts openbox around the front window, which was mapped before it, so openbox frames it and gives it the focus.
+void FrameUnderOpenbox(FrontWindow &front, QuietOpenbox &windowManager, const TempHome &home)
 {
-    // Mapped before openbox starts, which then frames it.
-    FrontWindow front(QRect(100, 100, 500, 400));
     ASSERT_TRUE(front.Ok());
     auto environment = AppProcess::BaseEnvironment();
     home.ApplyTo(environment);
     environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
-    QuietOpenbox windowManager;
     ASSERT_TRUE(windowManager.Start(environment));
     ASSERT_TRUE(front.FocusOnceFramed());
+}
+
+TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFocusBack)
+{
+    FrontWindow front(QRect(100, 100, 500, 400));
+    QuietOpenbox windowManager;
+    ASSERT_NO_FATAL_FAILURE(FrameUnderOpenbox(front, windowManager, home));
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s))
         << front.Focus() << " " << front.ActiveWindow() << " " << front.Id();
     Settings::SetPanelCursorAnchor(2);
@@ -222,29 +227,11 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFo
     windowManager.Stop();
 }
 
-// Runs `act` on the modal window once it is up (the modal loop runs the timer).
-void WhenModal(std::function<void(QWidget *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            WhenModal(act);
-            return;
-        }
-        act(modal);
-    });
-}
-
 TEST_F(PopupPanelFocusTest, UnderOpenboxARailQuestionKeepsThePanelAndHandsItTheKeyboardBack)
 {
     FrontWindow front(QRect(100, 100, 500, 400));
-    ASSERT_TRUE(front.Ok());
-    auto environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
     QuietOpenbox windowManager;
-    ASSERT_TRUE(windowManager.Start(environment));
-    ASSERT_TRUE(front.FocusOnceFramed());
+    ASSERT_NO_FATAL_FAILURE(FrameUnderOpenbox(front, windowManager, home));
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id(); }, 5s));
     Favorite gone;
     gone.Type = FavoriteType::Folder;
