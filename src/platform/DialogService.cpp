@@ -3,6 +3,7 @@
 #include "platform/DialogFront.h"
 
 #include "platform/AccessoryAlert.h"
+#include "platform/ApplicationChooser.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -79,6 +80,9 @@ public:
             dialog.setNameFilters(choice.NameFilters);
         if (!choice.AcceptLabel.isEmpty())
             dialog.setLabelText(QFileDialog::Accept, choice.AcceptLabel);
+        // After the mode: each mode change puts Qt's own caption ("Find Directory") back.
+        if (!choice.Title.isEmpty())
+            dialog.setWindowTitle(choice.Title);
         BringDialogToFront(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
@@ -99,6 +103,11 @@ public:
         one.Mode = FileMode::Directory;
         one.Multiple = false;
         return FirstOf(ChoosePaths(one));
+    }
+
+    std::optional<QStringList> ChooseApplications(const AppChoice &choice) override
+    {
+        return ApplicationChooser::Run(choice);
     }
 
 private:
@@ -138,5 +147,7 @@ std::optional<QStringList> DialogService::ChoosePaths(const FileChoice &) { retu
 std::optional<QString> DialogService::ChooseFile(const FileChoice &) { return std::nullopt; }
 
 std::optional<QString> DialogService::ChooseFolder(const FileChoice &) { return std::nullopt; }
+
+std::optional<QStringList> DialogService::ChooseApplications(const AppChoice &) { return std::nullopt; }
 
 void DialogService::SetForTesting(DialogService *service) { g_override.store(service); }

@@ -36,12 +36,21 @@ public:
     };
 
     struct FileChoice {
+        QString Title;           // the window's caption; empty: the dialog's own
         QString StartFolder;     // empty: the dialog's own choice
         QStringList NameFilters; // "Applications (*.desktop)"; empty: every file
         QString AcceptLabel;     // the confirm button's title; empty: the desktop's
         FileMode Mode = FileMode::ExistingFile;
         bool Multiple = false;
         QString ProposedName;    // Save: the file name offered
+    };
+
+    // Installed applications to choose from, by the names and icons their desktop entries give, with a way out
+    // to any desktop file or program ("Other…").
+    struct AppChoice {
+        QString Title;           // the window's caption
+        QString AcceptLabel;     // the confirm button's title
+        bool Multiple = false;
     };
 
     // First button of an alert's answer, as the platform numbers them.
@@ -58,6 +67,9 @@ public:
     // The base answers none.
     virtual std::optional<QString> ChooseFile(const FileChoice &choice);
     virtual std::optional<QString> ChooseFolder(const FileChoice &choice);
+    // The paths of the chosen applications' desktop entries (or of the file chosen through "Other…"); none when
+    // cancelled. The base answers none.
+    virtual std::optional<QStringList> ChooseApplications(const AppChoice &choice);
 
     static DialogService &Shared();
     // Replaces the shared service (tests); nullptr restores the desktop's. The caller keeps ownership.

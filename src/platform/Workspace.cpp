@@ -10,12 +10,15 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
+#include <QSet>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gio/gdesktopappinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -141,6 +144,75 @@ QString Workspace::AppDisplayName(const QString &path)
 {
     const QString name = DesktopEntryString(path, "Name", true);
     return name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
+}
+
+namespace {
+
+// The picture a desktop entry names: a theme icon (the first of its names the theme has) or a file.
+QIcon IconOf(GAppInfo *info)
+{
+    GIcon *icon = g_app_info_get_icon(info);
+    if (!icon)
+        return {};
+    if (G_IS_THEMED_ICON(icon)) {
+        const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        for (; names && *names; ++names) {
+            const QString name = QString::fromUtf8(*names);
+            if (QIcon::hasThemeIcon(name))
+                return QIcon::fromTheme(name);
+        }
+        return {};
+    }
+    if (G_IS_FILE_ICON(icon)) {
+        gchar *path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
+        const QString file = path ? QFile::decodeName(path) : QString();
+        g_free(path);
+        return !file.isEmpty() && QFileInfo(file).isFile() ? QIcon(file) : QIcon();
+    }
+    return {};
+}
+
+}
+
+QList<Workspace::InstalledApp> Workspace::InstalledApplications()
+{
+    // Our own walk over the folders, each entry read by GIO: GLib's index of all applications keeps the XDG
+    // folders it saw first and learns of new entries only through file monitors.
+    QList<InstalledApp> apps;
+    QSet<QString> seenIds;
+    for (const QString &dir : DataDirs()) {
+        const QString root = QDir(dir + QStringLiteral("/applications")).absolutePath();
+        QDirIterator it(root, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        for (const QString &file : std::as_const(files)) {
+            QString id = file.mid(root.size() + 1);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seenIds.contains(id))
+                continue;
+            seenIds.insert(id);
+            // None for an entry that is no application or whose TryExec program is missing.
+            GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(QFile::encodeName(file).constData());
+            if (!info)
+                continue;
+            if (!g_desktop_app_info_get_is_hidden(info) && g_app_info_should_show(G_APP_INFO(info))) {
+                InstalledApp app;
+                app.Name = QString::fromUtf8(g_app_info_get_name(G_APP_INFO(info))).trimmed();
+                app.Path = file;
+                app.Icon = IconOf(G_APP_INFO(info));
+                if (app.Name.isEmpty())
+                    app.Name = QFileInfo(file).completeBaseName();
+                apps.append(app);
+            }
+            g_object_unref(info);
+        }
+    }
+    std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp &a, const InstalledApp &b) {
+        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+    });
+    return apps;
 }
 
 bool Workspace::LaunchDesktopEntry(const QString &idOrPath, const QStringList &files)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -10,6 +11,14 @@
 class Workspace
 {
 public:
+    // An application the desktop offers in its menus.
+    struct InstalledApp
+    {
+        QString Name;  // the entry's Name= for the current locale
+        QString Path;  // its .desktop file
+        QIcon Icon;    // null when its Icon= does not resolve
+    };
+
     virtual ~Workspace() = default;
 
     // The icon the desktop shows for a path; a path that does not exist gets the generic document icon. A desktop
@@ -21,6 +30,10 @@ public:
     // The name an application is shown by: a readable desktop entry's Name= for the current locale (Name[ll_CC],
     // Name[ll], then Name=), else the file name without its last extension.
     virtual QString AppDisplayName(const QString &path);
+    // The applications whose desktop entries should be shown in menus (no NoDisplay, Hidden or other desktop's
+    // entry, no missing TryExec program), sorted by name. Read afresh from the XDG application folders at each
+    // call; an entry in an earlier folder hides one of the same desktop-file id in a later one.
+    virtual QList<InstalledApp> InstalledApplications();
     // Opens a URL (a file: URL opens the file) with the desktop's handler; a refusal is not reported.
     virtual void OpenUrl(const QUrl &url) = 0;
 

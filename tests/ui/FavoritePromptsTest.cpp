@@ -6,6 +6,7 @@
 
 #include "Services/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 
@@ -98,17 +99,22 @@ TEST_F(FavoritePromptsTest, AddAppAndFolderUseTheChoosers)
     namedFile.close();
 
     FavoritePrompts::AddApp(onAdded);  // cancelled
+    FavoritePrompts::AddFolder(onAdded);  // cancelled
     EXPECT_EQ(added, 0);
-    ASSERT_EQ(dialogs.FileChoices.size(), 1);
-    EXPECT_EQ(dialogs.FileChoices[0].StartFolder, QStringLiteral("/usr/share/applications"));
-    EXPECT_EQ(dialogs.FileChoices[0].NameFilters, (QStringList { "Applications (*.desktop)", "All files (*)" }));
-    EXPECT_EQ(dialogs.FileChoices[0].AcceptLabel, QStringLiteral("Add"));
+    ASSERT_EQ(dialogs.AppChoices.size(), 1);
+    EXPECT_EQ(dialogs.AppChoices[0].Title, QStringLiteral("Add App"));
+    EXPECT_EQ(dialogs.AppChoices[0].AcceptLabel, QStringLiteral("Add"));
+    EXPECT_FALSE(dialogs.AppChoices[0].Multiple);
+    ASSERT_EQ(dialogs.FolderChoices.size(), 1);
+    EXPECT_EQ(dialogs.FolderChoices[0].Title, QStringLiteral("Add Folder"));
+    EXPECT_EQ(dialogs.FolderChoices[0].StartFolder, QDir::homePath());
+    EXPECT_EQ(dialogs.FolderChoices[0].AcceptLabel, QStringLiteral("Add"));
 
-    dialogs.ChosenFile = plain;
+    dialogs.ChosenApps = QStringList { plain };
     FavoritePrompts::AddApp(onAdded);
-    dialogs.ChosenFile = named;
+    dialogs.ChosenApps = QStringList { named };
     FavoritePrompts::AddApp(onAdded);
-    dialogs.ChosenFile = QStringLiteral("/x/Foo.Bar.desktop");
+    dialogs.ChosenApps = QStringList { QStringLiteral("/x/Foo.Bar.desktop") };
     FavoritePrompts::AddApp(onAdded);
     dialogs.ChosenFolder = QStringLiteral("/");
     FavoritePrompts::AddFolder(onAdded);

@@ -91,7 +91,7 @@ TEST_F(PlacesTabs, AddingFoldersAndAppsSkipsDuplicatesAndLineFeedsAndAlwaysStore
         const bool folders = QLatin1String(c.tab) == QLatin1String("folders");
         (folders ? Settings::SetListFolders : Settings::SetListApps)(c.prior);
         Build();
-        dialogs.ChosenPaths = c.chosen;
+        (folders ? dialogs.ChosenPaths : dialogs.ChosenApps) = c.chosen;
         const Versions before = CurrentVersions();
         Click(Find<QAbstractButton>(QString::fromLatin1(c.tab) + ".add"));
         EXPECT_EQ(folders ? Settings::ListFolders() : Settings::ListApps(), c.stored);
@@ -105,26 +105,28 @@ TEST_F(PlacesTabs, TheChoosersAskForFoldersOrAppsAndCancelChangesNothing)
     Settings::SetListApps({ "/usr/share/applications/x.desktop" });
     Build();
     dialogs.ChosenPaths = std::nullopt;
+    dialogs.ChosenApps = std::nullopt;
     const Versions before = CurrentVersions();
     Click(Find<QAbstractButton>("folders.add"));
     Click(Find<QAbstractButton>("apps.add"));
     EXPECT_TRUE(NoneMoved(before));
     EXPECT_FALSE(UserDefaults::Standard().ObjectForKey(QStringLiteral("Lists.Folders")));
-    ASSERT_EQ(dialogs.PathChoices.size(), 2);
+    ASSERT_EQ(dialogs.PathChoices.size(), 1);
 
     const DialogService::FileChoice &folders = dialogs.PathChoices[0];
     EXPECT_EQ(folders.Mode, DialogService::FileMode::Directory);
     EXPECT_TRUE(folders.Multiple);
     EXPECT_EQ(folders.AcceptLabel, "Add");
+    EXPECT_EQ(folders.Title, "Add Folder");
     EXPECT_EQ(folders.StartFolder, QDir::homePath());
     EXPECT_TRUE(folders.NameFilters.isEmpty());
 
-    const DialogService::FileChoice &apps = dialogs.PathChoices[1];
-    EXPECT_EQ(apps.Mode, DialogService::FileMode::ExistingFiles);
+    // Applications come from the chooser of installed applications.
+    ASSERT_EQ(dialogs.AppChoices.size(), 1);
+    const DialogService::AppChoice &apps = dialogs.AppChoices[0];
     EXPECT_TRUE(apps.Multiple);
     EXPECT_EQ(apps.AcceptLabel, "Add");
-    EXPECT_EQ(apps.StartFolder, "/usr/share/applications");
-    EXPECT_EQ(apps.NameFilters, QStringList({ "Applications (*.desktop)", "All files (*)" }));
+    EXPECT_EQ(apps.Title, "Add App");
 }
 
 TEST_F(PlacesTabs, FoldersShowTheDefaultsNameTheRootByItsPathAndStoreOnFirstChange)
@@ -290,7 +292,14 @@ TEST_F(PlacesTabs, TheListTabsAloneReloadAndFolderEditsElsewhereShowOnReload)
         labels << label;
     EXPECT_EQ(labels, QStringList({ "Apps", "Files", "Folders", "Snippets", "Websites" }));
 
-    Settings::SetListApps({ "/usr/share/applications/a.desktop" });
+    // An application shows by its entry's Name=; one that cannot be read by its file name.
+    const QString named = MakeFile(QStringLiteral("org.example.Files.desktop"));
+    QFile entry(named);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Files\nExec=files\n");
+    entry.close();
+    Settings::SetListApps({ "/usr/share/applications/a.desktop", named });
     prefs->SelectTab(QStringLiteral("Apps"));
-    EXPECT_EQ(Rows(Find<QTableView>("apps.table")), Pairs({ { "a.desktop", "/usr/share/applications/a.desktop" } }));
+    EXPECT_EQ(Rows(Find<QTableView>("apps.table")),
+              Pairs({ { "a", "/usr/share/applications/a.desktop" }, { "Files", named } }));
 }

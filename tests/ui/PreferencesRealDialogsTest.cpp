@@ -1,5 +1,6 @@
 #include "TempHome.h"
 #include "WaitUntil.h"
+#include "WhenModal.h"
 
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "platform/DialogService.h"
@@ -14,24 +15,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
 namespace {
-
-// Runs `act` on the modal window once it is up (the modal loop runs the timer).
-void WhenModal(std::function<void(QWidget *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            WhenModal(act);
-            return;
-        }
-        act(modal);
-    });
-}
 
 class RealDialogs : public TempHomeTest
 {

@@ -8,9 +8,12 @@
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
+#include "WhenModal.h"
 
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
+#include "UI/Panel/FavoriteIconView.h"
+#include "UI/Panel/FavoritesRailView.h"
 #include "UI/Panel/PanelSectionView.h"
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
@@ -168,17 +171,22 @@ std::vector<unsigned long> OthersOnly(std::vector<unsigned long> stacking, unsig
     return stacking;
 }
 
-TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFocusBack)
+// Starts openbox around the front window, which was mapped before it, so openbox frames it and gives it the focus.
+void FrameUnderOpenbox(FrontWindow &front, QuietOpenbox &windowManager, const TempHome &home)
 {
-    // Mapped before openbox starts, which then frames it.
-    FrontWindow front(QRect(100, 100, 500, 400));
     ASSERT_TRUE(front.Ok());
     auto environment = AppProcess::BaseEnvironment();
     home.ApplyTo(environment);
     environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
-    QuietOpenbox windowManager;
     ASSERT_TRUE(windowManager.Start(environment));
     ASSERT_TRUE(front.FocusOnceFramed());
+}
+
+TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFocusBack)
+{
+    FrontWindow front(QRect(100, 100, 500, 400));
+    QuietOpenbox windowManager;
+    ASSERT_NO_FATAL_FAILURE(FrameUnderOpenbox(front, windowManager, home));
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s))
         << front.Focus() << " " << front.ActiveWindow() << " " << front.Id();
     Settings::SetPanelCursorAnchor(2);
@@ -216,6 +224,51 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFo
     EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
     EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s));
     EXPECT_EQ(front.Count(KeyPress, XK_Escape), 0);
+    windowManager.Stop();
+}
+
+TEST_F(PopupPanelFocusTest, UnderOpenboxARailQuestionKeepsThePanelAndHandsItTheKeyboardBack)
+{
+    FrontWindow front(QRect(100, 100, 500, 400));
+    QuietOpenbox windowManager;
+    ASSERT_NO_FATAL_FAILURE(FrameUnderOpenbox(front, windowManager, home));
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id(); }, 5s));
+    Favorite gone;
+    gone.Type = FavoriteType::Folder;
+    gone.Name = QStringLiteral("Gone");
+    gone.Target = home.Home() + QStringLiteral("/gone");
+    Settings::SetFavorites({ gone });
+    Settings::SetPanelCursorAnchor(2);
+    Settings::SetDefaultExpandedSections(0);
+    PopupPanel panel;
+    ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
+    ASSERT_NO_FATAL_FAILURE(ShowAtPointer(panel, front));
+    const Window panelWindow = panel.winId();
+
+    // "Favorite is missing" takes the keyboard; the panel stays while the question is up.
+    bool questionHadTheKeyboard = false;
+    bool panelStayed = false;
+    WhenModal([&](QWidget *dialog) {
+        questionHadTheKeyboard = WaitUntil([&] { return QApplication::activeWindow() == dialog; }, 5s);
+        // Watched for longer than the panel's fade-out would take.
+        panelStayed = !WaitUntil([&] { return !panel.isVisible() || panel.windowOpacity() < 1.0; }, 400ms);
+        front.Key(XK_Escape);  // "Keep"
+    });
+    const QPoint icon = panel.View->Rail->Icons[0]->mapToGlobal(panel.View->Rail->Icons[0]->rect().center());
+    XTestFakeMotionEvent(front.Connection(), -1, icon.x(), icon.y(), CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
+    XSync(front.Connection(), False);
+    ASSERT_TRUE(WaitUntil([&] { return questionHadTheKeyboard && !QApplication::activeModalWidget(); }, 15s));
+    EXPECT_TRUE(panelStayed);
+    EXPECT_TRUE(WaitUntil([&] { return panel.isVisible() && front.Focus() == panelWindow; }, 5s))
+        << front.Focus() << " " << panelWindow;
+    EXPECT_EQ(Settings::Favorites().size(), 1);
+
+    // The keys reach the panel again: Escape hides it and the front program gets the keyboard back.
+    front.Key(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id(); }, 5s));
     windowManager.Stop();
 }
 

@@ -4,6 +4,7 @@
 #include "Services/FileIcons.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/FavoritesRailView.h"
+#include "UI/Panel/PanelAccessibility.h"
 #include "UI/Panel/PanelMenu.h"
 #include "UI/Panel/RailGeometry.h"
 #include "UI/Widgets/SymbolIcons.h"
@@ -36,12 +37,14 @@ FavoriteIconView::FavoriteIconView(FavoritesRailView *rail, const ::Favorite &fa
     , m_horizontal(rail ? rail->Horizontal : true)
 {
     setFocusPolicy(Qt::NoFocus);
+    PanelAccessibility::Install();
     setGeometry(SnappedToPixels(frame));
     if (IsSeparator()) {
         m_lineColor = rail ? rail->RailContrastColor(0.35) : QColor(255, 255, 255, 89);
         return;
     }
     setToolTip(Qt::convertFromPlainText(favorite.Name, Qt::WhiteSpaceNormal));
+    setAccessibleName(favorite.Name.isEmpty() ? favorite.Target : favorite.Name);
     switch (favorite.Type) {
     case FavoriteType::Url:
         if (const std::optional<QImage> icon = FaviconService::For(favorite.Target))
@@ -73,8 +76,14 @@ void FavoriteIconView::OfferRemoval()
     const QPointer<FavoritesRailView> rail = Rail;
     const ::Favorite favorite = Favorite;
     const int index = Index;
-    if (DialogService::Shared().RunAlert(alert) == DialogService::FirstButton && rail)
-        rail->RemoveFavorite(index, favorite);
+    const auto ask = [alert, rail, index, favorite] {
+        if (DialogService::Shared().RunAlert(alert) == DialogService::FirstButton && rail)
+            rail->RemoveFavorite(index, favorite);
+    };
+    if (rail)
+        rail->RunPrompt(ask);
+    else
+        ask();
 }
 
 void FavoriteIconView::paintEvent(QPaintEvent *)

@@ -11,12 +11,6 @@
 
 #include <memory>
 
-namespace {
-
-const QString ApplicationsFolder = QStringLiteral("/usr/share/applications");
-
-}
-
 void FavoritePrompts::Add(const Favorite &favorite, const std::function<void()> &onAdded)
 {
     QList<Favorite> favorites = Settings::Favorites();
@@ -28,17 +22,17 @@ void FavoritePrompts::Add(const Favorite &favorite, const std::function<void()> 
 
 void FavoritePrompts::AddApp(const std::function<void()> &onAdded)
 {
-    DialogService::FileChoice choice;
-    choice.StartFolder = ApplicationsFolder;
-    choice.NameFilters = { QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)") };
+    DialogService::AppChoice choice;
+    choice.Title = QStringLiteral("Add App");
     choice.AcceptLabel = QStringLiteral("Add");
-    const std::optional<QString> path = DialogService::Shared().ChooseFile(choice);
-    if (!path || path->isEmpty())
+    const std::optional<QStringList> paths = DialogService::Shared().ChooseApplications(choice);
+    if (!paths || paths->isEmpty() || paths->constFirst().isEmpty())
         return;
+    const QString path = paths->constFirst();
     Favorite favorite;
     favorite.Type = FavoriteType::App;
-    favorite.Name = Workspace::Shared().AppDisplayName(*path);
-    favorite.Target = *path;
+    favorite.Name = Workspace::Shared().AppDisplayName(path);
+    favorite.Target = path;
     Add(favorite, onAdded);
 }
 
@@ -51,7 +45,10 @@ QString FavoritePrompts::FolderName(const QString &path)
 void FavoritePrompts::AddFolder(const std::function<void()> &onAdded)
 {
     DialogService::FileChoice choice;
+    choice.Title = QStringLiteral("Add Folder");
     choice.AcceptLabel = QStringLiteral("Add");
+    // Not the program's working directory: the user's own folders are where favorites come from.
+    choice.StartFolder = QDir::homePath();
     const std::optional<QString> path = DialogService::Shared().ChooseFolder(choice);
     if (!path || path->isEmpty())
         return;

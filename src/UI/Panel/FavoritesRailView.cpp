@@ -154,6 +154,7 @@ HoverRowView *FavoritesRailView::BuildRoundButton(double along, double across, c
     button->setGeometry(SnappedToPixels(Horizontal ? QRectF(along, across, IconSize, IconSize)
                                            : QRectF(across, along, IconSize, IconSize)));
     button->SetToolTipText(toolTip);
+    button->setAccessibleName(toolTip);
     const QColor tint = RailContrastColor(0.55);
     const int side = std::max(0, qRound(IconSize) - 2 * inset);
     button->PaintContent = [symbol, inset, side, tint](QPainter &painter) {
@@ -189,15 +190,31 @@ void FavoritesRailView::ShowAddMenu()
         if (self)
             self->OnFavoriteAdded();
     };
-    menu.Add(QStringLiteral("Add App…"), [added] { FavoritePrompts::AddApp(added); });
-    menu.Add(QStringLiteral("Add Folder…"), [added] { FavoritePrompts::AddFolder(added); });
-    menu.Add(QStringLiteral("Add URL…"), [added] { FavoritePrompts::AddUrl(added); });
+    const auto prompt = [self](void (*ask)(const std::function<void()> &), std::function<void()> added) {
+        return [self, ask, added] {
+            if (self)
+                self->RunPrompt([ask, added] { ask(added); });
+        };
+    };
+    menu.Add(QStringLiteral("Add App…"), prompt(&FavoritePrompts::AddApp, added));
+    menu.Add(QStringLiteral("Add Folder…"), prompt(&FavoritePrompts::AddFolder, added));
+    menu.Add(QStringLiteral("Add URL…"), prompt(&FavoritePrompts::AddUrl, added));
     menu.AddSeparator();
     menu.Add(QStringLiteral("Add Separator"), [self] {
         if (self)
             self->AddSeparator();
     });
     menu.Exec(QCursor::pos());
+}
+
+void FavoritesRailView::RunPrompt(const std::function<void()> &prompt)
+{
+    // The question may reload the rail or close the panel; the callbacks are read afresh afterwards.
+    const QPointer<FavoritesRailView> self(this);
+    InvokeIfSet(PromptStarted);
+    prompt();
+    if (self)
+        InvokeIfSet(self->PromptEnded);
 }
 
 void FavoritesRailView::StoreAndRefresh(const QList<Favorite> &favorites)

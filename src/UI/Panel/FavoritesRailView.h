@@ -34,6 +34,9 @@ public:
     std::function<void()> LayoutChanged;
     std::function<void()> FavoritesChanged;
     std::function<void()> PreferencesRequested;
+    // A question of the rail (a missing favorite, an add prompt) opens and closes over the panel.
+    std::function<void()> PromptStarted;
+    std::function<void()> PromptEnded;
 
     double IconSize = 32;
     double Step = 40;
@@ -65,6 +68,8 @@ public:
 
     // Shows the add menu at the pointer (the add button's click).
     void ShowAddMenu();
+    // Runs a modal question between PromptStarted and PromptEnded.
+    void RunPrompt(const std::function<void()> &prompt);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

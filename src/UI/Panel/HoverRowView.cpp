@@ -1,6 +1,7 @@
 #include "UI/Panel/HoverRowView.h"
 
 #include "Services/ThemeService.h"
+#include "UI/Panel/PanelAccessibility.h"
 #include "UI/Panel/PanelMenu.h"
 
 #include <QMouseEvent>
@@ -13,6 +14,16 @@ HoverRowView::HoverRowView(qreal cornerRadius, QWidget *parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
+    PanelAccessibility::Install();
+}
+
+void HoverRowView::SetTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    setAccessibleName(title);
+    update();
 }
 
 void HoverRowView::ShowContextMenu()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,15 @@ public:
     // Marks the header of an expanded section.
     bool IsHighlighted = false;
 
+    // What a screen reader is told: the role, and for a section header that it expands (IsHighlighted then
+    // says whether it is expanded). The name and description are the widget's accessible ones.
+    QAccessible::Role AccessibleRole = QAccessible::Button;
+    bool IsExpandable = false;
+
+    // The text the row shows, also its accessible name; setting it repaints.
+    void SetTitle(const QString &title);
+    const QString &Title() const { return m_title; }
+
     // The menu with its top-left corner at the row's bottom-left (keyboard navigation).
     void ShowContextMenu();
     // A new menu from MenuProvider, or nullptr when there is none or it is empty.
@@ -56,4 +66,5 @@ private:
     qreal m_radius;
     QColor m_background = Qt::transparent;
     QString m_toolTip;
+    QString m_title;
 };

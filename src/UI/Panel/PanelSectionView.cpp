@@ -17,6 +17,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QRegion>
@@ -24,6 +26,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 std::function<Qt::KeyboardModifiers()> PanelSectionView::ModifierSource;
 
@@ -33,25 +36,23 @@ constexpr qreal RowRadius = 6;
 constexpr qreal ItemsRadius = 8;
 constexpr int FadeMilliseconds = 150;
 
-// A child that only paints: it never takes the mouse or the focus, so rows and headers beneath get both.
-class PaintedView : public QWidget
+// The message of an empty section. It wraps rather than being cut: every first-run user reads it whole.
+class PlaceholderLabel : public QLabel
 {
 public:
-    explicit PaintedView(QWidget *parent)
-        : QWidget(parent)
+    PlaceholderLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+        : QLabel(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-    }
-
-    std::function<void(QPainter &)> Paint;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (Paint)
-            Paint(painter);
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setFont(font);
+        QPalette colors = palette();
+        colors.setColor(QPalette::WindowText, color);
+        setPalette(colors);
+        setText(text);
     }
 };
 
@@ -159,6 +160,8 @@ PanelSectionView::PanelSectionView(std::shared_ptr<PanelSectionDef> definition, 
     Header->setGeometry(0, 0, qRound(width), qRound(HeaderHeight));
     Header->PaintContent = [this](QPainter &painter) { PaintHeader(painter); };
     Header->Clicked = [this] { ToggleFromClick(); };
+    Header->IsExpandable = true;
+    NameHeader();
     if (!Def->HeaderActions.isEmpty()) {
         Header->MenuProvider = [this]() -> std::unique_ptr<PanelMenu> {
             auto menu = std::make_unique<PanelMenu>(ThemeService::Current().IsDark());
@@ -199,6 +202,14 @@ void PanelSectionView::SetExpanded(bool expanded, bool animate)
     ItemsView->setVisible(expanded);
     Header->IsHighlighted = expanded;
     Header->UpdateBackground();
+    NameHeader();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(Header, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     if (expanded)
         SetItemsOffset(HeaderHeight);
     else
@@ -206,6 +217,11 @@ void PanelSectionView::SetExpanded(bool expanded, bool animate)
     UpdateMask();
     if (expanded && animate)
         StartFade();
+}
+
+void PanelSectionView::NameHeader()
+{
+    Header->setAccessibleName(Def->Title + (IsExpanded ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
 }
 
 void PanelSectionView::StartFade()
@@ -303,6 +319,7 @@ void PanelSectionView::ReloadItems()
 
     Rows.clear();
     Items.clear();
+    m_titleWidths.clear();
     // The old rows may be running the very click that led here: they go once control returns to the loop.
     if (m_grid) {
         m_grid->hide();
@@ -311,6 +328,7 @@ void PanelSectionView::ReloadItems()
 
     PanelItemList items = Def->Items ? Def->Items() : PanelItemList();
     items.removeAll(nullptr);
+    m_built = items;
     RowMajor = Settings::SubsectionRowMajor();
     const SectionGeometry::Grid grid =
         SectionGeometry::ItemGrid(static_cast<int>(items.size()), SubColumns, RowMajor, TotalWidth, RowHeight);
@@ -328,23 +346,44 @@ void PanelSectionView::ReloadItems()
     auto *container = new QWidget(ItemsView);
     container->setFocusPolicy(Qt::NoFocus);
     container->hide();
-    container->setGeometry(SnappedToPixels(QRectF(0, 0, TotalWidth, ItemsHeight)));
     const PanelTheme theme = ThemeService::Current();
     const SystemColors colors(theme.IsDark());
+
+    // A placeholder that needs more lines than one makes its grid line taller; the lines below move down.
+    const auto lineOf = [&grid, this](qsizetype i) { return qRound(grid.CellOrigins[i].y() / RowHeight); };
+    QList<double> lineExtra(std::max(grid.Rows, 1), 0.0);
+    QHash<qsizetype, std::pair<PlaceholderLabel *, QRectF>> labels;
+    const QFont placeholderFont = PanelFont::Of(static_cast<float>(base - 1));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i]->IsPlaceholder)
+            continue;
+        const QPointF origin = grid.CellOrigins[i];
+        QRectF frame = SectionGeometry::PlaceholderFrame(origin.x(), origin.y(), grid.CellWidth, RowHeight, base);
+        auto *label = new PlaceholderLabel(OneLine(items[i]->Title), placeholderFont,
+                                           colors.TertiaryLabel.ToQColor(), container);
+        const double needed = label->heightForWidth(qFloor(frame.width()));
+        if (needed > frame.height()) {
+            lineExtra[lineOf(i)] = std::max(lineExtra[lineOf(i)], needed - frame.height());
+            frame.setHeight(needed);
+        }
+        labels.insert(i, { label, frame });
+    }
+    QList<double> lineShift(lineExtra.size(), 0.0);
+    for (qsizetype line = 1; line < lineExtra.size(); ++line)
+        lineShift[line] = lineShift[line - 1] + lineExtra[line - 1];
+    for (const double extra : std::as_const(lineExtra))
+        ItemsHeight += extra;
+    container->setGeometry(SnappedToPixels(QRectF(0, 0, TotalWidth, ItemsHeight)));
+
     for (qsizetype i = 0; i < items.size(); ++i) {
         const std::shared_ptr<PanelItem> &item = items[i];
-        const QPointF origin = grid.CellOrigins[i];
+        const double shift = lineShift[lineOf(i)];
         if (item->IsPlaceholder) {
-            auto *label = new PaintedView(container);
-            const QRectF frame = SectionGeometry::PlaceholderFrame(origin.x(), origin.y(), grid.CellWidth, RowHeight, base);
-            label->setGeometry(SnappedToPixels(frame));
-            const QString text = OneLine(item->Title);
-            const QFont font = PanelFont::Of(static_cast<float>(base - 1));
-            const QColor color = colors.TertiaryLabel.ToQColor();
-            const QRectF local(QPointF(0, 0), frame.size());
-            label->Paint = [text, font, color, local](QPainter &painter) { DrawLine(painter, local, text, font, color); };
+            const auto &[label, frame] = labels[i];
+            label->setGeometry(SnappedToPixels(frame.translated(0, shift)));
             continue;
         }
+        const QPointF origin = grid.CellOrigins[i] + QPointF(0, shift);
         HoverRowView *row = BuildItemRow(container, item, digits[i], origin.x(), origin.y(), grid.CellWidth);
         Rows.append(row);
         Items.append(item);
@@ -355,6 +394,49 @@ void PanelSectionView::ReloadItems()
     static_cast<ItemsBackgroundView *>(ItemsView)->Fill = theme.ItemsBackground().ToQColor();
     ItemsView->update();
     SetItemsOffset(ItemsOffset);
+}
+
+void PanelSectionView::DescribeRow(HoverRowView *row, const PanelItem &item, double titleWidth)
+{
+    const QFont titleFont = PanelFont::Of(static_cast<float>(PanelFont::BaseSize() - 0.5));
+    QString tip;
+    if (item.ToolTip)
+        tip = *item.ToolTip;
+    else if (QFontMetricsF(titleFont).horizontalAdvance(row->Title()) > titleWidth)
+        tip = item.Title;
+    row->SetToolTipText(SectionGeometry::ToolTipText(tip));
+    row->setAccessibleDescription(item.ToolTip ? SectionGeometry::ToolTipText(*item.ToolTip) : QString());
+}
+
+bool PanelSectionView::RefreshTitles()
+{
+    PanelItemList fresh = Def->Items ? Def->Items() : PanelItemList();
+    fresh.removeAll(nullptr);
+    const auto sameShape = [](const PanelItem &a, const PanelItem &b) {
+        return a.IsPlaceholder == b.IsPlaceholder && a.Symbol == b.Symbol && a.Dimmed == b.Dimmed
+            && a.Icon.cacheKey() == b.Icon.cacheKey() && a.InlineActions.size() == b.InlineActions.size()
+            && a.PreviewImagePath == b.PreviewImagePath && (!a.IsPlaceholder || a.Title == b.Title);
+    };
+    if (fresh.size() != m_built.size())
+        return false;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        if (!sameShape(*fresh[i], *m_built[i]))
+            return false;
+    }
+    m_built = fresh;
+    Items.clear();
+    for (const std::shared_ptr<PanelItem> &item : std::as_const(fresh)) {
+        if (!item->IsPlaceholder)
+            Items.append(item);
+    }
+    for (qsizetype i = 0; i < Rows.size(); ++i) {
+        const std::shared_ptr<PanelItem> item = Items[i];
+        HoverRowView *row = Rows[i];
+        row->SetTitle(OneLine(item->Title));
+        DescribeRow(row, *item, m_titleWidths.value(i));
+        ConnectRow(row, item);
+    }
+    return true;
 }
 
 void PanelSectionView::LayoutHeader()
@@ -405,13 +487,15 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
     row->setGeometry(SnappedToPixels(frames.Row));
 
     const QFont titleFont = PanelFont::Of(static_cast<float>(base - 0.5));
-    const QString title = OneLine(item->Title);
+    row->SetTitle(OneLine(item->Title));
     const QColor titleColor = (item->Dimmed ? colors.TertiaryLabel : colors.Label).ToQColor();
     const QColor iconTint = (item->Dimmed ? colors.TertiaryLabel : colors.SecondaryLabel).ToQColor();
     const qreal iconOpacity = item->Dimmed ? 0.5 : 1.0;
     const QIcon icon = item->Icon;
     const QString symbol = item->Symbol;
-    const PreparedLine titleLine(frames.Title, title, titleFont, titleColor);
+    // Laid out now, and again only when the row's title changes in place (a running countdown).
+    auto titleLine = std::make_shared<std::pair<QString, PreparedLine>>(
+        row->Title(), PreparedLine(frames.Title, row->Title(), titleFont, titleColor));
     const PreparedLine hintLine = frames.Hint ? PreparedLine(*frames.Hint, QString::number(digit), SystemFontOfSize(base - 3),
                                                              colors.TertiaryLabel.ToQColor(), Qt::AlignRight)
                                               : PreparedLine();
@@ -431,7 +515,9 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
             painter.restore();
         }
         hintLine.Draw(painter);
-        titleLine.Draw(painter);
+        if (titleLine->first != row->Title())
+            *titleLine = { row->Title(), PreparedLine(frames.Title, row->Title(), titleFont, titleColor) };
+        titleLine->second.Draw(painter);
     };
 
     for (qsizetype i = 0; i < item->InlineActions.size(); ++i) {
@@ -439,6 +525,7 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
         auto *button = new HoverRowView(RowRadius, row);
         button->setGeometry(SnappedToPixels(frames.Buttons[i]));
         button->SetToolTipText(action.Title);
+        button->setAccessibleName(action.Title);
         const QColor tint = colors.SecondaryLabel.ToQColor();
         button->PaintContent = [symbol = action.Symbol, tint](QPainter &painter) {
             const qreal ratio = SymbolIcons::PaintRatio(painter);
@@ -450,12 +537,8 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
         };
     }
 
-    QString tip;
-    if (item->ToolTip)
-        tip = *item->ToolTip;
-    else if (QFontMetricsF(titleFont).horizontalAdvance(title) > frames.Title.width())
-        tip = item->Title;
-    row->SetToolTipText(SectionGeometry::ToolTipText(tip));
+    m_titleWidths.append(frames.Title.width());
+    DescribeRow(row, *item, frames.Title.width());
 
     if (item->PreviewImagePath) {
         const QString path = *item->PreviewImagePath;
@@ -466,25 +549,31 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
                 ImagePreviewPanel::Hide();
         };
     }
-    row->Clicked = [this, item] { RunItem(item); };
-    if (!item->ContextMenu.isEmpty()) {
-        row->MenuProvider = [this, item]() -> std::unique_ptr<PanelMenu> {
-            auto menu = std::make_unique<PanelMenu>(ThemeService::Current().IsDark());
-            for (const PanelMenuEntry &entry : item->ContextMenu) {
-                const bool staysOpen = item->StayOpenTitles.contains(entry.Title);
-                menu->Add(entry.Title, [this, action = entry.Action, staysOpen] {
-                    InvokeIfSet(action);
-                    if (staysOpen) {
-                        ReloadItems();
-                        InvokeIfSet(LayoutChanged);
-                    } else {
-                        InvokeIfSet(HideRequested);
-                    }
-                });
-            }
-            return menu;
-        };
-    }
+    ConnectRow(row, item);
     row->UpdateBackground();
     return row;
+}
+
+void PanelSectionView::ConnectRow(HoverRowView *row, const std::shared_ptr<PanelItem> &item)
+{
+    row->Clicked = [this, item] { RunItem(item); };
+    row->MenuProvider = nullptr;
+    if (item->ContextMenu.isEmpty())
+        return;
+    row->MenuProvider = [this, item]() -> std::unique_ptr<PanelMenu> {
+        auto menu = std::make_unique<PanelMenu>(ThemeService::Current().IsDark());
+        for (const PanelMenuEntry &entry : item->ContextMenu) {
+            const bool staysOpen = item->StayOpenTitles.contains(entry.Title);
+            menu->Add(entry.Title, [this, action = entry.Action, staysOpen] {
+                InvokeIfSet(action);
+                if (staysOpen) {
+                    ReloadItems();
+                    InvokeIfSet(LayoutChanged);
+                } else {
+                    InvokeIfSet(HideRequested);
+                }
+            });
+        }
+        return menu;
+    };
 }

@@ -63,6 +63,10 @@ public:
     void SetLayout(double totalWidth, double headerX, double headerWidth, int itemColumns);
     void SetItemsOffset(double offset);
     void ReloadItems();
+    // Asks the builder again and, when the items keep the rows' shape (count, symbols, icons, buttons), gives
+    // the rows their new titles in place: hover, keyboard focus and layout stay. False when the shape changed;
+    // then nothing was touched.
+    bool RefreshTitles();
 
     struct Title
     {
@@ -78,9 +82,16 @@ private:
     HoverRowView *BuildItemRow(QWidget *grid, const std::shared_ptr<PanelItem> &item, int digit, double x, double y,
                                double cellWidth);
     void PaintHeader(QPainter &painter);
+    void NameHeader();
+    // The row's click and context menu run this item.
+    void ConnectRow(HoverRowView *row, const std::shared_ptr<PanelItem> &item);
+    void DescribeRow(HoverRowView *row, const PanelItem &item, double titleWidth);
     void UpdateMask();
     void StartFade();
 
     QPointer<QWidget> m_grid;
+    // The items of the last build, placeholders included, and the title width of each row.
+    PanelItemList m_built;
+    QList<double> m_titleWidths;
     bool m_showHints = false;
 };

@@ -100,6 +100,8 @@ PopupPanel::PopupPanel(std::shared_ptr<PanelScheduler> scheduler, std::unique_pt
     View->ContentSizeChanged = [this] { OnContentSizeChanged(); };
     View->KeepOpenRequested = [this] { KeepOpen(); };
     View->PinFrontRequested = [this] { PinFront(); };
+    View->PromptStarted = [this] { HoldForPrompt(); };
+    View->PromptEnded = [this] { EndPromptHold(); };
     resize(WindowSize());
     OnContentSizeChanged();
 
@@ -292,6 +294,29 @@ void PopupPanel::PinFront()
         TakeKeyboard();
         SuppressHide = false;
     });
+}
+
+void PopupPanel::HoldForPrompt()
+{
+    if (!isVisible())
+        return;
+    // A new generation: a pin's pending end or a running fade must not undo the hold.
+    ++ShowGeneration;
+    StopAnimations();
+    SuppressHide = true;
+    m_promptHeld = true;
+    // The question needs the keys.
+    ReleaseKeyboardGrab();
+}
+
+void PopupPanel::EndPromptHold()
+{
+    if (!m_promptHeld)
+        return;
+    m_promptHeld = false;
+    SuppressHide = false;
+    if (isVisible())
+        KeepOpen();
 }
 
 void PopupPanel::HideNow()

@@ -52,6 +52,10 @@ public:
     void HideAnimated();
     void KeepOpen();
     void PinFront();
+    // A question asked from the panel: the panel stays on screen, pinned, while it runs, and takes the keyboard
+    // back once it is answered.
+    void HoldForPrompt();
+    void EndPromptHold();
     void ReresolveHitTest();
     // p in logical screen coordinates.
     bool ShouldRedirectClickAt(QPointF p) const;
@@ -111,6 +115,7 @@ private:
     bool m_focusSettling = false;
     int m_takeCount = 0;
     bool m_hiding = false;
+    bool m_promptHeld = false;
     bool m_keyboardGrabbed = false;
     // Present once this show needed the grab: menus and dialogs of ours are then watched.
     QObject *m_popupWatch = nullptr;

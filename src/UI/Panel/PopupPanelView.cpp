@@ -19,6 +19,7 @@
 #include "UI/Widgets/SystemColors.h"
 #include "platform/MainThread.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -54,6 +55,7 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
 {
     setGeometry(0, 0, 280, 10);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Tavrenk"));
     PopupMenu = [](PanelMenu &menu, QPoint globalPosition) { menu.Exec(globalPosition); };
     UserWidth = PanelLayout::SaneUserSize(Settings::PanelUserWidth(), PanelLayout::MaxWidth);
     UserHeight = PanelLayout::SaneUserSize(Settings::PanelUserHeight(), PanelLayout::MaxHeight);
@@ -64,6 +66,8 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
     Rail->LayoutChanged = [this] { Relayout(); };
     Rail->FavoritesChanged = Forwarder(KeepOpenRequested);
     Rail->PreferencesRequested = Forwarder(PreferencesRequested);
+    Rail->PromptStarted = Forwarder(PromptStarted);
+    Rail->PromptEnded = Forwarder(PromptEnded);
     SectionsView = new QWidget(this);
     SectionsView->setFocusPolicy(Qt::NoFocus);
 
@@ -111,6 +115,7 @@ void PopupPanelView::OnPanelDataChanged()
         });
         return;
     }
+    RefreshCountdownWhileVisible();
     if (m_rebuildTimer)
         m_rebuildTimer->Cancel();
     m_rebuildTimer = m_scheduler->After(RebuildDebounceMs, this, [this] {
@@ -124,6 +129,24 @@ bool PopupPanelView::IsDirty(const PanelSectionView *section) const
     const int kind = int(section->Def->Kind);
     const auto seen = SeenVersions.constFind(kind);
     return seen == SeenVersions.constEnd() || *seen != PanelData::VersionOf(kind);
+}
+
+void PopupPanelView::RefreshCountdownWhileVisible()
+{
+    // An open panel is otherwise rebuilt only when it shows next; the countdown's text must count meanwhile.
+    if (!window() || !window()->isVisible())
+        return;
+    for (PanelSectionView *section : std::as_const(ShownSections)) {
+        if (section->Def->Kind != PanelSectionKind::Timer || !IsDirty(section))
+            continue;
+        const int version = PanelData::VersionOf(section->Def->Kind);
+        SeenVersions.insert(int(section->Def->Kind), version);
+        // A new state (paused, ended) brings other rows: only then is the section rebuilt and laid out.
+        if (!section->RefreshTitles()) {
+            section->ReloadItems();
+            Relayout();
+        }
+    }
 }
 
 void PopupPanelView::RebuildNextDirtySection()
@@ -432,8 +455,14 @@ void PopupPanelView::ApplyFocus(int index)
     }
     FocusIndex = index >= 0 && index < Focusables.size() ? index : -1;
     if (FocusIndex >= 0) {
-        Focusables[FocusIndex].Row->IsFocused = true;
-        Focusables[FocusIndex].Row->UpdateBackground();
+        HoverRowView *row = Focusables[FocusIndex].Row;
+        row->IsFocused = true;
+        row->UpdateBackground();
+        // The keyboard focus stays with this view; a screen reader follows the row the user moved to.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 

@@ -62,6 +62,8 @@ public:
     std::function<void()> PreferencesRequested;
     std::function<void()> KeepOpenRequested;
     std::function<void()> PinFrontRequested;
+    std::function<void()> PromptStarted;
+    std::function<void()> PromptEnded;
     // Opens a context menu from the keyboard and waits for it to close; by default the menu's own modal loop.
     // Tests put an observer here, since a modal loop would hold them up.
     std::function<void(PanelMenu &menu, QPoint globalPosition)> PopupMenu;
@@ -91,6 +93,7 @@ protected:
 private:
     void ApplyThemeIfChanged();
     void RebuildNextDirtySection();
+    void RefreshCountdownWhileVisible();
     bool IsDirty(const PanelSectionView *section) const;
     void ApplyRailImage(const QString &name);
     void MoveFocus(int d);

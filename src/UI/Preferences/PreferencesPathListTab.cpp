@@ -43,13 +43,7 @@ struct PathList
 
     void Add()
     {
-        DialogService::FileChoice choice;
-        choice.Mode = Options.PickFolders ? DialogService::FileMode::Directory : DialogService::FileMode::ExistingFiles;
-        choice.Multiple = true;
-        choice.AcceptLabel = QStringLiteral("Add");
-        choice.StartFolder = Options.StartFolder;
-        choice.NameFilters = Options.NameFilters;
-        const std::optional<QStringList> chosen = DialogService::Shared().ChoosePaths(choice);
+        const std::optional<QStringList> chosen = Choose();
         if (!chosen)
             return;
         for (const QString &path : *chosen) {
@@ -59,6 +53,24 @@ struct PathList
             Paths.append(path);
         }
         Persist();
+    }
+
+    std::optional<QStringList> Choose() const
+    {
+        if (Options.PickApplications) {
+            DialogService::AppChoice choice;
+            choice.Title = Options.ChooserTitle;
+            choice.AcceptLabel = QStringLiteral("Add");
+            choice.Multiple = true;
+            return DialogService::Shared().ChooseApplications(choice);
+        }
+        DialogService::FileChoice choice;
+        choice.Title = Options.ChooserTitle;
+        choice.Mode = Options.PickFolders ? DialogService::FileMode::Directory : DialogService::FileMode::ExistingFiles;
+        choice.Multiple = true;
+        choice.AcceptLabel = QStringLiteral("Add");
+        choice.StartFolder = Options.StartFolder;
+        return DialogService::Shared().ChoosePaths(choice);
     }
 
     void RemoveSelected()
@@ -87,7 +99,9 @@ FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions
     list->Source->Rows = [list = list.get()] {
         QList<TwoColumnTableSource::Row> rows;
         for (const QString &path : list->Paths)
-            rows.append({ PreferencesControls::DisplayNameOfPath(path), path });
+            rows.append({ list->Options.DisplayName ? list->Options.DisplayName(path)
+                                                    : PreferencesControls::DisplayNameOfPath(path),
+                          path });
         return rows;
     };
     list->Table = PreferencesControls::MakeListTable(view, prefix + QStringLiteral("table"), list->Source,

@@ -15,6 +15,7 @@
 #include "UI/Widgets/WindowFonts.h"
 #include "platform/Fonts.h"
 #include "platform/MainThread.h"
+#include "platform/Workspace.h"
 
 #include <QCursor>
 #include <QDir>
@@ -66,6 +67,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     folders.PickFolders = true;
     folders.AddTitle = QStringLiteral("Add Folder…");
     folders.StartFolder = QDir::homePath();
+    folders.ChooserTitle = QStringLiteral("Add Folder");
     folders.FolderOptions = true;
     folders.ReloadLabel = QStringLiteral("Folders");
     AddTab(QStringLiteral("Folders"), BuildPathListTab(folders));
@@ -73,9 +75,10 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     apps.Loader = &Settings::ListApps;
     apps.Saver = &Settings::SetListApps;
     apps.AddTitle = QStringLiteral("Add App…");
-    // Applications are desktop entries; this is where the system installs them.
-    apps.StartFolder = QStringLiteral("/usr/share/applications");
-    apps.NameFilters = { QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)") };
+    apps.ChooserTitle = QStringLiteral("Add App");
+    apps.PickApplications = true;
+    // A desktop entry is known by its Name=, not its file name.
+    apps.DisplayName = [](const QString &path) { return Workspace::Shared().AppDisplayName(path); };
     apps.ReloadLabel = QStringLiteral("Apps");
     AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
     AddTab(QStringLiteral("Files"), BuildFilesTab());

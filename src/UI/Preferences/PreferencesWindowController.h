@@ -103,8 +103,12 @@ public:
         QString AddTitle;
         // Empty: the chooser's own choice.
         QString StartFolder;
-        // Empty: every file.
-        QStringList NameFilters;
+        // The chooser's caption; empty: its own.
+        QString ChooserTitle;
+        // The chooser of installed applications instead of a file chooser.
+        bool PickApplications = false;
+        // The Name column of a path; unset: its last component.
+        std::function<QString(const QString &)> DisplayName;
         // The Trash and file-browser boxes with their notes.
         bool FolderOptions = false;
         // Empty: the tab is never reloaded.

@@ -108,6 +108,12 @@ public:
         return ChosenFolder;
     }
 
+    std::optional<QStringList> ChooseApplications(const AppChoice &choice) override
+    {
+        AppChoices.append(choice);
+        return ChosenApps;
+    }
+
     QList<Alert> Alerts;
     int Answer = FirstButton;
     // Runs while the alert is up, e.g. to type into its accessory.
@@ -119,4 +125,6 @@ public:
     QList<FileChoice> FolderChoices;
     std::optional<QString> ChosenFile;
     std::optional<QString> ChosenFolder;
+    QList<AppChoice> AppChoices;
+    std::optional<QStringList> ChosenApps;
 };
