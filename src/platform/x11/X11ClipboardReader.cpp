@@ -455,8 +455,17 @@ private:
             return converted;
         }
 
-        // INCR: deleting the announcement asks for the first piece; an empty piece ends the transfer.
-        xcb_delete_property(m_connection, m_window, m_property);
+        // INCR: the announcement is a lower bound of the size; deleting it asks for the first piece, and an empty
+        // piece ends the transfer.
+        QByteArray announced;
+        if (!TakeProperty(announced) || announced.size() < 4) {
+            converted.Result = Outcome::Refused;
+            return converted;
+        }
+        if (qsizetype(*reinterpret_cast<const uint32_t *>(announced.constData())) > limit) {
+            converted.Result = Outcome::TooLarge;
+            return converted;
+        }
         xcb_flush(m_connection);
         for (;;) {
             if (!WaitForNewValue(deadline(), converted.Result))
