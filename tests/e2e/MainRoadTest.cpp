@@ -182,3 +182,63 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
         EXPECT_FALSE(output.contains(bad)) << output.constData();
     XCloseDisplay(display);
 }
+
+// A clipboard owner that never answers, and takes the clipboard again every second, cannot hold the panel back.
+TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
+{
+    Settings::SetWelcomeShown(true);
+    ASSERT_TRUE(UserDefaults::Standard().Synchronize());
+
+    XvfbServer xvfb(1280, 800);
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = xvfb.Display().toStdString();
+    Display *display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
+    ASSERT_NE(display, nullptr);
+    XTestDriver hand(xvfb.Display());
+    QuietOpenbox wm;
+    ASSERT_TRUE(wm.Start(environment));
+
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+    const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
+    const auto copy = [&](const QString &name, const QByteArray &text) {
+        const QString path = home.Home() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        auto owner = std::make_unique<LineProcess>();
+        EXPECT_TRUE(owner->Start(ClipOwner::HelperPath("clip_owner"), { "own", "text/plain;charset=utf-8", path },
+                                 environment));
+        EXPECT_TRUE(owner->WaitForLine("^ready"));
+        return owner;
+    };
+    auto before = copy("before.txt", "before");
+    ASSERT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "before"; }, 20s)) << app.Output().constData();
+
+    LineProcess silent;
+    ASSERT_TRUE(silent.Start(ClipOwner::HelperPath("hostile_clip_owner"), { "silent" }, environment));
+    ASSERT_TRUE(silent.WaitForLine("^ready$"));
+    const long pid = static_cast<long>(app.Pid());
+    for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(press);
+        const int x = 300 + press * 200, y = 300;
+        hand.MoveTo(x, y);
+        hand.Button(3, true);
+        EXPECT_TRUE(WaitUntil([&] { return ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 1500ms))
+            << app.Output().constData();
+        hand.Button(3, false);
+        hand.Key("Escape", true);
+        hand.Key("Escape", false);
+        ASSERT_TRUE(WaitUntil([&] { return !ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 5s));
+    }
+    silent.Stop();
+
+    auto after = copy("after.txt", "after");
+    EXPECT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "after"; }, 10s)) << app.Output().constData();
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.WaitForExit(3s), 0);
+    XCloseDisplay(display);
+}
