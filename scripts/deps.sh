@@ -17,7 +17,7 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-pulseaudio fonts-dejavu-extra
   # Tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox picom dbus pulseaudio x11-utils
-  fonts-dejavu-core locales
+  fonts-dejavu-core locales xterm lxterminal
 )
 
 missing=()
