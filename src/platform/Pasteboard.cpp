@@ -35,7 +35,7 @@ const QString TiffMime = QStringLiteral("image/tiff");
 class ReadContents final : public PasteboardContents
 {
 public:
-    explicit ReadContents(std::shared_ptr<const X11ClipboardSnapshot> snapshot)
+    explicit ReadContents(std::shared_ptr<const ClipboardSnapshot> snapshot)
         : m_snapshot(std::move(snapshot))
     {
     }
@@ -51,25 +51,50 @@ public:
     std::optional<QString> Text() override { return m_snapshot->Text; }
 
 private:
-    std::shared_ptr<const X11ClipboardSnapshot> m_snapshot;
+    std::shared_ptr<const ClipboardSnapshot> m_snapshot;
 };
+
+// A clipboard held inside this process (Qt's offscreen platform), read by the same rules as the X clipboard.
+ClipboardSnapshot SnapshotOfMime(const QMimeData *mime)
+{
+    if (!mime)
+        return {};
+    const auto read = [mime](const QString &target, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
+        ClipboardSnapshot::Transfer transfer;
+        if (!mime->hasFormat(target))
+            return transfer;
+        transfer.Data = mime->data(target);
+        const bool fits = transfer.Data.size() <= limit && (!wanted || wanted(transfer.Data));
+        transfer.Result = fits ? ClipboardSnapshot::Outcome::Done : ClipboardSnapshot::Outcome::TooLarge;
+        return transfer;
+    };
+    return ClipboardSnapshot::Take(mime->formats(), read).value_or(ClipboardSnapshot());
+}
 
 class DesktopPasteboard final : public Pasteboard
 {
 public:
     explicit DesktopPasteboard(QClipboard *clipboard)
         : m_clipboard(clipboard)
-        // Only on X11 is there a display to read; elsewhere (offscreen) only the program's own writes are known.
-        , m_reader(QGuiApplication::platformName() == QLatin1String("xcb") ? X11ClipboardReader::Connection::Display
-                                                                          : X11ClipboardReader::Connection::None)
+        , m_reader(IsX11() ? X11ClipboardReader::Connection::Display : X11ClipboardReader::Connection::None)
     {
+        // Without X the clipboard lives in this process: reading it cannot wait on anyone.
+        if (IsX11())
+            return;
+        const auto count = [this] { m_reader.CountKnownChange(SnapshotOfMime(m_clipboard->mimeData(QClipboard::Clipboard))); };
+        QObject::connect(clipboard, &QClipboard::changed, &m_context, [this, count](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard && !m_writing)
+                count();
+        });
+        // What was copied before this pasteboard existed is its first change.
+        count();
     }
 
     int64_t ChangeCount() const override { return m_reader.ChangeCount(); }
 
     std::shared_ptr<PasteboardContents> ContentsOf(int64_t changeCount, std::chrono::milliseconds wait) override
     {
-        std::shared_ptr<const X11ClipboardSnapshot> snapshot = m_reader.Snapshot(changeCount, wait);
+        std::shared_ptr<const ClipboardSnapshot> snapshot = m_reader.Snapshot(changeCount, wait);
         return snapshot ? std::make_shared<ReadContents>(std::move(snapshot)) : nullptr;
     }
 
@@ -93,17 +118,17 @@ public:
         auto *mime = new QMimeData;
         mime->setText(text);
         // One setMimeData replaces everything: clearing first would move the count a second time.
-        m_clipboard->setMimeData(mime, QClipboard::Clipboard);
-        X11ClipboardSnapshot written;
+        SetClipboard(mime);
+        ClipboardSnapshot written;
         written.Types = { PlainTextType };
         written.Text = text;
-        m_reader.CountOwnWrite(std::move(written));
+        m_reader.CountKnownChange(std::move(written));
     }
 
     void WriteData(const QList<QPair<QString, QByteArray>> &items) override
     {
         auto *mime = new QMimeData;
-        X11ClipboardSnapshot written;
+        ClipboardSnapshot written;
         for (const auto &[type, data] : items) {
             written.Types.append(type);
             if (type == PlainTextType) {
@@ -119,8 +144,8 @@ public:
                 mime->setData(type, data);
             }
         }
-        m_clipboard->setMimeData(mime, QClipboard::Clipboard);
-        m_reader.CountOwnWrite(std::move(written));
+        SetClipboard(mime);
+        m_reader.CountKnownChange(std::move(written));
     }
 
     void WriteMouseSelectionText(const QString &text) override
@@ -131,6 +156,15 @@ public:
     }
 
 private:
+    static bool IsX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+    void SetClipboard(QMimeData *mime)
+    {
+        m_writing = true;
+        m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+        m_writing = false;
+    }
+
     // The contents of the current change, waiting for its read; a change overtaken meanwhile is skipped.
     std::shared_ptr<PasteboardContents> Current()
     {
@@ -140,12 +174,14 @@ private:
             if (std::shared_ptr<PasteboardContents> contents = ContentsOf(count, wait))
                 return contents;
             if (ChangeCount() == count)
-                return std::make_shared<ReadContents>(std::make_shared<const X11ClipboardSnapshot>());
+                return std::make_shared<ReadContents>(std::make_shared<const ClipboardSnapshot>());
         }
     }
 
     QClipboard *m_clipboard;
     X11ClipboardReader m_reader;
+    QObject m_context;
+    bool m_writing = false;
 };
 
 // Without a GUI application there is no clipboard: nothing to read, writes go nowhere.

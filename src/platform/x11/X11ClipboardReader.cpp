@@ -1,11 +1,8 @@
 #include "platform/x11/X11ClipboardReader.h"
 
-#include "platform/Pasteboard.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -32,76 +29,13 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 using Event = Reply<xcb_generic_event_t>;
 
-// A password manager's hint is a word or two; a target list a few hundred atoms.
-constexpr qsizetype HintLimit = 64;
+// A target list is a few hundred atoms.
 constexpr qsizetype TargetsLimit = 64 * 1024;
 // Large properties are fetched in pieces, so one reply never holds a whole big transfer twice.
 constexpr uint32_t PieceLongs = 1024 * 1024;
 
-const QString PngMime = QStringLiteral("image/png");
-const QString TiffMime = QStringLiteral("image/tiff");
-const QString UriListMime = QStringLiteral("text/uri-list");
-// The mark Linux password managers put beside a copied secret.
-const QString PasswordHintMime = QStringLiteral("x-kde-passwordManagerHint");
-// In the order they are preferred; STRING is Latin-1, the others UTF-8.
-const QStringList TextTargets { QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
-                                QStringLiteral("text/plain"), QStringLiteral("STRING") };
-
-bool IsHousekeeping(const QString &target)
-{
-    // Selection protocol targets, and the picture format Qt adds on its own, carry no content.
-    static const QStringList Targets { QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
-                                       QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"),
-                                       QStringLiteral("application/x-qt-image") };
-    return Targets.contains(target);
-}
-
-bool IsPlainText(const QString &target)
-{
-    static const QStringList Legacy { QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"), QStringLiteral("TEXT"),
-                                      QStringLiteral("COMPOUND_TEXT") };
-    return target == QLatin1String("text/plain") || target.startsWith(QLatin1String("text/plain;"))
-        || Legacy.contains(target);
-}
-
-// The file: URLs of a text/uri-list body (RFC 2483: CRLF lines, "#" comments), in order.
-QStringList FileUrlsOfUriList(const QByteArray &body)
-{
-    QStringList urls;
-    for (const QByteArray &rawLine : body.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        // A browser's copied link is offered as a URI list too; only files count.
-        if (line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-            urls.append(line);
-    }
-    return urls;
-}
-
-// False once the header shows more pixels than the bound; the decoder never sees such a picture.
-bool PictureHeaderPasses(const QByteArray &head, bool &sizeKnown)
-{
-    if (sizeKnown)
-        return true;
-    QBuffer buffer;
-    buffer.setData(head);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return true;
-    sizeKnown = true;
-    return qint64(size.width()) * size.height() <= X11ClipboardReader::PixelLimit;
-}
-
-enum class Outcome { Done, Refused, TimedOut, TooLarge, Interrupted };
-
-struct Converted
-{
-    Outcome Result = Outcome::Refused;
-    QByteArray Data;
-};
+using Outcome = ClipboardSnapshot::Outcome;
+using Converted = ClipboardSnapshot::Transfer;
 
 }
 
@@ -151,7 +85,7 @@ public:
     }
 
     // The snapshot of change `count`; none when a newer change, a stop or the connection's end interrupted it.
-    std::optional<X11ClipboardSnapshot> Read(int64_t count)
+    std::optional<ClipboardSnapshot> Read(int64_t count)
     {
         m_reading = count;
         const Clock::time_point readEnd = Clock::now() + ReadDeadline;
@@ -166,88 +100,24 @@ public:
             m_window = XCB_NONE;
         });
 
-        X11ClipboardSnapshot snapshot;
-        snapshot.ChangeCount = count;
         const Converted targets = Convert(m_targets, TargetsLimit, readEnd);
         if (targets.Result == Outcome::Interrupted)
             return std::nullopt;
         if (targets.Result != Outcome::Done) {
-            Explain(targets.Result, QStringLiteral("TARGETS"));
-            return snapshot;
+            if (targets.Result == Outcome::TimedOut)
+                qCInfo(lcClipboard) << "The clipboard owner did not answer in time; not recorded";
+            ClipboardSnapshot unread;
+            unread.ChangeCount = count;
+            return unread;
         }
-        const QHash<QString, xcb_atom_t> offered = TargetNames(targets.Data);
-        snapshot.Types = TypesOf(offered.keys());
-
-        const auto readTarget = [&](const QString &name, qsizetype limit,
-                                    const std::function<bool(const QByteArray &)> &wanted = {}) -> std::optional<Converted> {
-            Converted converted = Convert(offered.value(name), limit, readEnd, wanted);
-            if (converted.Result == Outcome::Interrupted)
-                return std::nullopt;
-            if (converted.Result != Outcome::Done)
-                Explain(converted.Result, name);
-            return converted;
-        };
-
-        if (offered.contains(PasswordHintMime)) {
-            const std::optional<Converted> hint = readTarget(PasswordHintMime, HintLimit);
-            if (!hint)
-                return std::nullopt;
-            // A hint that cannot be read is taken for a secret: a password must never be recorded.
-            const QByteArray value = hint->Data.trimmed();
-            if (hint->Result != Outcome::Done || value.isEmpty() || value == "secret")
-                snapshot.Types.append(Pasteboard::ConcealedType);
-        }
-        if (snapshot.Types.contains(Pasteboard::ConcealedType) || snapshot.Types.contains(Pasteboard::TransientType))
-            return snapshot;
-
-        if (offered.contains(UriListMime)) {
-            const std::optional<Converted> list = readTarget(UriListMime, TextLimit);
-            if (!list)
-                return std::nullopt;
-            if (list->Result != Outcome::Done)
-                return snapshot;
-            snapshot.FileUrls = FileUrlsOfUriList(list->Data);
-            if (!snapshot.FileUrls.isEmpty())
-                return snapshot;
-        }
-
-        for (const QString &mime : { PngMime, TiffMime }) {
-            if (!offered.contains(mime))
-                continue;
-            bool sizeKnown = false;
-            const std::optional<Converted> picture = readTarget(
-                mime, PictureLimit, [&sizeKnown](const QByteArray &head) { return PictureHeaderPasses(head, sizeKnown); });
-            if (!picture)
-                return std::nullopt;
-            if (picture->Result == Outcome::TooLarge || picture->Result == Outcome::TimedOut)
-                return snapshot;
-            if (picture->Result == Outcome::Done && !picture->Data.isEmpty()) {
-                snapshot.PictureType = mime == PngMime ? Pasteboard::PngType : Pasteboard::TiffType;
-                snapshot.Picture = picture->Data;
-                return snapshot;
-            }
-        }
-
-        for (const QString &name : TextTargets) {
-            const auto found = std::find_if(offered.keyBegin(), offered.keyEnd(), [&](const QString &target) {
-                return target.compare(name, Qt::CaseInsensitive) == 0;
+        QStringList names;
+        const QHash<QString, xcb_atom_t> offered = TargetNames(targets.Data, names);
+        std::optional<ClipboardSnapshot> snapshot = ClipboardSnapshot::Take(
+            names, [&](const QString &name, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
+                return Convert(offered.value(name), limit, readEnd, wanted);
             });
-            if (found == offered.keyEnd())
-                continue;
-            const std::optional<Converted> text = readTarget(*found, TextLimit);
-            if (!text)
-                return std::nullopt;
-            if (text->Result == Outcome::Refused)
-                continue;
-            if (text->Result == Outcome::Done) {
-                QByteArray bytes = text->Data;
-                // Some owners count the C string's terminator in.
-                if (bytes.endsWith('\0'))
-                    bytes.chop(1);
-                snapshot.Text = name == QLatin1String("STRING") ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-            }
-            break;
-        }
+        if (snapshot)
+            snapshot->ChangeCount = count;
         return snapshot;
     }
 
@@ -259,9 +129,10 @@ private:
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
-    QHash<QString, xcb_atom_t> TargetNames(const QByteArray &data)
+    // The targets by name; `names` gets them in the owner's order.
+    QHash<QString, xcb_atom_t> TargetNames(const QByteArray &data, QStringList &names)
     {
-        QHash<QString, xcb_atom_t> names;
+        QHash<QString, xcb_atom_t> atomsByName;
         const auto *atoms = reinterpret_cast<const xcb_atom_t *>(data.constData());
         const qsizetype count = data.size() / qsizetype(sizeof(xcb_atom_t));
         std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
@@ -278,42 +149,12 @@ private:
         }
         for (qsizetype i = 0; i < count; ++i) {
             const QString name = m_atomNames.value(atoms[i]);
-            if (!name.isEmpty())
-                names.insert(name, atoms[i]);
+            if (!name.isEmpty() && !atomsByName.contains(name)) {
+                atomsByName.insert(name, atoms[i]);
+                names.append(name);
+            }
         }
-        return names;
-    }
-
-    static QStringList TypesOf(const QStringList &targets)
-    {
-        QStringList types;
-        const auto add = [&types](const QString &type) {
-            if (!types.contains(type))
-                types.append(type);
-        };
-        for (const QString &target : targets) {
-            if (IsHousekeeping(target))
-                continue;
-            if (IsPlainText(target))
-                add(Pasteboard::PlainTextType);
-            else if (target == PngMime)
-                add(Pasteboard::PngType);
-            else if (target == TiffMime)
-                add(Pasteboard::TiffType);
-            else if (target == UriListMime)
-                add(Pasteboard::FileUrlType);
-            else
-                add(target);
-        }
-        return types;
-    }
-
-    static void Explain(Outcome outcome, const QString &target)
-    {
-        if (outcome == Outcome::TooLarge)
-            qCInfo(lcClipboard) << "Clipboard content" << target << "is larger than the history records; not recorded";
-        else if (outcome == Outcome::TimedOut)
-            qCInfo(lcClipboard) << "The clipboard owner did not deliver" << target << "in time; not recorded";
+        return atomsByName;
     }
 
     bool Interrupted(int64_t count) const
@@ -564,8 +405,8 @@ void X11ClipboardReader::ThreadMain()
             m_session->WaitForActivity(count);
             continue;
         }
-        if (std::optional<X11ClipboardSnapshot> snapshot = m_session->Read(count))
-            Publish(std::make_shared<const X11ClipboardSnapshot>(std::move(*snapshot)));
+        if (std::optional<ClipboardSnapshot> snapshot = m_session->Read(count))
+            Publish(std::make_shared<const ClipboardSnapshot>(std::move(*snapshot)));
     }
     if (m_stop.load())
         return;
@@ -581,7 +422,7 @@ void X11ClipboardReader::ThreadMain()
         lost();
 }
 
-void X11ClipboardReader::Publish(std::shared_ptr<const X11ClipboardSnapshot> snapshot)
+void X11ClipboardReader::Publish(std::shared_ptr<const ClipboardSnapshot> snapshot)
 {
     std::vector<std::function<void()>> handlers;
     {
@@ -598,18 +439,18 @@ void X11ClipboardReader::Publish(std::shared_ptr<const X11ClipboardSnapshot> sna
         handler();
 }
 
-void X11ClipboardReader::CountOwnWrite(X11ClipboardSnapshot written)
+void X11ClipboardReader::CountKnownChange(ClipboardSnapshot contents)
 {
     {
         std::lock_guard lock(m_mutex);
-        written.ChangeCount = m_count.fetch_add(1) + 1;
+        contents.ChangeCount = m_count.fetch_add(1) + 1;
     }
     // Wakes a read of an older change, which is of no use now.
     Wake();
-    Publish(std::make_shared<const X11ClipboardSnapshot>(std::move(written)));
+    Publish(std::make_shared<const ClipboardSnapshot>(std::move(contents)));
 }
 
-std::shared_ptr<const X11ClipboardSnapshot> X11ClipboardReader::Snapshot(int64_t changeCount,
+std::shared_ptr<const ClipboardSnapshot> X11ClipboardReader::Snapshot(int64_t changeCount,
                                                                          std::chrono::milliseconds wait)
 {
     std::unique_lock lock(m_mutex);
@@ -621,7 +462,7 @@ std::shared_ptr<const X11ClipboardSnapshot> X11ClipboardReader::Snapshot(int64_t
         return m_snapshot;
     if (m_count.load() == changeCount && !IsReading()) {
         // Nothing will ever read it: a change without content.
-        auto empty = std::make_shared<X11ClipboardSnapshot>();
+        auto empty = std::make_shared<ClipboardSnapshot>();
         empty->ChangeCount = changeCount;
         return empty;
     }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include "platform/ClipboardSnapshot.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,27 +13,13 @@
 #include <optional>
 #include <thread>
 
-// What one change of CLIPBOARD held, as far as the clipboard history reads it: the types on offer (in the
-// program's names, see Pasteboard.h) and the content of the one type the history takes, chosen by its rules
-// (file URLs, else a picture, PNG before TIFF, else plain text). Concealed and transient content carries its
-// types only. An owner that did not answer in time, or content past the size bound, leaves no content.
-struct X11ClipboardSnapshot
-{
-    int64_t ChangeCount = 0;
-    QStringList Types;
-    QStringList FileUrls;
-    QString PictureType;
-    std::optional<QByteArray> Picture;
-    std::optional<QString> Text;
-};
-
 // Reads CLIPBOARD on a thread of its own with its own xcb connection, so that no other client can make the GUI
 // thread wait. XFixes selection-owner events move the change count; each change is read once: TARGETS, then the
 // one target the history needs, each conversion bounded by ConversionDeadline and the whole read by
 // ReadDeadline, INCR transfers included. A newer change abandons a running read. Content past the size bounds
 // is abandoned while it arrives, never buffered whole.
 //
-// The program's own writes do not go through X: the pasteboard hands them in (CountOwnWrite), they count at
+// The program's own writes do not go through X: the pasteboard hands them in (CountKnownChange), they count at
 // once and their snapshot is what was written; the owner events of the process's own Qt connection are skipped
 // so that nothing counts twice.
 //
@@ -56,12 +40,12 @@ public:
     bool IsReading() const { return m_thread.joinable() && !m_lost.load(); }
 
     int64_t ChangeCount() const { return m_count.load(); }
-    // The process wrote the clipboard: the count moves now, and `written` (its count is set here) is the
-    // snapshot of that change.
-    void CountOwnWrite(X11ClipboardSnapshot written);
+    // A change whose contents the process knows (its own write): the count moves now, and `contents` (its count
+    // is set here) is the snapshot of that change.
+    void CountKnownChange(ClipboardSnapshot contents);
     // The snapshot of change `changeCount` once read. While that change is still being read, waits up to `wait`;
     // none when it is still not read then, or when the clipboard has changed again since.
-    std::shared_ptr<const X11ClipboardSnapshot> Snapshot(int64_t changeCount, std::chrono::milliseconds wait);
+    std::shared_ptr<const ClipboardSnapshot> Snapshot(int64_t changeCount, std::chrono::milliseconds wait);
 
     // Runs after each published snapshot (the change's contents are ready). Keyed by `owner`; an empty
     // function removes that owner's handler.
@@ -71,17 +55,13 @@ public:
     // display loss hangs here.
     void SetConnectionLostHandler(std::function<void()> handler);
 
-    // Bounds on what is read; content past them is not recorded.
-    static constexpr qsizetype TextLimit = 8 * 1024 * 1024;
-    static constexpr qsizetype PictureLimit = 64 * 1024 * 1024;
-    static constexpr qint64 PixelLimit = 100'000'000;
     static constexpr std::chrono::milliseconds ConversionDeadline { 500 };
     static constexpr std::chrono::milliseconds ReadDeadline { 1000 };
 
 private:
     class Session;
     void ThreadMain();
-    void Publish(std::shared_ptr<const X11ClipboardSnapshot> snapshot);
+    void Publish(std::shared_ptr<const ClipboardSnapshot> snapshot);
     void Wake();
 
     std::unique_ptr<Session> m_session;
@@ -93,7 +73,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_published;
-    std::shared_ptr<const X11ClipboardSnapshot> m_snapshot;
+    std::shared_ptr<const ClipboardSnapshot> m_snapshot;
     std::map<const void *, std::function<void()>> m_snapshotHandlers;
     std::function<void()> m_connectionLost;
 };
