@@ -78,7 +78,8 @@ public:
         : m_clipboard(clipboard)
         , m_reader(IsX11() ? X11ClipboardReader::Connection::Display : X11ClipboardReader::Connection::None)
     {
-        // Without X the clipboard lives in this process: reading it cannot wait on anyone.
+        // Without X the clipboard lives in this process: reading it cannot wait on anyone. On X the reader takes
+        // every change but the pasteboard's own writes.
         if (IsX11())
             return;
         const auto count = [this] { m_reader.CountKnownChange(SnapshotOfMime(m_clipboard->mimeData(QClipboard::Clipboard))); };
@@ -117,12 +118,11 @@ public:
     {
         auto *mime = new QMimeData;
         mime->setText(text);
-        // One setMimeData replaces everything: clearing first would move the count a second time.
-        SetClipboard(mime);
         ClipboardSnapshot written;
         written.Types = { PlainTextType };
         written.Text = text;
-        m_reader.CountKnownChange(std::move(written));
+        // One setMimeData replaces everything: clearing first would move the count a second time.
+        m_reader.CountOwnWrite([&] { SetClipboard(mime); }, std::move(written));
     }
 
     void WriteData(const QList<QPair<QString, QByteArray>> &items) override
@@ -144,8 +144,7 @@ public:
                 mime->setData(type, data);
             }
         }
-        SetClipboard(mime);
-        m_reader.CountKnownChange(std::move(written));
+        m_reader.CountOwnWrite([&] { SetClipboard(mime); }, std::move(written));
     }
 
     void WriteMouseSelectionText(const QString &text) override

@@ -180,11 +180,15 @@ private:
             const auto *notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(event);
             const bool own = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && m_ownMask != 0
                 && (notify->owner & ~m_ownMask) == m_ownBase;
-            if (notify->selection == m_clipboard && !own) {
-                std::lock_guard lock(m_reader.m_mutex);
-                m_reader.m_count.fetch_add(1);
-                m_reader.m_published.notify_all();
+            if (notify->selection != m_clipboard)
+                return false;
+            std::lock_guard lock(m_reader.m_mutex);
+            if (own && m_reader.m_ownWritesPending > 0) {
+                --m_reader.m_ownWritesPending;
+                return false;
             }
+            m_reader.m_count.fetch_add(1);
+            m_reader.m_published.notify_all();
             return false;
         }
         return m_window != XCB_NONE && (type == XCB_SELECTION_NOTIFY || type == XCB_PROPERTY_NOTIFY);
@@ -437,6 +441,17 @@ void X11ClipboardReader::Publish(std::shared_ptr<const ClipboardSnapshot> snapsh
     m_published.notify_all();
     for (const auto &handler : handlers)
         handler();
+}
+
+void X11ClipboardReader::CountOwnWrite(const std::function<void()> &write, ClipboardSnapshot contents)
+{
+    // Before the write: its owner event may reach the reader thread before the write returns.
+    if (m_session) {
+        std::lock_guard lock(m_mutex);
+        ++m_ownWritesPending;
+    }
+    write();
+    CountKnownChange(std::move(contents));
 }
 
 void X11ClipboardReader::CountKnownChange(ClipboardSnapshot contents)

@@ -19,9 +19,9 @@
 // ReadDeadline, INCR transfers included. A newer change abandons a running read. Content past the size bounds
 // is abandoned while it arrives, never buffered whole.
 //
-// The program's own writes do not go through X: the pasteboard hands them in (CountKnownChange), they count at
-// once and their snapshot is what was written; the owner events of the process's own Qt connection are skipped
-// so that nothing counts twice.
+// The program's own writes do not go through X: the pasteboard hands them in (CountOwnWrite), they count at
+// once and their snapshot is what was written; the owner event each of them causes on the process's own Qt
+// connection is skipped so that nothing counts twice.
 //
 // Threads: every member may be called from any thread. The handlers run on the reader thread.
 class X11ClipboardReader
@@ -40,8 +40,12 @@ public:
     bool IsReading() const { return m_thread.joinable() && !m_lost.load(); }
 
     int64_t ChangeCount() const { return m_count.load(); }
-    // A change whose contents the process knows (its own write): the count moves now, and `contents` (its count
-    // is set here) is the snapshot of that change.
+    // The process writes the clipboard through `write` (a QClipboard::setMimeData on the GUI thread): the count
+    // moves once, now, and `contents` is that change's snapshot; the owner event of the write is not counted
+    // again. Other writes of the process's own Qt connection count and are read like anyone else's.
+    void CountOwnWrite(const std::function<void()> &write, ClipboardSnapshot contents);
+    // A change whose contents the process knows without X (a clipboard held in this process): the count moves
+    // now, and `contents` (its count is set here) is the snapshot of that change.
     void CountKnownChange(ClipboardSnapshot contents);
     // The snapshot of change `changeCount` once read. While that change is still being read, waits up to `wait`;
     // none when it is still not read then, or when the clipboard has changed again since.
@@ -70,6 +74,8 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_lost { false };
     std::atomic<int64_t> m_count { 0 };
+    // Own writes whose owner event has not come yet.
+    int m_ownWritesPending = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_published;
