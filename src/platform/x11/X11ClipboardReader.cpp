@@ -1,8 +1,7 @@
 #include "platform/x11/X11ClipboardReader.h"
 
-
-#include <QHash>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -53,7 +52,7 @@ public:
         m_targets = Intern("TARGETS");
         m_incr = Intern("INCR");
         m_property = Intern("TAVRENK_CLIPBOARD_READ");
-        // Qt's own clipboard owner window belongs to the GUI connection; its owner events are our own writes.
+        // Qt's clipboard owner window belongs to the GUI connection: the owner events of own writes come from it.
         if (const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
             if (xcb_connection_t *gui = x11->connection()) {
                 const xcb_setup_t *setup = xcb_get_setup(gui);
