@@ -9,7 +9,7 @@ packages=(
   # Qt 6: widgets, tray, clipboard, D-Bus, SVG, sound; TIFF images
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
   # X11: triggers, hot key, synthesized keystrokes, checked requests
-  libx11-dev libxi-dev libxtst-dev libxfixes-dev libx11-xcb-dev libxcb1-dev
+  libx11-dev libxi-dev libxtst-dev libxfixes-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev
   # Web lookups and updates, property lists, pictures, archives, signatures
   libcurl4-openssl-dev ca-certificates libplist-dev libheif-dev libarchive-dev libssl-dev
   # Desktop integration
@@ -17,7 +17,7 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-pulseaudio fonts-dejavu-extra
   # Tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox picom dbus pulseaudio x11-utils
-  fonts-dejavu-core locales
+  fonts-dejavu-core locales xterm lxterminal
 )
 
 missing=()

@@ -103,12 +103,20 @@ void ClipboardHistoryService::Start()
         m_pollStop = false;
     }
     m_pollThread = std::thread([this] { PollLoop(); });
+    // A read that outlasted the capture which asked for it enters the history as soon as it is done.
+    m_pasteboard.SetContentsReadHandler(this, [post = m_post, alive = std::weak_ptr<int>(m_alive), this] {
+        post([alive, this] {
+            if (alive.lock())
+                CaptureWithin(std::chrono::milliseconds(0));
+        });
+    });
 }
 
 void ClipboardHistoryService::Dispose()
 {
     if (!m_pollThread.joinable())
         return;
+    m_pasteboard.SetContentsReadHandler(this, {});
     {
         std::lock_guard lock(m_pollMutex);
         m_pollStop = true;
@@ -146,7 +154,7 @@ void ClipboardHistoryService::PollLoop()
             // The poll reads the count only; the contents are read on the GUI thread after a change. It never
             // updates the last seen count itself, so surplus posts from a slow GUI thread find nothing new.
             if (m_pasteboard.ChangeCount() != m_lastSeenChangeCount.load())
-                PostToMain([this] { Capture(); });
+                PostToMain([this] { CaptureWithin(std::chrono::milliseconds(0)); });
         } catch (...) {
         }
         lock.lock();
@@ -162,22 +170,31 @@ void ClipboardHistoryService::PostToMain(std::function<void()> task)
     });
 }
 
-void ClipboardHistoryService::Capture()
+void ClipboardHistoryService::Capture() { CaptureWithin(ShowWait); }
+
+void ClipboardHistoryService::CaptureWithin(std::chrono::milliseconds wait)
 {
     const int64_t count = m_pasteboard.ChangeCount();
     if (count == m_lastSeenChangeCount.load())
         return;
+    std::shared_ptr<PasteboardContents> contents;
+    if (!m_ignoreNextChange) {
+        // Still being read: the count stays unseen, so the capture after the read takes it.
+        contents = m_pasteboard.ContentsOf(count, wait);
+        if (!contents)
+            return;
+    }
     m_lastSeenChangeCount.exchange(count);
     if (m_ignoreNextChange) {
         m_ignoreNextChange = false;
         return;
     }
-    const QStringList types = m_pasteboard.Types();
+    const QStringList types = contents->Types();
     // Passwords and other content marked as not for keeping are never recorded, and since the count is taken,
     // never looked at again.
     if (types.contains(Pasteboard::TransientType) || types.contains(Pasteboard::ConcealedType))
         return;
-    std::shared_ptr<ClipboardEntry> entry = ReadEntry(types);
+    std::shared_ptr<ClipboardEntry> entry = ReadEntry(*contents, types);
     if (!entry)
         return;
     const auto match = std::find_if(m_entries.begin(), m_entries.end(),
@@ -197,11 +214,11 @@ void ClipboardHistoryService::Capture()
     Save();
 }
 
-std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(const QStringList &types)
+std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardContents &contents, const QStringList &types)
 {
     if (types.contains(Pasteboard::FileUrlType)) {
         QStringList paths;
-        for (const QString &text : m_pasteboard.FileUrlStrings()) {
+        for (const QString &text : contents.FileUrlStrings()) {
             // An item that is not a URL is skipped; it must not cost the rest of the selection.
             const QUrl url(text);
             if (!url.isValid() || !url.isLocalFile())
@@ -225,9 +242,9 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(const QString
     if (types.contains(Pasteboard::PngType) || types.contains(Pasteboard::TiffType)) {
         std::optional<QByteArray> data;
         if (types.contains(Pasteboard::PngType))
-            data = m_pasteboard.Data(Pasteboard::PngType);
+            data = contents.Data(Pasteboard::PngType);
         if (!data && types.contains(Pasteboard::TiffType))
-            data = m_pasteboard.Data(Pasteboard::TiffType);
+            data = contents.Data(Pasteboard::TiffType);
         QString folder;
         try {
             folder = data ? ImagesDir() : QString();
@@ -252,7 +269,7 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(const QString
     }
 
     if (types.contains(Pasteboard::PlainTextType)) {
-        const std::optional<QString> text = m_pasteboard.Text();
+        const std::optional<QString> text = contents.Text();
         if (text && !text->isEmpty()) {
             auto entry = std::make_shared<ClipboardEntry>();
             entry->Kind = QStringLiteral("text");

@@ -17,6 +17,7 @@
 #include <thread>
 
 class Pasteboard;
+class PasteboardContents;
 class SerialWorker;
 
 // Records what is copied to the clipboard: texts, file selections and pictures, newest first, capped by
@@ -53,7 +54,9 @@ public:
     bool IsRunning() const { return m_pollThread.joinable(); }
     // Loads the saved history in the background and starts the poll; a second call does nothing.
     void Start();
-    // Records the pasteboard's contents when its change count moved since the last look.
+    // Records the pasteboard's contents when its change count moved since the last look. The contents are read
+    // off the GUI thread; when the read of the current change is still running, this waits for it at most
+    // ShowWait, then leaves that change to the capture that runs once its read is done.
     void Capture();
     void MoveToTop(std::shared_ptr<ClipboardEntry> entry);
     void Remove(std::shared_ptr<ClipboardEntry> entry);
@@ -70,13 +73,17 @@ public:
 
     // The poll period.
     static constexpr std::chrono::milliseconds PollInterval { 500 };
+    // How long a show waits for a running read of the newest copy: short enough to go unnoticed.
+    static constexpr std::chrono::milliseconds ShowWait { 50 };
 
 private:
     void LoadPersisted();
     // Merges the history LoadPersisted read, if it is there and not merged yet. GUI thread.
     void MergeLoaded();
     void PollLoop();
-    std::shared_ptr<ClipboardEntry> ReadEntry(const QStringList &types);
+    // Capture, waiting at most `wait` for the read of the current change.
+    void CaptureWithin(std::chrono::milliseconds wait);
+    std::shared_ptr<ClipboardEntry> ReadEntry(PasteboardContents &contents, const QStringList &types);
     static bool SameContent(const ClipboardEntry &old, const ClipboardEntry &fresh);
     void Cap();
     void Save();

@@ -11,6 +11,8 @@
 #include <QImageWriter>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 std::function<void()> &KeystrokeSender()
@@ -19,15 +21,41 @@ std::function<void()> &KeystrokeSender()
     return sender;
 }
 
+// The text form of what this service put on the clipboard last; a picture has none.
+std::optional<QString> &LastTextForm()
+{
+    static std::optional<QString> text;
+    return text;
+}
+
+void TypePaste(const std::optional<QString> &textForm)
+{
+    if (!X11Keystrokes::FocusIsTerminal()) {
+        X11Keystrokes::PostCtrlV();
+        return;
+    }
+    // Terminals take Ctrl+V as a control character; every X terminal pastes the mouse selection on
+    // Shift+Insert. Without a text form there is nothing a terminal could take.
+    if (!textForm)
+        return;
+    Pasteboard::Shared().WriteMouseSelectionText(*textForm);
+    X11Keystrokes::PostShiftInsert();
+}
+
 }
 
 void PasteService::SetKeystrokeSenderForTesting(std::function<void()> sender) { KeystrokeSender() = std::move(sender); }
 
-void PasteService::CopyText(const QString &text) { Pasteboard::Shared().WriteText(text); }
+void PasteService::CopyText(const QString &text)
+{
+    LastTextForm() = text;
+    Pasteboard::Shared().WriteText(text);
+}
 
 void PasteService::CopyPngData(const QByteArray &png)
 {
     ClipboardHistoryService::Shared().SetIgnoreNextChange(true);
+    LastTextForm().reset();
     QList<QPair<QString, QByteArray>> items { { Pasteboard::PngType, png } };
     // Applications that do not read PNG often read TIFF; without the TIFF plug-in only PNG is offered.
     const QImage image = QImage::fromData(png, "png");
@@ -53,10 +81,10 @@ void PasteService::SynthesizeCmdV()
     if (!TriggerService::AXIsProcessTrusted())
         return;
     // Precise: a coarse timer may fire a little early, before the panel is gone.
-    QTimer::singleShot(PasteDelayMs, Qt::PreciseTimer, QCoreApplication::instance(), [] {
+    QTimer::singleShot(PasteDelayMs, Qt::PreciseTimer, QCoreApplication::instance(), [textForm = LastTextForm()] {
         if (KeystrokeSender())
             KeystrokeSender()();
         else
-            X11Keystrokes::PostCtrlV();
+            TypePaste(textForm);
     });
 }

@@ -6,6 +6,7 @@
 #include "platform/ExitDeadline.h"
 #include "platform/HttpClient.h"
 #include "platform/InstanceLock.h"
+#include "platform/Pasteboard.h"
 #include "platform/x11/X11DisplayLoss.h"
 #include "platform/x11/X11Session.h"
 
@@ -107,8 +108,11 @@ int main(int argc, char *argv[])
         // waiting on it: everything worth keeping is on disk now, and the kernel frees the rest.
         std::_Exit(1);
     });
-    if (x11)
+    if (x11) {
         X11DisplayLoss::Install();
+        // The clipboard reader has an X connection of its own; its loss is the display's loss too.
+        Pasteboard::Shared().SetConnectionLostHandler([] { DisplayLoss::Report(); });
+    }
     QApplication::setApplicationName(QStringLiteral("Tavrenk"));
     QApplication::setApplicationVersion(Bundle::ShortVersion());
     QApplication::setDesktopFileName(QStringLiteral("tavrenk"));

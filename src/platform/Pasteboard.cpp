@@ -1,9 +1,10 @@
 #include "platform/Pasteboard.h"
 
+#include "platform/x11/X11ClipboardReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QUrl>
 
 #include <atomic>
 #include <memory>
@@ -15,41 +16,59 @@ const QString Pasteboard::FileUrlType = QStringLiteral("public.file-url");
 const QString Pasteboard::ConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
 const QString Pasteboard::TransientType = QStringLiteral("org.nspasteboard.TransientType");
 
+std::shared_ptr<PasteboardContents> Pasteboard::ContentsOf(int64_t, std::chrono::milliseconds)
+{
+    // Not owned: the contents are this pasteboard itself, read on demand.
+    return std::shared_ptr<PasteboardContents>(std::shared_ptr<void>(), this);
+}
+
+void Pasteboard::SetContentsReadHandler(const void *, std::function<void()>) { }
+
+void Pasteboard::SetConnectionLostHandler(std::function<void()>) { }
+
 namespace {
 
 const QString PngMime = QStringLiteral("image/png");
 const QString TiffMime = QStringLiteral("image/tiff");
-const QString UriListMime = QStringLiteral("text/uri-list");
-// The mark Linux password managers put beside a copied secret.
-const QString PasswordHintMime = QStringLiteral("x-kde-passwordManagerHint");
 
-bool IsHousekeeping(const QString &format)
+// One change's contents as the reader took them.
+class ReadContents final : public PasteboardContents
 {
-    // Selection protocol targets, and the picture format Qt adds on its own, carry no content.
-    static const QStringList Targets { QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
-                                       QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"),
-                                       QStringLiteral("application/x-qt-image") };
-    return Targets.contains(format);
-}
-
-bool IsPlainText(const QString &format)
-{
-    return format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;"));
-}
-
-// The file: URLs of a text/uri-list body (RFC 2483: CRLF lines, "#" comments), in order.
-QStringList FileUrlsOfUriList(const QByteArray &body)
-{
-    QStringList urls;
-    for (const QByteArray &rawLine : body.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        // A browser's copied link is offered as a URI list too; only files count.
-        if (line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-            urls.append(line);
+public:
+    explicit ReadContents(std::shared_ptr<const ClipboardSnapshot> snapshot)
+        : m_snapshot(std::move(snapshot))
+    {
     }
-    return urls;
+
+    QStringList Types() override { return m_snapshot->Types; }
+    QStringList FileUrlStrings() override { return m_snapshot->FileUrls; }
+    std::optional<QByteArray> Data(const QString &type) override
+    {
+        if (type != m_snapshot->PictureType || !m_snapshot->Picture || m_snapshot->Picture->isEmpty())
+            return std::nullopt;
+        return m_snapshot->Picture;
+    }
+    std::optional<QString> Text() override { return m_snapshot->Text; }
+
+private:
+    std::shared_ptr<const ClipboardSnapshot> m_snapshot;
+};
+
+// A clipboard held inside this process (Qt's offscreen platform), read by the same rules as the X clipboard.
+ClipboardSnapshot SnapshotOfMime(const QMimeData *mime)
+{
+    if (!mime)
+        return {};
+    const auto read = [mime](const QString &target, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
+        ClipboardSnapshot::Transfer transfer;
+        if (!mime->hasFormat(target))
+            return transfer;
+        transfer.Data = mime->data(target);
+        const bool fits = transfer.Data.size() <= limit && (!wanted || wanted(transfer.Data));
+        transfer.Result = fits ? ClipboardSnapshot::Outcome::Done : ClipboardSnapshot::Outcome::TooLarge;
+        return transfer;
+    };
+    return ClipboardSnapshot::Take(mime->formats(), read).value_or(ClipboardSnapshot());
 }
 
 class DesktopPasteboard final : public Pasteboard
@@ -57,110 +76,111 @@ class DesktopPasteboard final : public Pasteboard
 public:
     explicit DesktopPasteboard(QClipboard *clipboard)
         : m_clipboard(clipboard)
+        , m_reader(IsX11() ? X11ClipboardReader::Connection::Display : X11ClipboardReader::Connection::None)
     {
-        QObject::connect(clipboard, &QClipboard::changed, &m_context, [this](QClipboard::Mode mode) {
-            // The mouse selection changes with every drag of the mouse; it is not the clipboard.
-            if (mode == QClipboard::Clipboard)
-                m_changeCount.fetch_add(1);
+        // Without X the clipboard lives in this process: reading it cannot wait on anyone. On X the reader takes
+        // every change but the pasteboard's own writes.
+        if (IsX11())
+            return;
+        const auto count = [this] { m_reader.CountKnownChange(SnapshotOfMime(m_clipboard->mimeData(QClipboard::Clipboard))); };
+        QObject::connect(clipboard, &QClipboard::changed, &m_context, [this, count](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard && !m_writing)
+                count();
         });
+        // What was copied before this pasteboard existed is its first change.
+        count();
     }
 
-    int64_t ChangeCount() const override { return m_changeCount.load(); }
+    int64_t ChangeCount() const override { return m_reader.ChangeCount(); }
 
-    QStringList Types() override
+    std::shared_ptr<PasteboardContents> ContentsOf(int64_t changeCount, std::chrono::milliseconds wait) override
     {
-        const QMimeData *mime = Contents();
-        if (!mime)
-            return {};
-        QStringList types;
-        const auto add = [&types](const QString &type) {
-            if (!types.contains(type))
-                types.append(type);
-        };
-        const QStringList formats = mime->formats();
-        for (const QString &format : formats) {
-            if (IsHousekeeping(format))
-                continue;
-            if (IsPlainText(format)) {
-                add(PlainTextType);
-            } else if (format == PngMime) {
-                add(PngType);
-            } else if (format == TiffMime) {
-                add(TiffType);
-            } else if (format == UriListMime) {
-                add(FileUrlType);
-            } else if (format == PasswordHintMime) {
-                add(format);
-                // A hint that cannot be read is taken for a secret: a password must never be recorded.
-                const QByteArray hint = mime->data(PasswordHintMime).trimmed();
-                if (hint.isEmpty() || hint == "secret")
-                    add(ConcealedType);
-            } else {
-                add(format);
-            }
-        }
-        return types;
+        std::shared_ptr<const ClipboardSnapshot> snapshot = m_reader.Snapshot(changeCount, wait);
+        return snapshot ? std::make_shared<ReadContents>(std::move(snapshot)) : nullptr;
     }
 
-    QStringList FileUrlStrings() override
+    void SetContentsReadHandler(const void *owner, std::function<void()> handler) override
     {
-        const QMimeData *mime = Contents();
-        return mime ? FileUrlsOfUriList(mime->data(UriListMime)) : QStringList();
+        m_reader.SetSnapshotHandler(owner, std::move(handler));
     }
 
-    std::optional<QByteArray> Data(const QString &type) override
+    void SetConnectionLostHandler(std::function<void()> handler) override
     {
-        const QMimeData *mime = Contents();
-        const QString format = type == PngType ? PngMime : type == TiffType ? TiffMime : QString();
-        if (!mime || format.isEmpty())
-            return std::nullopt;
-        QByteArray data = mime->data(format);
-        if (data.isEmpty())
-            return std::nullopt;
-        return data;
+        m_reader.SetConnectionLostHandler(std::move(handler));
     }
 
-    std::optional<QString> Text() override
-    {
-        const QMimeData *mime = Contents();
-        if (!mime)
-            return std::nullopt;
-        QString text = mime->text();
-        if (text.isNull())
-            return std::nullopt;
-        return text;
-    }
+    QStringList Types() override { return Current()->Types(); }
+    QStringList FileUrlStrings() override { return Current()->FileUrlStrings(); }
+    std::optional<QByteArray> Data(const QString &type) override { return Current()->Data(type); }
+    std::optional<QString> Text() override { return Current()->Text(); }
 
     void WriteText(const QString &text) override
     {
         auto *mime = new QMimeData;
         mime->setText(text);
+        ClipboardSnapshot written;
+        written.Types = { PlainTextType };
+        written.Text = text;
         // One setMimeData replaces everything: clearing first would move the count a second time.
-        m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+        m_reader.CountOwnWrite([&] { SetClipboard(mime); }, std::move(written));
     }
 
     void WriteData(const QList<QPair<QString, QByteArray>> &items) override
     {
         auto *mime = new QMimeData;
+        ClipboardSnapshot written;
         for (const auto &[type, data] : items) {
-            if (type == PlainTextType)
+            written.Types.append(type);
+            if (type == PlainTextType) {
                 mime->setText(QString::fromUtf8(data));
-            else if (type == PngType)
-                mime->setData(PngMime, data);
-            else if (type == TiffType)
-                mime->setData(TiffMime, data);
-            else
+                written.Text = QString::fromUtf8(data);
+            } else if (type == PngType || type == TiffType) {
+                mime->setData(type == PngType ? PngMime : TiffMime, data);
+                if (!written.Picture) {
+                    written.PictureType = type;
+                    written.Picture = data;
+                }
+            } else {
                 mime->setData(type, data);
+            }
         }
-        m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+        m_reader.CountOwnWrite([&] { SetClipboard(mime); }, std::move(written));
+    }
+
+    void WriteMouseSelectionText(const QString &text) override
+    {
+        auto *mime = new QMimeData;
+        mime->setText(text);
+        m_clipboard->setMimeData(mime, QClipboard::Selection);
     }
 
 private:
-    const QMimeData *Contents() const { return m_clipboard->mimeData(QClipboard::Clipboard); }
+    static bool IsX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+    void SetClipboard(QMimeData *mime)
+    {
+        m_writing = true;
+        m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+        m_writing = false;
+    }
+
+    // The contents of the current change, waiting for its read; a change overtaken meanwhile is skipped.
+    std::shared_ptr<PasteboardContents> Current()
+    {
+        const auto wait = X11ClipboardReader::ReadDeadline + X11ClipboardReader::ConversionDeadline;
+        for (;;) {
+            const int64_t count = ChangeCount();
+            if (std::shared_ptr<PasteboardContents> contents = ContentsOf(count, wait))
+                return contents;
+            if (ChangeCount() == count)
+                return std::make_shared<ReadContents>(std::make_shared<const ClipboardSnapshot>());
+        }
+    }
 
     QClipboard *m_clipboard;
+    X11ClipboardReader m_reader;
     QObject m_context;
-    std::atomic<int64_t> m_changeCount { 0 };
+    bool m_writing = false;
 };
 
 // Without a GUI application there is no clipboard: nothing to read, writes go nowhere.
@@ -174,6 +194,7 @@ public:
     std::optional<QString> Text() override { return std::nullopt; }
     void WriteText(const QString &) override { }
     void WriteData(const QList<QPair<QString, QByteArray>> &) override { }
+    void WriteMouseSelectionText(const QString &) override { }
 };
 
 std::atomic<Pasteboard *> g_override { nullptr };

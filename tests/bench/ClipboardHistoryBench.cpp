@@ -116,7 +116,7 @@ void PrintFigures(int idleSeconds)
             runs.push_back(Ms(Clock::now() - start));
         }
         std::printf("Copy in another client to entry saved in clipboard.json: median %.1f ms over %zu runs "
-                    "(the 500 ms poll dominates)\n", Median(runs), runs.size());
+                    "(a finished read is captured at once; the 500 ms poll is the fallback)\n", Median(runs), runs.size());
 
         // The poll's idle cost: nothing is copied meanwhile.
         const double cpuBefore = CpuMs();

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -81,6 +82,33 @@ bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
 
 class MainRoadTest : public TempHomeTest
 {
+protected:
+    ~MainRoadTest() override
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    // A private desktop with openbox, a connection to look at it and a hand on it; the welcome window is seen.
+    void StartDesktop()
+    {
+        Settings::SetWelcomeShown(true);
+        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
+        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+        environment = AppProcess::BaseEnvironment();
+        home.ApplyTo(environment);
+        environment["DISPLAY"] = xvfb.Display().toStdString();
+        display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
+        ASSERT_NE(display, nullptr);
+        hand = std::make_unique<XTestDriver>(xvfb.Display());
+        ASSERT_TRUE(wm.Start(environment));
+    }
+
+    XvfbServer xvfb { 1280, 800 };
+    std::map<std::string, std::string> environment;
+    Display *display = nullptr;
+    std::unique_ptr<XTestDriver> hand;
+    QuietOpenbox wm;
 };
 
 }
@@ -89,20 +117,9 @@ class MainRoadTest : public TempHomeTest
 TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
 {
     Settings::SetDefaultExpandedSections(1);
-    Settings::SetWelcomeShown(true);
-    ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-
-    XvfbServer xvfb(1280, 800);
-    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-    auto environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = xvfb.Display().toStdString();
-    Display *display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
-    ASSERT_NE(display, nullptr);
-    XTestDriver hand(xvfb.Display());
-
-    QuietOpenbox wm;
-    ASSERT_TRUE(wm.Start(environment));
+    StartDesktop();
+    if (HasFatalFailure())
+        return;
 
     LineProcess target;
     ASSERT_TRUE(target.Start(ClipOwner::HelperPath("paste_target"), {}, environment));
@@ -134,8 +151,8 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     int x = 0, y = 0;
     Window child = None;
     XTranslateCoordinates(display, field, DefaultRootWindow(display), 150, 20, &x, &y, &child);
-    hand.MoveTo(x, y);
-    hand.Click(1, 30);
+    hand->MoveTo(x, y);
+    hand->Click(1, 30);
     ASSERT_TRUE(WaitUntil([&] {
         Window focus = None;
         int revert = 0;
@@ -144,11 +161,11 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     }));
 
     // A long right-click opens the panel at the pointer.
-    hand.Button(3, true);
+    hand->Button(3, true);
     const long pid = static_cast<long>(app.Pid());
     EXPECT_TRUE(WaitUntil([&] { return ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 2s))
         << app.Output().constData();
-    hand.Button(3, false);
+    hand->Button(3, false);
     // The panel maps first and takes the keyboard right after; a key typed in between would go to the field.
     EXPECT_TRUE(WaitUntil([&] {
         Window focus = None;
@@ -158,13 +175,13 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     }, 2s));
 
     // The first row's digit pastes its text into the field.
-    hand.Key("1", true);
-    hand.Key("1", false);
+    hand->Key("1", true);
+    hand->Key("1", false);
     EXPECT_TRUE(target.WaitForLine("^text:alpha$", 3s)) << app.Output().constData();
 
     // A short right click is still the field's own: its menu is asked for, and no panel opens.
     ASSERT_TRUE(WaitUntil([&] { return !ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 2s));
-    hand.Click(3, 50);
+    hand->Click(3, 50);
     EXPECT_TRUE(target.WaitForLine("^context-menu$", 3s)) << app.Output().constData();
     EXPECT_FALSE(ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y));
 
@@ -180,5 +197,53 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     const QByteArray output = app.Output();
     for (const char *bad : { "QObject", "QSocketNotifier", "QBasicTimer", "terminate called" })
         EXPECT_FALSE(output.contains(bad)) << output.constData();
-    XCloseDisplay(display);
+}
+
+// A clipboard owner that never answers, and takes the clipboard again every second, cannot hold the panel back.
+TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
+{
+    StartDesktop();
+    if (HasFatalFailure())
+        return;
+
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+    const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
+    const auto copy = [&](const QString &name, const QByteArray &text) {
+        const QString path = home.Home() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        auto owner = std::make_unique<LineProcess>();
+        EXPECT_TRUE(owner->Start(ClipOwner::HelperPath("clip_owner"), { "own", "text/plain;charset=utf-8", path },
+                                 environment));
+        EXPECT_TRUE(owner->WaitForLine("^ready"));
+        return owner;
+    };
+    auto before = copy("before.txt", "before");
+    ASSERT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "before"; }, 20s)) << app.Output().constData();
+
+    LineProcess silent;
+    ASSERT_TRUE(silent.Start(ClipOwner::HelperPath("hostile_clip_owner"), { "silent" }, environment));
+    ASSERT_TRUE(silent.WaitForLine("^ready$"));
+    const long pid = static_cast<long>(app.Pid());
+    for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(press);
+        const int x = 300 + press * 200, y = 300;
+        hand->MoveTo(x, y);
+        hand->Button(3, true);
+        EXPECT_TRUE(WaitUntil([&] { return ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 1500ms))
+            << app.Output().constData();
+        hand->Button(3, false);
+        hand->Key("Escape", true);
+        hand->Key("Escape", false);
+        ASSERT_TRUE(WaitUntil([&] { return !ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 5s));
+    }
+    silent.Stop();
+
+    auto after = copy("after.txt", "after");
+    EXPECT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "after"; }, 10s)) << app.Output().constData();
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.WaitForExit(3s), 0);
 }

@@ -26,10 +26,13 @@ public:
     std::optional<QString> Text() override;
     void WriteText(const QString &text) override;
     void WriteData(const QList<QPair<QString, QByteArray>> &items) override;
+    void WriteMouseSelectionText(const QString &text) override { MouseSelection = text; }
 
     // What the last write or offer put there, by type, in order.
     QList<QPair<QString, QByteArray>> Contents;
     int DataReads = 0;
+    // What the last write to the mouse selection put there.
+    std::optional<QString> MouseSelection;
 
 private:
     QStringList m_fileUrls;

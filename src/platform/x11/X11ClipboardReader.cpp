@@ -1,0 +1,500 @@
+#include "platform/x11/X11ClipboardReader.h"
+
+#include "platform/Logging.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeDeleter {
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+using Event = Reply<xcb_generic_event_t>;
+
+// A target list is a few hundred atoms.
+constexpr qsizetype TargetsLimit = 64 * 1024;
+// Large properties are fetched in pieces, so one reply never holds a whole big transfer twice.
+constexpr uint32_t PieceLongs = 1024 * 1024;
+
+using Outcome = ClipboardSnapshot::Outcome;
+using Converted = ClipboardSnapshot::Transfer;
+
+}
+
+// The reader thread's side: the connection, its atoms, and one read at a time.
+class X11ClipboardReader::Session
+{
+public:
+    Session(X11ClipboardReader &reader, xcb_connection_t *connection, xcb_window_t root, uint8_t xfixesEvent)
+        : m_reader(reader)
+        , m_connection(connection)
+        , m_root(root)
+        , m_xfixesEvent(xfixesEvent)
+    {
+        m_clipboard = Intern("CLIPBOARD");
+        m_targets = Intern("TARGETS");
+        m_incr = Intern("INCR");
+        m_property = Intern("TAVRENK_CLIPBOARD_READ");
+        // Qt's clipboard owner window belongs to the GUI connection: the owner events of own writes come from it.
+        if (const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+            if (xcb_connection_t *gui = x11->connection()) {
+                const xcb_setup_t *setup = xcb_get_setup(gui);
+                m_ownBase = setup->resource_id_base;
+                m_ownMask = setup->resource_id_mask;
+            }
+        }
+        xcb_xfixes_select_selection_input(m_connection, m_root, m_clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(m_connection);
+    }
+
+    ~Session() { xcb_disconnect(m_connection); }
+
+    bool Broken() const { return xcb_connection_has_error(m_connection) != 0; }
+
+    // Sleeps until something happens: an owner change after change `seen`, a wake-up, or the connection's end.
+    void WaitForActivity(int64_t seen)
+    {
+        while (Event event { xcb_poll_for_event(m_connection) })
+            Handle(event.get());
+        if (Interrupted(seen))
+            return;
+        Poll(-1);
+        while (Event event { xcb_poll_for_event(m_connection) })
+            Handle(event.get());
+    }
+
+    // The snapshot of change `count`; none when a newer change, a stop or the connection's end interrupted it.
+    std::optional<ClipboardSnapshot> Read(int64_t count)
+    {
+        m_reading = count;
+        const Clock::time_point readEnd = Clock::now() + ReadDeadline;
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        // A transfer that is abandoned ends with this window: the owner's next write to it fails.
+        const std::shared_ptr<void> destroy(nullptr, [this](void *) {
+            xcb_destroy_window(m_connection, m_window);
+            xcb_flush(m_connection);
+            m_window = XCB_NONE;
+        });
+
+        const Converted targets = Convert(m_targets, TargetsLimit, readEnd);
+        if (targets.Result == Outcome::Interrupted)
+            return std::nullopt;
+        if (targets.Result != Outcome::Done) {
+            if (targets.Result == Outcome::TimedOut)
+                qCInfo(lcClipboard) << "The clipboard owner did not answer in time; not recorded";
+            ClipboardSnapshot unread;
+            unread.ChangeCount = count;
+            return unread;
+        }
+        QStringList names;
+        const QHash<QString, xcb_atom_t> offered = TargetNames(targets.Data, names);
+        std::optional<ClipboardSnapshot> snapshot = ClipboardSnapshot::Take(
+            names, [&](const QString &name, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
+                return Convert(offered.value(name), limit, readEnd, wanted);
+            });
+        if (snapshot)
+            snapshot->ChangeCount = count;
+        return snapshot;
+    }
+
+private:
+    xcb_atom_t Intern(const char *name)
+    {
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The targets by name; `names` gets them in the owner's order.
+    QHash<QString, xcb_atom_t> TargetNames(const QByteArray &data, QStringList &names)
+    {
+        QHash<QString, xcb_atom_t> atomsByName;
+        const auto *atoms = reinterpret_cast<const xcb_atom_t *>(data.constData());
+        const qsizetype count = data.size() / qsizetype(sizeof(xcb_atom_t));
+        std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (atoms[i] != XCB_ATOM_NONE && !m_atomNames.contains(atoms[i]))
+                asked.emplace_back(atoms[i], xcb_get_atom_name(m_connection, atoms[i]));
+        }
+        for (const auto &[atom, cookie] : asked) {
+            const Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+            if (reply) {
+                m_atomNames.insert(atom, QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                                             xcb_get_atom_name_name_length(reply.get())));
+            }
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString name = m_atomNames.value(atoms[i]);
+            if (!name.isEmpty() && !atomsByName.contains(name)) {
+                atomsByName.insert(name, atoms[i]);
+                names.append(name);
+            }
+        }
+        return atomsByName;
+    }
+
+    bool Interrupted(int64_t count) const
+    {
+        return m_reader.m_stop.load() || m_reader.m_count.load() != count || Broken();
+    }
+
+    void Poll(int timeoutMs)
+    {
+        pollfd fds[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { m_reader.m_wakeFd, POLLIN, 0 } };
+        xcb_flush(m_connection);
+        if (::poll(fds, 2, timeoutMs) > 0 && (fds[1].revents & POLLIN)) {
+            uint64_t drained = 0;
+            [[maybe_unused]] const ssize_t ignored = ::read(m_reader.m_wakeFd, &drained, sizeof drained);
+        }
+    }
+
+    // Counts owner changes; hands back events that belong to the running read.
+    bool Handle(xcb_generic_event_t *event)
+    {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == uint8_t(m_xfixesEvent + int(XCB_XFIXES_SELECTION_NOTIFY))) {
+            const auto *notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t *>(event);
+            const bool own = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && m_ownMask != 0
+                && (notify->owner & ~m_ownMask) == m_ownBase;
+            if (notify->selection != m_clipboard)
+                return false;
+            std::lock_guard lock(m_reader.m_mutex);
+            if (own && m_reader.m_ownWritesPending > 0) {
+                --m_reader.m_ownWritesPending;
+                return false;
+            }
+            m_reader.m_count.fetch_add(1);
+            m_reader.m_published.notify_all();
+            return false;
+        }
+        return m_window != XCB_NONE && (type == XCB_SELECTION_NOTIFY || type == XCB_PROPERTY_NOTIFY);
+    }
+
+    // The next event of the running read, or none at the deadline or when the read is interrupted.
+    Event NextEvent(Clock::time_point deadline, Outcome &why)
+    {
+        for (;;) {
+            while (Event event { xcb_poll_for_event(m_connection) }) {
+                if (Handle(event.get()))
+                    return event;
+            }
+            if (Interrupted(m_reading)) {
+                why = Outcome::Interrupted;
+                return nullptr;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                why = Outcome::TimedOut;
+                return nullptr;
+            }
+            Poll(int(left.count()) + 1);
+        }
+    }
+
+    // Waits for the property to be written anew, as each piece of an INCR transfer is.
+    bool WaitForNewValue(Clock::time_point deadline, Outcome &why)
+    {
+        while (Event event = NextEvent(deadline, why)) {
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                continue;
+            const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event.get());
+            if (notify->window == m_window && notify->atom == m_property && notify->state == XCB_PROPERTY_NEW_VALUE)
+                return true;
+        }
+        return false;
+    }
+
+    // The property's size in bytes and its type, without its contents.
+    std::optional<std::pair<uint32_t, xcb_atom_t>> PropertySize()
+    {
+        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+            nullptr));
+        if (!reply)
+            return std::nullopt;
+        return std::make_pair(reply->bytes_after, reply->type);
+    }
+
+    // Appends the whole property to `data` in pieces and deletes it.
+    bool TakeProperty(QByteArray &data)
+    {
+        uint32_t offset = 0;
+        for (;;) {
+            const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, offset, PieceLongs),
+                nullptr));
+            if (!reply)
+                return false;
+            const int length = xcb_get_property_value_length(reply.get());
+            data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+            offset += uint32_t(length) / 4;
+            if (reply->bytes_after == 0)
+                break;
+        }
+        xcb_delete_property(m_connection, m_window, m_property);
+        xcb_flush(m_connection);
+        return true;
+    }
+
+    Converted Convert(xcb_atom_t target, qsizetype limit, Clock::time_point readEnd,
+                      const std::function<bool(const QByteArray &)> &wanted = {})
+    {
+        Converted converted;
+        const auto deadline = [&] { return std::min(Clock::now() + ConversionDeadline, readEnd); };
+        xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        const Clock::time_point answerBy = deadline();
+        for (;;) {
+            const Event event = NextEvent(answerBy, converted.Result);
+            if (!event)
+                return converted;
+            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                continue;
+            const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event.get());
+            if (notify->requestor != m_window || notify->target != target)
+                continue;
+            if (notify->property == XCB_ATOM_NONE) {
+                converted.Result = Outcome::Refused;
+                return converted;
+            }
+            break;
+        }
+
+        const auto size = PropertySize();
+        if (!size) {
+            converted.Result = Outcome::Refused;
+            return converted;
+        }
+        if (size->second != m_incr) {
+            if (qsizetype(size->first) > limit) {
+                converted.Result = Outcome::TooLarge;
+                return converted;
+            }
+            converted.Result = TakeProperty(converted.Data) && (!wanted || wanted(converted.Data)) ? Outcome::Done
+                                                                                                  : Outcome::TooLarge;
+            return converted;
+        }
+
+        // INCR: the announcement is a lower bound of the size; deleting it asks for the first piece, and an empty
+        // piece ends the transfer.
+        QByteArray announced;
+        if (!TakeProperty(announced) || announced.size() < 4) {
+            converted.Result = Outcome::Refused;
+            return converted;
+        }
+        if (qsizetype(*reinterpret_cast<const uint32_t *>(announced.constData())) > limit) {
+            converted.Result = Outcome::TooLarge;
+            return converted;
+        }
+        xcb_flush(m_connection);
+        for (;;) {
+            if (!WaitForNewValue(deadline(), converted.Result))
+                return converted;
+            const auto piece = PropertySize();
+            if (!piece) {
+                converted.Result = Outcome::Refused;
+                return converted;
+            }
+            if (piece->first == 0) {
+                xcb_delete_property(m_connection, m_window, m_property);
+                xcb_flush(m_connection);
+                converted.Result = Outcome::Done;
+                return converted;
+            }
+            if (converted.Data.size() + qsizetype(piece->first) > limit || !TakeProperty(converted.Data)
+                || (wanted && !wanted(converted.Data))) {
+                converted.Result = Outcome::TooLarge;
+                converted.Data.clear();
+                return converted;
+            }
+        }
+    }
+
+    X11ClipboardReader &m_reader;
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root;
+    uint8_t m_xfixesEvent;
+    uint32_t m_ownBase = 0;
+    uint32_t m_ownMask = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+    xcb_atom_t m_incr = XCB_ATOM_NONE;
+    xcb_atom_t m_property = XCB_ATOM_NONE;
+    QHash<xcb_atom_t, QString> m_atomNames;
+    xcb_window_t m_window = XCB_NONE;
+    int64_t m_reading = -1;
+};
+
+X11ClipboardReader::X11ClipboardReader(Connection connection)
+{
+    if (connection == Connection::None)
+        return;
+    int screenNumber = 0;
+    xcb_connection_t *xcb = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(xcb)) {
+        xcb_disconnect(xcb);
+        return;
+    }
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
+    const Reply<xcb_xfixes_query_version_reply_t> version(
+        xfixes && xfixes->present ? xcb_xfixes_query_version_reply(xcb, xcb_xfixes_query_version(xcb, 5, 0), nullptr)
+                                  : nullptr);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(xcb));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!version || !screens.rem || m_wakeFd < 0) {
+        qCWarning(lcClipboard) << "The display offers no XFixes; the clipboard history records nothing";
+        xcb_disconnect(xcb);
+        return;
+    }
+    m_session = std::make_unique<Session>(*this, xcb, screens.data->root, xfixes->first_event);
+    m_thread = std::thread([this] { ThreadMain(); });
+}
+
+X11ClipboardReader::~X11ClipboardReader()
+{
+    m_stop.store(true);
+    Wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_session.reset();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void X11ClipboardReader::Wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void X11ClipboardReader::ThreadMain()
+{
+    while (!m_stop.load() && !m_session->Broken()) {
+        const int64_t count = m_count.load();
+        bool read = false;
+        {
+            std::lock_guard lock(m_mutex);
+            read = !m_snapshot || m_snapshot->ChangeCount != count;
+        }
+        if (!read) {
+            m_session->WaitForActivity(count);
+            continue;
+        }
+        if (std::optional<ClipboardSnapshot> snapshot = m_session->Read(count))
+            Publish(std::make_shared<const ClipboardSnapshot>(std::move(*snapshot)));
+    }
+    if (m_stop.load())
+        return;
+    std::function<void()> lost;
+    {
+        std::lock_guard lock(m_mutex);
+        m_lost.store(true);
+        lost = m_connectionLost;
+    }
+    m_published.notify_all();
+    // The program says once that the display is gone; this is for a user who asked for every detail.
+    qCDebug(lcClipboard) << "The clipboard reader lost its X connection";
+    if (lost)
+        lost();
+}
+
+void X11ClipboardReader::Publish(std::shared_ptr<const ClipboardSnapshot> snapshot)
+{
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        // A read that a newer change overtook is of no use to anyone.
+        if (snapshot->ChangeCount != m_count.load())
+            return;
+        m_snapshot = std::move(snapshot);
+        for (const auto &[owner, handler] : m_snapshotHandlers)
+            handlers.push_back(handler);
+    }
+    m_published.notify_all();
+    for (const auto &handler : handlers)
+        handler();
+}
+
+void X11ClipboardReader::CountOwnWrite(const std::function<void()> &write, ClipboardSnapshot contents)
+{
+    // Before the write: its owner event may reach the reader thread before the write returns.
+    if (m_session) {
+        std::lock_guard lock(m_mutex);
+        ++m_ownWritesPending;
+    }
+    write();
+    CountKnownChange(std::move(contents));
+}
+
+void X11ClipboardReader::CountKnownChange(ClipboardSnapshot contents)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        contents.ChangeCount = m_count.fetch_add(1) + 1;
+    }
+    // Wakes a read of an older change, which is of no use now.
+    Wake();
+    Publish(std::make_shared<const ClipboardSnapshot>(std::move(contents)));
+}
+
+std::shared_ptr<const ClipboardSnapshot> X11ClipboardReader::Snapshot(int64_t changeCount,
+                                                                         std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_mutex);
+    const auto settled = [&] {
+        return (m_snapshot && m_snapshot->ChangeCount == changeCount) || m_count.load() != changeCount || !IsReading();
+    };
+    m_published.wait_for(lock, wait, settled);
+    if (m_snapshot && m_snapshot->ChangeCount == changeCount)
+        return m_snapshot;
+    if (m_count.load() == changeCount && !IsReading()) {
+        // Nothing will ever read it: a change without content.
+        auto empty = std::make_shared<ClipboardSnapshot>();
+        empty->ChangeCount = changeCount;
+        return empty;
+    }
+    return nullptr;
+}
+
+void X11ClipboardReader::SetSnapshotHandler(const void *owner, std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (handler)
+        m_snapshotHandlers[owner] = std::move(handler);
+    else
+        m_snapshotHandlers.erase(owner);
+}
+
+void X11ClipboardReader::SetConnectionLostHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_connectionLost = std::move(handler);
+}

@@ -1,0 +1,86 @@
+#include "AppProcess.h"
+#include "ClipOwner.h"
+#include "LineProcess.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XvfbServer.h"
+
+#include "platform/x11/X11ClipboardReader.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The reader on a private server of its own, in the middle of a read that an owner never answers.
+class ClipboardReaderConnectionTest : public TempHomeTest
+{
+protected:
+    ClipboardReaderConnectionTest()
+        : m_display(qgetenv("DISPLAY"))
+    {
+    }
+    ~ClipboardReaderConnectionTest() override { qputenv("DISPLAY", m_display); }
+
+    // Starts the server, the reader on it, and a silent owner whose change the reader is then reading.
+    void StartReadingASilentOwner()
+    {
+        server = std::make_unique<XvfbServer>(640, 480);
+        ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
+        qputenv("DISPLAY", server->Display().toLocal8Bit());
+        reader = std::make_unique<X11ClipboardReader>(X11ClipboardReader::Connection::Display);
+        ASSERT_TRUE(reader->IsReading());
+        reader->SetConnectionLostHandler([this] { lost.fetch_add(1); });
+        auto environment = AppProcess::BaseEnvironment();
+        home.ApplyTo(environment);
+        environment["DISPLAY"] = server->Display().toStdString();
+        ASSERT_TRUE(silent.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")), { QStringLiteral("silent") },
+                                 environment));
+        ASSERT_TRUE(silent.WaitForLine(QStringLiteral("^ready$")));
+        ASSERT_TRUE(WaitUntil([&] { return reader->ChangeCount() >= 1; }));
+    }
+
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<X11ClipboardReader> reader;
+    LineProcess silent;
+    std::atomic<int> lost { 0 };
+
+private:
+    QByteArray m_display;
+};
+
+TEST_F(ClipboardReaderConnectionTest, TheDisplayGoingAwayEndsTheReaderQuietlyAndTellsOnce)
+{
+    StartReadingASilentOwner();
+    silent.Stop();
+    server.reset();
+    ASSERT_TRUE(WaitUntil([&] { return lost.load() == 1; }, 5s));
+    EXPECT_FALSE(reader->IsReading());
+    // Nothing will read the current change any more: it reads as empty, at once.
+    QElapsedTimer asked;
+    asked.start();
+    const auto snapshot = reader->Snapshot(reader->ChangeCount(), 5s);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_TRUE(snapshot->Types.isEmpty());
+    EXPECT_LT(asked.elapsed(), 1000);
+    reader.reset();
+    EXPECT_EQ(lost.load(), 1);
+}
+
+TEST_F(ClipboardReaderConnectionTest, StoppingDuringAReadJoinsTheThreadWithoutWaitingForTheOwner)
+{
+    StartReadingASilentOwner();
+    QElapsedTimer stopping;
+    stopping.start();
+    reader.reset();
+    EXPECT_LT(stopping.elapsed(), int64_t(X11ClipboardReader::ConversionDeadline.count()));
+    EXPECT_EQ(lost.load(), 0);
+}
+
+}
