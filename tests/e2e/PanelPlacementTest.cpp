@@ -1,6 +1,7 @@
 // The real program under openbox on screens of two sizes, every section expanded and full: wherever the panel
 // opens (by the long right press at the top, middle and bottom of the screen, or centred by the hot key), and
 // after its sections collapse and expand again, its whole frame lies on the screen.
+#include "../ui/LookShots.h"
 #include "AppProcess.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
@@ -19,6 +20,7 @@
 #include <QRect>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,30 @@ std::optional<QRect> PanelFrame(Display *display, long pid)
     if (children)
         XFree(children);
     return best;
+}
+
+// The screen as the X server shows it, for a developer to look at, once the panel at `frame` has painted (the
+// bare root is black).
+QImage ScreenPicture(Display *display, int width, int height, const QRect &frame)
+{
+    WaitUntil([&] {
+        XImage *centre = XGetImage(display, DefaultRootWindow(display), frame.center().x(), frame.y() + 20, 1, 1,
+                                   AllPlanes, ZPixmap);
+        const bool painted = centre && (XGetPixel(centre, 0, 0) & 0xffffff) != 0;
+        if (centre)
+            XDestroyImage(centre);
+        return painted;
+    }, 3s);
+    XImage *grabbed = XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                                ZPixmap);
+    if (!grabbed)
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, QRgb(XGetPixel(grabbed, x, y)) | 0xff000000u);
+    XDestroyImage(grabbed);
+    return image;
 }
 
 class PanelPlacementTest : public TempHomeTest
@@ -164,6 +190,8 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
             ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid)->height() > 400; }));
             expectInside("opened");
             const QRect opened = *frame;
+            SaveLookShot(ScreenPicture(display, screen.Width, screen.Height, *frame),
+                         QStringLiteral("panel-placement-%1x%2-%3").arg(screen.Width).arg(screen.Height).arg(row.Where));
 
             tap("Escape");
             ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid) != opened; }, 3s));
@@ -184,6 +212,8 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
         hand.Key("Alt_L", false);
         ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid)->height() > 400; }, 5s));
         expectInside("centred");
+        SaveLookShot(ScreenPicture(display, screen.Width, screen.Height, *frame),
+                     QStringLiteral("panel-placement-%1x%2-centred").arg(screen.Width).arg(screen.Height));
         hide();
 
         app.Signal(SIGTERM);

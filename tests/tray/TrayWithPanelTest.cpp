@@ -1,5 +1,6 @@
 // The tray icon while the popup panel is open, under openbox with a stand-in tray host: clicking the icon opens
 // its menu every time, and "Show Panel at Cursor" on a visible panel gives what a fresh show gives.
+#include "../ui/LookShots.h"
 #include "LineProcess.h"
 #include "QuietOpenbox.h"
 #include "StatusNotifierWatcherStub.h"
@@ -19,7 +20,9 @@
 #include "platform/StatusItem.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QProcessEnvironment>
 
 #include <X11/Xlib.h>
@@ -187,6 +190,10 @@ protected:
             EXPECT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 5s));
             EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
             EXPECT_TRUE(menu->isVisible());
+            if (attempt == 0)
+                SaveLookShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                             embedding ? QStringLiteral("tray-menu-embedding-tray")
+                                       : QStringLiteral("tray-menu-status-notifier-host"));
             if (attempt < 3) {
                 Tap("Escape");
                 ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));

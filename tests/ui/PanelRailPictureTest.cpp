@@ -1,5 +1,6 @@
 // The rail's background picture in the real content view: the HEIC resource is decoded by our own reader, once
 // per picture and size, and the rail shows it.
+#include "LookShots.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 
@@ -60,6 +61,7 @@ TEST_F(PanelRailPictureTest, AChosenPictureIsPaintedOnTheRail)
     EXPECT_EQ(view.AppliedRailImage, QStringLiteral("Alps"));
     int colours = 0;
     EXPECT_TRUE(WaitUntil([&] { return (colours = RailColours(view)) > 20; })) << colours;
+    SaveLookShot(view.grab().toImage(), QStringLiteral("panel-rail-picture-alps"));
 
     // Shown again at the same size: no second decode.
     view.PrepareForShow();

@@ -454,6 +454,8 @@ TEST_F(PopupPanelRoadTest, MovedByItsRailTheBackgroundShowsTheNewPlace)
     const QPoint end = rail->mapToGlobal(spot);
     EXPECT_TRUE(WaitUntil([&] { return tint(end) > 10; })) << tint(end);
     EXPECT_TRUE(panel.isVisible());
+    SaveLookShot(SettledScreen().copy(panel.frameGeometry().adjusted(-60, -24, 24, 24)),
+                 QStringLiteral("popup-panel-moved-by-rail"));
     panel.HideNow();
 }
 
