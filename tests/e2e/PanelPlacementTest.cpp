@@ -6,8 +6,7 @@
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
-#include "XTestDriver.h"
-#include "XvfbServer.h"
+#include "X11Scene.h"
 
 #include "Services/ClipboardEntry.h"
 #include "Services/Settings.h"
@@ -137,18 +136,18 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
     for (const Screen screen : { Screen { 1280, 800 }, Screen { 1920, 1080 } }) {
         SCOPED_TRACE(testing::Message() << screen.Width << "x" << screen.Height);
         const QRect area(0, 0, screen.Width, screen.Height);
-        XvfbServer xvfb(screen.Width, screen.Height);
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-        auto environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
-        Display *display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
+        XvfbServer::Options options;
+        options.Width = screen.Width;
+        options.Height = screen.Height;
+        X11Scene scene(home, options);
+        ASSERT_TRUE(scene.IsReady()) << scene.Error().toStdString();
+        Display *display = XOpenDisplay(scene.Server().Display().toLocal8Bit().constData());
         ASSERT_NE(display, nullptr);
-        XTestDriver hand(xvfb.Display());
+        XTestDriver &hand = scene.Driver();
         QuietOpenbox wm;
-        ASSERT_TRUE(wm.Start(environment));
+        ASSERT_TRUE(wm.Start(scene.Environment()));
         AppProcess app;
-        ASSERT_TRUE(app.Start(environment));
+        ASSERT_TRUE(app.Start(scene.Environment()));
         const long pid = long(app.Pid());
 
         std::optional<QRect> frame;
@@ -158,16 +157,12 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
             EXPECT_TRUE(area.contains(*frame)) << when << ": " << frame->x() << "," << frame->y() << " "
                                                << frame->width() << "x" << frame->height();
         };
-        auto tap = [&](const char *key) {
-            hand.Key(key, true);
-            hand.Key(key, false);
-        };
         // From expanded sections: Escape collapses them, a second one hides the panel.
         auto hide = [&] {
             const std::optional<QRect> before = PanelFrame(display, pid);
-            tap("Escape");
+            hand.Tap("Escape");
             ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) != before; }, 3s));
-            tap("Escape");
+            hand.Tap("Escape");
             ASSERT_TRUE(WaitUntil([&] { return !PanelFrame(display, pid); }, 3s));
         };
 
@@ -193,11 +188,11 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
             SaveLookShot(ScreenPicture(display, screen.Width, screen.Height, *frame),
                          QStringLiteral("panel-placement-%1x%2-%3").arg(screen.Width).arg(screen.Height).arg(row.Where));
 
-            tap("Escape");
+            hand.Tap("Escape");
             ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid) != opened; }, 3s));
             expectInside("collapsed");
             // The Clipboard section's letter expands it again while the panel is up.
-            tap("c");
+            hand.Tap("c");
             ASSERT_TRUE(WaitUntil([&] {
                 const std::optional<QRect> now = PanelFrame(display, pid);
                 return now && now->height() > frame->height();
@@ -208,7 +203,7 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
 
         // The hot key's centred show.
         hand.Key("Alt_L", true);
-        tap("space");
+        hand.Tap("space");
         hand.Key("Alt_L", false);
         ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid)->height() > 400; }, 5s));
         expectInside("centred");

@@ -80,18 +80,6 @@ protected:
         }
     }
 
-    Window Focus() const
-    {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(x, &focus, &revert);
-        return focus;
-    }
-    void Tap(const char *key)
-    {
-        hand->Key(key, true);
-        hand->Key(key, false);
-    }
     static QMenu *StatusMenu()
     {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -140,7 +128,7 @@ protected:
     {
         hand->MoveTo(300, 200);
         panel.Show(false);
-        ASSERT_TRUE(WaitUntil([&] { return panel.isVisible() && Focus() == panel.winId(); }, 5s));
+        ASSERT_TRUE(WaitUntil([&] { return panel.isVisible() && hand->FocusedWindow() == panel.winId(); }, 5s));
     }
 
     void ClickTheIconWhileThePanelIsOpen(bool embedding)
@@ -177,7 +165,7 @@ protected:
             SCOPED_TRACE(attempt);
             ShowPanel(panel);
             // Escape collapses the expanded section; the panel stays open.
-            Tap("Escape");
+            hand->Tap("Escape");
             ASSERT_TRUE(WaitUntil([&] { return !panel.View->ShownSections.first()->IsExpanded; }));
             ASSERT_TRUE(panel.isVisible());
 
@@ -195,7 +183,7 @@ protected:
                              embedding ? QStringLiteral("tray-menu-embedding-tray")
                                        : QStringLiteral("tray-menu-status-notifier-host"));
             if (attempt < 3) {
-                Tap("Escape");
+                hand->Tap("Escape");
                 ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));
             }
         }
@@ -207,7 +195,7 @@ protected:
         const QPoint item = menu->mapToGlobal(menu->actionGeometry(show).center());
         hand->MoveTo(item.x(), item.y());
         hand->Click(1, 30);
-        EXPECT_TRUE(WaitUntil([&] { return panel.isVisible() && Focus() == panel.winId(); }, 5s));
+        EXPECT_TRUE(WaitUntil([&] { return panel.isVisible() && hand->FocusedWindow() == panel.winId(); }, 5s));
         EXPECT_TRUE(panel.View->ShownSections.first()->IsExpanded);
         panel.HideNow();
     }
@@ -270,7 +258,7 @@ TEST_F(TrayWithPanelTest, ShowPanelAtCursorOnAVisiblePanelIsAFreshShow)
     // The panel stays up while the history changes and its sections collapse; the tray's menu shows it again.
     clips.prepend(QStringLiteral("third copy"));
     PanelData::Bump(PanelSectionKind::Clipboard);
-    Tap("Escape");
+    hand->Tap("Escape");
     ASSERT_TRUE(WaitUntil([&] { return !clipboard->IsExpanded; }));
     ASSERT_TRUE(panel.isVisible());
     QList<StatusNotifierWatcherStub::MenuEntry> entries;
@@ -282,7 +270,7 @@ TEST_F(TrayWithPanelTest, ShowPanelAtCursorOnAVisiblePanelIsAFreshShow)
     const int generation = panel.ShowGeneration;
     ASSERT_TRUE(watcher.Click(entries[2].Id));
     ASSERT_TRUE(WaitUntil([&] { return panel.ShowGeneration != generation && panel.isVisible(); }));
-    EXPECT_TRUE(WaitUntil([&] { return Focus() == panel.winId(); }));
+    EXPECT_TRUE(WaitUntil([&] { return hand->FocusedWindow() == panel.winId(); }));
     QStringList expected = fresh;
     expected[0] = QStringLiteral("Clipboard open: third copy|second copy|first copy");
     EXPECT_EQ(Contents(panel), expected);
