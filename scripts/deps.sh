@@ -16,7 +16,7 @@ packages=(
   libxml2-utils xdg-utils libglib2.0-dev libfontconfig-dev
   gstreamer1.0-plugins-good gstreamer1.0-pulseaudio fonts-dejavu-extra
   # Tests
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox picom dbus pulseaudio x11-utils
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox picom dbus pulseaudio x11-utils trayer
   fonts-dejavu-core locales xterm lxterminal
 )
 

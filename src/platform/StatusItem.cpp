@@ -14,10 +14,12 @@ public:
     SystemTrayStatusItem()
     {
         m_tray.setToolTip(ToolTipFor({}));
-        // A left click opens the menu too: many trays only open it on a right click otherwise.
+        // A left click opens the menu too: many trays only open it on a right click otherwise. A second click
+        // soon after the first at the same place arrives as a double click; it is still a click on the icon.
         QObject::connect(&m_tray, &QSystemTrayIcon::activated, &m_tray,
                          [this](QSystemTrayIcon::ActivationReason reason) {
-                             if (reason == QSystemTrayIcon::Trigger && m_menu)
+                             if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                                 && m_menu && !m_menu->isVisible())
                                  m_menu->popup(QCursor::pos());
                          });
     }

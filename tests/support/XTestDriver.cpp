@@ -46,3 +46,17 @@ void XTestDriver::Key(const char *keysym, bool down, int delayMs)
     XTestFakeKeyEvent(m_display, code, down ? True : False, static_cast<unsigned long>(delayMs));
     XSync(m_display, False);
 }
+
+void XTestDriver::Tap(const char *keysym)
+{
+    Key(keysym, true);
+    Key(keysym, false);
+}
+
+unsigned long XTestDriver::FocusedWindow() const
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+}

@@ -24,6 +24,10 @@ public:
     void Click(int button, int lengthMs);
     // A key by keysym name ("space", "Alt_L").
     void Key(const char *keysym, bool down, int delayMs = 0);
+    // A key pressed and let go at once.
+    void Tap(const char *keysym);
+    // The window that has the keyboard focus (or None, PointerRoot).
+    unsigned long FocusedWindow() const;
     _XDisplay *Connection() const { return m_display; }
 
 private:

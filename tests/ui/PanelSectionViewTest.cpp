@@ -386,3 +386,37 @@ TEST_F(PanelSectionViewTest, HoverOverARowWithAPictureShowsThePreview)
     QTest::mouseMove(host->windowHandle(), CenterInWindow(section->Rows.at(1)));
     EXPECT_FALSE(ImagePreviewPanel::Shared()->isVisible());
 }
+
+// "Copy Image" rebuilds the section under the pointer, right after its menu closed: the preview goes with the
+// picture row it was shown for, even when that row never heard the pointer leave, and a text row now under the
+// pointer shows none.
+TEST_F(PanelSectionViewTest, PreviewGoesWithItsRowOnAReload)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString path = home.Root() + QStringLiteral("/copied.png");
+    ASSERT_TRUE(picture.save(path));
+    auto pictureItem = MakeItem(QStringLiteral("Picture"));
+    pictureItem->PreviewImagePath = path;
+    PanelItemList items { MakeItem(QStringLiteral("Plain")), pictureItem };
+    auto def = std::make_shared<PanelSectionDef>();
+    def->Title = QStringLiteral("Clipboard");
+    def->Symbol = QStringLiteral("doc.on.clipboard");
+    def->Kind = PanelSectionKind::Clipboard;
+    def->Items = [&items] { return items; };
+    PanelSectionView *section = MakeWith(def, 268);
+    section->SetExpanded(true, false);
+    // The pointer rests on the text row; the closing menu handed its last hover to the picture row.
+    QTest::mouseMove(host->windowHandle(), CenterInWindow(section->Rows.at(0)));
+    ImagePreviewPanel::Show(path, section->Rows.at(1));
+    ASSERT_TRUE(ImagePreviewPanel::Shared()->isVisible());
+
+    items = { MakeItem(QStringLiteral("Copied text")), pictureItem };
+    section->ReloadItems();
+    EXPECT_TRUE(WaitUntil([] { return !ImagePreviewPanel::Shared()->isVisible(); }));
+    EXPECT_FALSE(ImagePreviewPanel::Shared()->CachedPath().has_value());
+
+    // Hovering the picture row in its new place shows the preview again.
+    QTest::mouseMove(host->windowHandle(), CenterInWindow(section->Rows.at(1)));
+    EXPECT_TRUE(ImagePreviewPanel::Shared()->isVisible());
+}

@@ -158,8 +158,10 @@ TEST(PanelPlacement, OriginsAndClamps)
     EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 575 }, size, a), QPointF(100, 575));
     EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1300, 100 }, size, a), QPointF(1160, 100));
     EXPECT_EQ(PanelPlacement::OriginFor(QPointF(20, 20), { 400, 300 }, size, a), QPointF(380, 280));
-    // Taller than the screen: the bottom edge wins.
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 10 }, QSizeF(280, 900), a), QPointF(10, -25));
+    // Taller than the screen: the top edge wins, so the rail and the first rows stay reachable.
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 10 }, QSizeF(280, 900), a), QPointF(10, 0));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 870 }, QSizeF(280, 900), a), QPointF(10, 0));
+    EXPECT_EQ(PanelPlacement::CenteredOrigin(QSizeF(280, 900), a), QPointF(580, 0));
     EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1270, 10 }, size, std::nullopt), QPointF(1000, 10));
 
     EXPECT_EQ(PanelPlacement::CenteredOrigin({ 600, 400 }, a), QPointF(420, 193.75));
@@ -167,8 +169,18 @@ TEST(PanelPlacement, OriginsAndClamps)
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 1000, 50, 400, 400 }, size, a), QPointF(708, 50));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, a), QPointF(0, 50));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, std::nullopt), QPointF(1412, 50));
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, 300, a), QPointF(100, 575));
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, 300, std::nullopt), QPointF(100, 700));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, a), QPointF(100, 575));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, std::nullopt), QPointF(100, 700));
+    // A frame left above or beside the screen by an earlier size comes back inside it.
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 1300, -140 }, size, a), QPointF(1160, 0));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, -140 }, QSizeF(280, 900), a), QPointF(100, 0));
+
+    // The maximum height leaves a margin at each end of the screen; the width and a tall screen keep the limit.
+    const QSizeF limit(1600, 1200);
+    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 1280, 800)), QSize(1600, 784));
+    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 24, 1920, 1056)), QSize(1600, 1040));
+    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 2560, 1440)), QSize(1600, 1200));
+    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, std::nullopt), QSize(1600, 1200));
 }
 
 TEST(PanelPlacement, EdgesDragsAndContainment)

@@ -158,6 +158,8 @@ TEST(SectionGeometry, PreviewSizeAndPlacement)
         { "equal room goes right", QRect(660, 300, 600, 400), 500, QRect(1270, 467, 116, 66) },
         { "row at the very top", QRect(100, 30, 600, 400), 40, QRect(710, 30, 116, 66) },
         { "row at the very bottom", QRect(100, 600, 600, 480), 1070, QRect(710, 1080 - 66, 116, 66) },
+        { "wide panel, no room left", QRect(30, 300, 1880, 400), 500, QRect(0, 467, 116, 66) },
+        { "wide panel, no room right", QRect(0, 300, 1900, 400), 500, QRect(1920 - 116, 467, 116, 66) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);

@@ -14,6 +14,7 @@
 #include "Services/Settings.h"
 #include "Services/ThemeService.h"
 #include "Services/TriggerService.h"
+#include "UI/Panel/FavoritesRailView.h"
 #include "UI/Panel/HoverRowView.h"
 #include "UI/Panel/PanelSectionView.h"
 #include "UI/Panel/PopupPanel.h"
@@ -393,6 +394,69 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
         }
     }
     compositor.Stop();
+}
+
+// Red on the left half of the screen, blue on the right, under everything.
+class TwoColourDesktop : public QWidget
+{
+public:
+    TwoColourDesktop()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width() / 2, height()), Qt::red);
+        painter.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), Qt::blue);
+    }
+};
+
+// Without a compositing manager the frosted background is a picture of the screen: dragged by its rail from the
+// red half to the blue one, the panel shows blue through it once the drag is over, not the red it left.
+TEST_F(PopupPanelRoadTest, MovedByItsRailTheBackgroundShowsTheNewPlace)
+{
+    TwoColourDesktop desktop;
+    desktop.show();
+    ASSERT_TRUE(WaitUntil([&] { return desktop.windowHandle() && desktop.windowHandle()->isExposed(); }));
+    Settings::SetDefaultExpandedSections(0);
+    ThemeService::SetTheme(QStringLiteral("Default"));
+    PopupPanel panel;
+    ASSERT_FALSE(PopupSurface::Of(&panel)->Translucent());
+    hand->MoveTo(100, 200);
+    panel.Show(false);
+    // Settled: a late activation change would repaint the panel anyway.
+    ASSERT_TRUE(WaitUntil([&] { return panel.isVisible() && Focus() == panel.winId() && panel.isActiveWindow(); }));
+    FavoritesRailView *rail = panel.View->Rail;
+    // A free spot of the rail, away from its buttons and the resize bands.
+    const QPoint spot(rail->width() / 2, rail->height() / 2);
+    ASSERT_EQ(rail->childAt(spot), nullptr);
+    const QPoint start = rail->mapToGlobal(spot);
+    ASSERT_LT(start.x() + 40, desktop.width() / 2);
+    // Reddish or bluish where the backdrop shows through, a little beside the grab point.
+    auto tint = [&](QPoint global) {
+        const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y() + 24, 1, 1)
+                             .toImage().pixelColor(0, 0);
+        return c.blue() - c.red();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return tint(start) < -10; })) << tint(start);
+
+    const int shift = desktop.width() / 2 + 40;
+    hand->MoveTo(start.x(), start.y());
+    hand->Button(1, true);
+    for (int step = 1; step <= 8; ++step)
+        hand->MoveTo(start.x() + shift * step / 8, start.y());
+    ASSERT_TRUE(WaitUntil([&] { return panel.pos().x() > desktop.width() / 2; }));
+    hand->Button(1, false);
+    const QPoint end = rail->mapToGlobal(spot);
+    EXPECT_TRUE(WaitUntil([&] { return tint(end) > 10; })) << tint(end);
+    EXPECT_TRUE(panel.isVisible());
+    SaveLookShot(SettledScreen().copy(panel.frameGeometry().adjusted(-60, -24, 24, 24)),
+                 QStringLiteral("popup-panel-moved-by-rail"));
+    panel.HideNow();
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 // and the live-preview driver of the X11 test (--live). Runs in whatever HOME it is given; the shots mode
 // seeds the preferences there.
 
-#include "PanelStandIn.h"
-
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/SnippetStore.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "UI/Panel/PopupPanel.h"
 #include "UI/Preferences/PreferencesHost.h"
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Preferences/PrefsWindow.h"
@@ -22,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -44,6 +44,30 @@ const QStringList WindowShots { QStringLiteral("general"),  QStringLiteral("appe
 const QStringList ScreenShots { QStringLiteral("appearance-with-panel"), QStringLiteral("theme-popup-open"),
                                 QStringLiteral("hotkey-popup-open"), QStringLiteral("alert-add-preset"),
                                 QStringLiteral("alert-rename") };
+
+// Whether the panel was ever the active window: a live preview must never take the keyboard.
+class ActivationWatch final : public QObject
+{
+public:
+    explicit ActivationWatch(QWidget *window) { window->installEventFilter(this); }
+    bool Ever = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            Ever = true;
+        return false;
+    }
+};
+
+// The real panel beside the preferences window, wired as the program wires it.
+void WirePanel(PreferencesHost &host, PopupPanel &panel)
+{
+    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowPreviewNear(window); };
+    host.HidePanelAnimated = [&panel] { panel.HideAnimated(); };
+    host.HidePanelNow = [&panel] { panel.HideNow(); };
+}
 
 // Lets the window manager and the X server settle; no fixed wait: events are processed until `done` or 3 s.
 void Settle(const std::function<bool()> &done = {})
@@ -152,11 +176,9 @@ int Shots(const QString &dir)
 {
     QDir().mkpath(dir);
     Seed();
-    PanelStandIn panel;
+    PopupPanel panel;
     PreferencesHost host(Seams(false));
-    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowNear(window); };
-    host.HidePanelAnimated = [&panel] { panel.hide(); };
-    host.HidePanelNow = [&panel] { panel.hide(); };
+    WirePanel(host, panel);
     host.SubscribeToThemeChanges();
     host.ShowPreferences();
     PreferencesWindowController *prefs = host.Preferences();
@@ -221,10 +243,10 @@ int Live()
 {
     Settings::SetThemeName(QStringLiteral("Nord"));
     QTextStream out(stdout);
-    PanelStandIn panel;
+    PopupPanel panel;
+    const ActivationWatch activation(&panel);
     PreferencesHost host(Seams(true));
-    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowNear(window); };
-    host.HidePanelAnimated = [&panel] { panel.hide(); };
+    WirePanel(host, panel);
     host.SubscribeToThemeChanges();
     host.ShowPreferences();
     PreferencesWindowController *prefs = host.Preferences();
@@ -236,7 +258,7 @@ int Live()
     ThemeService::AddChangedHandler([&] {
         out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
             << " digits " << (SettingsPreview::ShowDigitHints.value_or(false) ? 1 : 0) << " panelActive "
-            << (panel.isActiveWindow() || panel.EverActive() ? 1 : 0) << " open "
+            << (panel.isActiveWindow() || activation.Ever ? 1 : 0) << " open "
             << (theme->view()->isVisible() ? 1 : 0) << Qt::endl;
     });
     QTimer ready;

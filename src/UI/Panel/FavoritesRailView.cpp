@@ -324,6 +324,8 @@ void FavoritesRailView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && m_movingWindow) {
         m_movingWindow = false;
+        if (PopupSurface *surface = PopupSurface::Of(window()))
+            surface->EndMove();
         event->accept();
         return;
     }

@@ -4,6 +4,7 @@
 #include "UI/Panel/SectionGeometry.h"
 #include "UI/Widgets/SystemColors.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageIOHandler>
@@ -58,6 +59,7 @@ void ImagePreviewPanel::Hide()
     if (!g_shared)
         return;
     g_shared->OrderOut();
+    g_shared->Unwatch();
     g_shared->m_image = QImage();
     g_shared->m_pictureSize = QSize();
     g_shared->m_cachedPath.reset();
@@ -80,6 +82,13 @@ void ImagePreviewPanel::ShowFor(const QString &path, QWidget *view, QWidget *win
     if (m_image.isNull() || m_pictureSize.width() < 1 || m_pictureSize.height() < 1) {
         OrderOut();
         return;
+    }
+    if (view != m_owner) {
+        Unwatch();
+        // A rebuilt section hides and deletes its rows without a hover end: the preview goes with its row.
+        m_ownerGone = connect(view, &QObject::destroyed, this, [] { Hide(); });
+        view->installEventFilter(this);
+        m_owner = view;
     }
     const QSizeF size = SectionGeometry::PreviewSize(QSizeF(m_pictureSize));
     const double rowCenterY = view->mapToGlobal(QPointF(0, view->height() / 2.0)).y();
@@ -122,6 +131,21 @@ void ImagePreviewPanel::Load(const QString &path)
         return;
     m_image = image;
     m_pictureSize = size;
+}
+
+void ImagePreviewPanel::Unwatch()
+{
+    disconnect(m_ownerGone);
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    m_owner = nullptr;
+}
+
+bool ImagePreviewPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_owner && event->type() == QEvent::Hide)
+        Hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ImagePreviewPanel::OrderOut()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -34,15 +35,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ImagePreviewPanel();
     void Load(const QString &path);
     void OrderOut();
+    void Unwatch();
 
     PopupSurface *m_surface;
     std::optional<QString> m_cachedPath;
     QImage m_image;
     QSize m_pictureSize;  // the picture's pixel size as shown (orientation applied), before any scaled decode
     int m_decodes = 0;
+    QPointer<QWidget> m_owner;  // the row the preview is shown for
+    QMetaObject::Connection m_ownerGone;
 };

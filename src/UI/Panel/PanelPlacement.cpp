@@ -7,18 +7,22 @@ namespace {
 constexpr double EdgeBand = 8;
 constexpr double CornerBand = 18;
 constexpr double PreviewGap = 12;
+// Keeps the panel's edges clear of the screen's, so even the tallest panel shows where it ends.
+constexpr double ScreenMargin = 8;
+// Below this a panel is of no use; a screen that small gets it anyway.
+constexpr double MinimumCap = 120;
 
-// x, then y with the bottom edge winning over the top one.
+// x, then y with the top edge winning over the bottom one: the rail and the first rows must stay reachable.
 QPointF Clamp(double x, double top, QSizeF size, const QRectF &a)
 {
     if (x + size.width() > a.right())
         x = a.right() - size.width();
     if (x < a.x())
         x = a.x();
-    if (top < a.y())
-        top = a.y();
     if (top + size.height() > a.bottom())
         top = a.bottom() - size.height();
+    if (top < a.y())
+        top = a.y();
     return QPointF(x, top);
 }
 }  // namespace
@@ -41,12 +45,8 @@ QPointF PanelPlacement::CenteredOrigin(QSizeF size, std::optional<QRectF> availa
 {
     const QRectF a = available.value_or(Fallback());
     double x = a.x() + (a.width() - size.width()) / 2;
-    double top = a.y() + 0.45 * a.height() - size.height() / 2;
-    if (top < a.y())
-        top = a.y();
-    if (top + size.height() > a.bottom())
-        top = a.bottom() - size.height();
-    return QPointF(std::max(a.x(), x), top);
+    const double top = a.y() + 0.45 * a.height() - size.height() / 2;
+    return Clamp(x, top, size, a);
 }
 
 QPointF PanelPlacement::PreviewOrigin(const QRectF &other, QSizeF size, std::optional<QRectF> available)
@@ -61,12 +61,19 @@ QPointF PanelPlacement::PreviewOrigin(const QRectF &other, QSizeF size, std::opt
     return Clamp(x, top, size, a);
 }
 
-QPointF PanelPlacement::KeepTopOrigin(QPointF topLeft, double newHeight, std::optional<QRectF> available)
+QPointF PanelPlacement::KeepTopOrigin(QPointF topLeft, QSizeF newSize, std::optional<QRectF> available)
 {
-    double top = topLeft.y();
-    if (available && top + newHeight > available->bottom())
-        top = available->bottom() - newHeight;
-    return QPointF(topLeft.x(), top);
+    if (!available)
+        return topLeft;
+    return Clamp(topLeft.x(), topLeft.y(), newSize, *available);
+}
+
+QSize PanelPlacement::MaximumFrameSize(QSizeF limit, std::optional<QRectF> available)
+{
+    double height = limit.height();
+    if (available)
+        height = std::min(height, std::max(available->height() - 2 * ScreenMargin, MinimumCap));
+    return QSize(int(limit.width()), int(height));
 }
 
 PanelPlacement::Edges PanelPlacement::EdgesAt(QPointF p, QSizeF size)

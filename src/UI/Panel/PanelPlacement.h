@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 #include <optional>
@@ -20,8 +21,12 @@ public:
     static QPointF CenteredOrigin(QSizeF size, std::optional<QRectF> available);
     // Beside `other` (its frame), top edges aligned: to the right, else to the left, clamped to `available`.
     static QPointF PreviewOrigin(const QRectF &other, QSizeF size, std::optional<QRectF> available);
-    // Keeps the top-left corner after a size change, lifting the panel when its bottom would leave the screen.
-    static QPointF KeepTopOrigin(QPointF topLeft, double newHeight, std::optional<QRectF> available);
+    // Keeps the top-left corner after a size change, moving the frame back inside `available` (the top edge wins
+    // when it cannot fit); unchanged without a screen.
+    static QPointF KeepTopOrigin(QPointF topLeft, QSizeF newSize, std::optional<QRectF> available);
+    // The largest frame the panel may take on a screen: `limit`, its height also capped by the available area
+    // less a small margin at each end.
+    static QSize MaximumFrameSize(QSizeF limit, std::optional<QRectF> available);
 
     struct Edges
     {

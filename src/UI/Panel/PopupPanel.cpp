@@ -116,6 +116,15 @@ QSize PopupPanel::WindowSize() const
     return View->size().boundedTo(maximumSize());
 }
 
+void PopupPanel::FitToScreen(std::optional<QRectF> available)
+{
+    const QSize maximum =
+        PanelPlacement::MaximumFrameSize(QSizeF(PanelLayout::MaxWidth, PanelLayout::MaxHeight), available);
+    // The minimum first, so the two never cross on the way.
+    setMinimumSize(QSize(int(std::ceil(View->MinWidth)), int(std::ceil(View->MinHeight))).boundedTo(maximum));
+    setMaximumSize(maximum);
+}
+
 std::optional<QRectF> PopupPanel::AvailableAt(QPointF point)
 {
     QScreen *screen = QGuiApplication::screenAt(point.toPoint());
@@ -215,11 +224,13 @@ void PopupPanel::Show(bool centered)
     SuppressHide = false;
     View->PrepareForShow();
     View->ApplyFocus(-1);
-    const QSize size = WindowSize();
     const QPointF pointer = QCursor::pos();
-    const QPointF origin = centered ? PanelPlacement::CenteredOrigin(size, AvailableAt(pointer))
-                                    : PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size,
-                                                                AvailableAt(pointer));
+    const std::optional<QRectF> available = AvailableAt(pointer);
+    FitToScreen(available);
+    const QSize size = WindowSize();
+    const QPointF origin = centered
+        ? PanelPlacement::CenteredOrigin(size, available)
+        : PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size, available);
     const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
     StopAnimations();
     const bool wasVisible = isVisible();
@@ -249,17 +260,20 @@ void PopupPanel::ShowPreviewNear(QWidget *window)
     View->PrepareForShow();
     View->ApplyFocus(-1);
     StopAnimations();
-    const QSize size = WindowSize();
     QPointF origin;
     if (window) {
         QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
         const std::optional<QRectF> available =
             screen ? std::optional<QRectF>(screen->availableGeometry()) : std::nullopt;
-        origin = PanelPlacement::PreviewOrigin(window->frameGeometry(), size, available);
+        FitToScreen(available);
+        origin = PanelPlacement::PreviewOrigin(window->frameGeometry(), WindowSize(), available);
     } else {
         const QPointF pointer = QCursor::pos();
-        origin = PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size, AvailableAt(pointer));
+        const std::optional<QRectF> available = AvailableAt(pointer);
+        FitToScreen(available);
+        origin = PanelPlacement::OriginFor(View->CursorAnchor(), pointer, WindowSize(), available);
     }
+    const QSize size = WindowSize();
     const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
     if (isVisible()) {
         SetFrame(frame);
@@ -467,16 +481,14 @@ bool PopupPanel::ShouldRedirectClickAt(QPointF p) const
 
 void PopupPanel::OnContentSizeChanged()
 {
-    setMinimumSize(int(std::ceil(std::min(View->MinWidth, PanelLayout::MaxWidth))),
-                   int(std::ceil(std::min(View->MinHeight, PanelLayout::MaxHeight))));
+    const QRect current = geometry();
+    // The screen the panel is on (by its centre: its top may have been placed off a screen by an older run).
+    const std::optional<QRectF> available = AvailableAt(current.center());
+    FitToScreen(isVisible() ? available : std::nullopt);
     if (!isVisible() || Resizing || ApplyingResize)
         return;
-    const QRect current = geometry();
     const QSize size = WindowSize();
-    const QPointF origin = PanelPlacement::KeepTopOrigin(current.topLeft(), size.height(),
-                                                         QGuiApplication::screenAt(current.topLeft())
-                                                             ? AvailableAt(current.topLeft())
-                                                             : std::nullopt);
+    const QPointF origin = PanelPlacement::KeepTopOrigin(current.topLeft(), QSizeF(size), available);
     SetFrame(QRect(QPoint(qRound(origin.x()), qRound(origin.y())), size));
 }
 

@@ -96,6 +96,8 @@ private:
     void EndResize();
     void SetFrame(const QRect &frame);
     QSize WindowSize() const;
+    // Bounds the window's size by what fits on the screen with that available area (the fixed maximum without).
+    void FitToScreen(std::optional<QRectF> available);
     static std::optional<QRectF> AvailableAt(QPointF point);
 
     std::shared_ptr<PanelScheduler> m_scheduler;

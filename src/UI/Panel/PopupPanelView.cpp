@@ -16,12 +16,12 @@
 #include "UI/Panel/PanelSections.h"
 #include "UI/Panel/PopupSurface.h"
 #include "UI/Panel/RailGeometry.h"
+#include "UI/Panel/RailPictureCache.h"
 #include "UI/Widgets/SystemColors.h"
 #include "platform/MainThread.h"
 
 #include <QAccessible>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -324,24 +324,21 @@ void PopupPanelView::Relayout()
 
 void PopupPanelView::ApplyRailImage(const QString &name)
 {
-    if (name.isEmpty()) {
-        if (!AppliedRailImage.isEmpty()) {
-            m_railImage = QImage();
-            AppliedRailImage.clear();
-        }
-        return;
-    }
-    if (name == AppliedRailImage)
-        return;
     AppliedRailImage = name;
     m_railImage = QImage();
-    const std::optional<RailImagePreset> preset = RailImages::Find(name);
+    const std::optional<RailImagePreset> preset = name.isEmpty() ? std::nullopt : RailImages::Find(name);
     const std::optional<QString> path = preset ? RailImages::PathFor(*preset) : std::nullopt;
     if (!path || !QFileInfo(*path).isFile())
         return;
-    QImageReader reader(*path);
-    reader.setAutoTransform(true);
-    m_railImage = reader.read();
+    const QSize pixels = (m_railFrame.size() * devicePixelRatioF()).toSize();
+    const QPointer<PopupPanelView> self(this);
+    m_railImage = RailPictureCache::Shared().Picture(*path, pixels, [self, name] {
+        // Still the picture asked for: the choice may have moved on while it was decoded.
+        if (self && self->AppliedRailImage == name) {
+            self->ApplyRailImage(name);
+            self->update();
+        }
+    });
 }
 
 void PopupPanelView::paintEvent(QPaintEvent *)
@@ -369,12 +366,8 @@ void PopupPanelView::paintEvent(QPaintEvent *)
         painter.save();
         painter.setOpacity(0.94);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSizeF scaled = QSizeF(m_railImage.size()).scaled(m_railFrame.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF source((m_railImage.width() - m_railImage.width() * m_railFrame.width() / scaled.width()) / 2,
-                            (m_railImage.height() - m_railImage.height() * m_railFrame.height() / scaled.height()) / 2,
-                            m_railImage.width() * m_railFrame.width() / scaled.width(),
-                            m_railImage.height() * m_railFrame.height() / scaled.height());
-        painter.drawImage(m_railFrame, m_railImage, source);
+        // Already cut to the rail's size in device pixels.
+        painter.drawImage(m_railFrame, m_railImage);
         painter.restore();
     } else if (m_gradient) {
         QLinearGradient fill(m_railFrame.topLeft(), m_railFrame.bottomLeft());

@@ -72,13 +72,36 @@ void PopupSurface::PrepareToShow()
 
 void PopupSurface::SetGeometry(const QRect &frame)
 {
+    const bool moved = frame.topLeft() != m_window->geometry().topLeft();
+    Place(frame);
+    // A move alone repaints nothing, and the backdrop drawn last still shows what lay under the old position.
+    if (moved && !m_translucent && m_window->isVisible())
+        m_window->update();
+}
+
+void PopupSurface::Place(const QRect &frame)
+{
     if (!m_translucent && m_window->isVisible())
         CoverArea(frame);
     m_window->setGeometry(frame);
     UpdateMask();
 }
 
-void PopupSurface::Move(const QPoint &topLeft) { SetGeometry(QRect(topLeft, m_window->size())); }
+void PopupSurface::Move(const QPoint &topLeft)
+{
+    // Each step of a drag only gathers the backdrop; blurring and repainting it every step would lag the pointer.
+    Place(QRect(topLeft, m_window->size()));
+    m_moving = true;
+}
+
+void PopupSurface::EndMove()
+{
+    if (!m_moving)
+        return;
+    m_moving = false;
+    if (!m_translucent && m_window->isVisible())
+        m_window->update();
+}
 
 QPainterPath PopupSurface::Shape() const
 {

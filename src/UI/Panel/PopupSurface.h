@@ -31,9 +31,11 @@ public:
 
     // Call just before showing the window at its current geometry.
     void PrepareToShow();
-    // Moves or resizes the window, grabbing the screen under the newly covered area first.
+    // Moves or resizes the window, grabbing the screen under the newly covered area first, and repaints it.
     void SetGeometry(const QRect &frame);
+    // One step of a drag: moves like SetGeometry but repaints only at EndMove, when the drag is over.
     void Move(const QPoint &topLeft);
+    void EndMove();
 
     // The rounded shape in window coordinates.
     QPainterPath Shape() const;
@@ -46,6 +48,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Place(const QRect &frame);
     void CoverArea(const QRect &frame);
     // The window's area within the screen picture, in its logical pixels.
     QRectF BackdropSource() const;
@@ -62,4 +65,5 @@ private:
     // What the window's mask was made for: the same shape need not be computed and sent again.
     QSize m_maskSize;
     qreal m_maskRadius = -1;
+    bool m_moving = false;
 };

@@ -127,7 +127,10 @@ QRect SectionGeometry::PreviewFrame(QSizeF previewSize, const QRect &panelFrame,
     const int areaRight = area.x() + area.width();
     const int rightRoom = areaRight - panelRight;
     const int leftRoom = panelFrame.x() - area.x();
-    const int x = rightRoom >= leftRoom ? panelRight + PreviewGap : panelFrame.x() - width - PreviewGap;
+    int x = rightRoom >= leftRoom ? panelRight + PreviewGap : panelFrame.x() - width - PreviewGap;
+    // Beside a panel wider than the room around it, the preview covers the panel's edge rather than leave the
+    // screen.
+    x = std::max(area.x(), std::min(x, areaRight - width));
     int top = qRound(rowCenterY - previewSize.height() / 2);
     if (top < area.y())
         top = area.y();

@@ -207,4 +207,15 @@ bool StatusNotifierWatcherStub::Click(int id)
     return Await(m_client.asyncCall(call)).type() == QDBusMessage::ReplyMessage;
 }
 
+bool StatusNotifierWatcherStub::Activate(int x, int y)
+{
+    QString service, path;
+    if (!ItemAddress(service, path))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.kde.StatusNotifierItem"),
+                                                       QStringLiteral("Activate"));
+    call << x << y;
+    return Await(m_client.asyncCall(call)).type() == QDBusMessage::ReplyMessage;
+}
+
 #include "StatusNotifierWatcherStub.moc"

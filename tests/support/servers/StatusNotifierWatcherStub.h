@@ -40,6 +40,8 @@ public:
     // The item's menu, top level, in order.
     QList<MenuEntry> Layout();
     bool Click(int id);
+    // What a tray does when its icon is clicked: asks the item to act, at that point on the screen.
+    bool Activate(int x, int y);
 
 private:
     bool ItemAddress(QString &service, QString &path);
