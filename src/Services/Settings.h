@@ -48,8 +48,6 @@ public:
         bool ClampOnWrite = false;
         QString DefaultText;
         RgbaColor DefaultColor;
-
-        bool HasRange() const { return Minimum < Maximum; }
     };
 
     // Every setting, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.", "Update." and
