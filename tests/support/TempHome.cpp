@@ -12,6 +12,7 @@
 #include "Services/PanelData.h"
 #include "Services/PasteService.h"
 #include "platform/Bundle.h"
+#include "platform/FileReader.h"
 #include "platform/UpdateVerifier.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
@@ -98,6 +99,7 @@ void TempHome::ResetSingletons()
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();
     ListFile::ResetForTesting();
+    FileReader::SetOpenFailureForTesting({});
     SnippetStore::ResetForTesting();
     FileStore::ResetForTesting();
     AppQuit::SetHandler({});
