@@ -31,6 +31,8 @@ inline constexpr qint64 SettingsBackupCap = 64 * 1024 * 1024;
 inline constexpr qint64 ListFileCap = 64 * 1024 * 1024;
 inline constexpr qint64 ClipboardHistoryCap = 256 * 1024 * 1024;
 inline constexpr qint64 DesktopEntryCap = 64 * 1024;
+// Clipboard pictures and cached site icons.
+inline constexpr qint64 PictureCap = 256 * 1024 * 1024;
 
 Result Read(const QString &path, qint64 maxBytes);
 
