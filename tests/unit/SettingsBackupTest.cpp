@@ -335,27 +335,6 @@ TEST_F(SettingsBackupTest, AnEmptyListTextLeavesThatListFileAlone)
     EXPECT_EQ(SettingsBackup::Import(Backup()), QStringLiteral("The snippets in this backup could not be read."));
 }
 
-TEST_F(SettingsBackupTest, SavesReachTheImportedFilesAfterAFailedRelaunch)
-{
-    const auto old = SnippetStore::Load();
-    old->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("old"), QString() }));
-    SnippetStore::Save(old);
-    PlistValue::Dict root = Minimal();
-    root[QStringLiteral("snippets")] = PlistValue::FromString(QString::fromUtf8(SnippetsText));
-    WriteBackup(root);
-    ASSERT_EQ(SettingsBackup::Import(Backup()), std::nullopt);
-
-    Relauncher::SetShellForTesting(home.Root() + QStringLiteral("/no-such-shell"));
-    ASSERT_TRUE(SettingsBackup::Relaunch().has_value());
-    const auto shown = SnippetStore::Load();
-    ASSERT_EQ(shown->size(), 1u);
-    EXPECT_EQ(shown->at(0)->Name, QStringLiteral("Greeting"));
-    shown->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("later"), QString() }));
-    SnippetStore::Save(shown);
-    EXPECT_TRUE(Read(SnippetsFile()).contains("\"Greeting\""));
-    EXPECT_TRUE(Read(SnippetsFile()).contains("\"later\""));
-}
-
 TEST_F(SettingsBackupTest, RoundTripKeepsEveryValueAndType)
 {
     UserDefaults &defaults = UserDefaults::Standard();
@@ -387,7 +366,7 @@ TEST_F(SettingsBackupTest, RoundTripKeepsEveryValueAndType)
     }
 }
 
-TEST_F(SettingsBackupTest, StaleCachesCannotOverwriteTheImport)
+TEST_F(SettingsBackupTest, StaleCachesCannotOverwriteTheImportUntilARelaunchFails)
 {
     const auto old = SnippetStore::Load();
     old->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("old"), QString() }));
@@ -402,6 +381,17 @@ TEST_F(SettingsBackupTest, StaleCachesCannotOverwriteTheImport)
     EXPECT_NE(PanelData::VersionOf(PanelSectionKind::Snippets), before);
     EXPECT_EQ(SnippetStore::Load(), old);
     EXPECT_EQ(Read(SnippetsFile()), QByteArray(SnippetsText));
+
+    // The relaunch fails: the program goes on with the imported list, and its saves reach the file again.
+    Relauncher::SetShellForTesting(home.Root() + QStringLiteral("/no-such-shell"));
+    ASSERT_TRUE(SettingsBackup::Relaunch().has_value());
+    const auto shown = SnippetStore::Load();
+    ASSERT_EQ(shown->size(), 1u);
+    EXPECT_EQ(shown->at(0)->Name, QStringLiteral("Greeting"));
+    shown->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("later"), QString() }));
+    SnippetStore::Save(shown);
+    EXPECT_TRUE(Read(SnippetsFile()).contains("\"Greeting\""));
+    EXPECT_TRUE(Read(SnippetsFile()).contains("\"later\""));
 }
 
 TEST_F(SettingsBackupTest, IsBackupKeyTakesTheSevenFamilies)
