@@ -106,7 +106,13 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
     if (!atomic || !noTemporary)
         return atomic;
     const QByteArray target = QFile::encodeName(path);
-    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Non-blocking, and regular files only: a fifo chosen as the target would otherwise wait for a reader.
+    const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return atomic;
+    }
     if (fd < 0)
         return atomic; // The direct write cannot help: report why the atomic one failed.
     std::optional<QString> error = WriteAll(fd, bytes);
