@@ -3,7 +3,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileReader.h"
 
-
 #include <map>
 #include <memory>
 #include <mutex>

@@ -108,13 +108,13 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
     const QByteArray target = QFile::encodeName(path);
     // Non-blocking, and regular files only: a fifo chosen as the target would otherwise wait for a reader.
     const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return atomic; // The direct write cannot help: report why the atomic one failed.
     struct stat info {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return atomic;
     }
-    if (fd < 0)
-        return atomic; // The direct write cannot help: report why the atomic one failed.
     std::optional<QString> error = WriteAll(fd, bytes);
     if (!error && ::fsync(fd) != 0)
         error = ErrnoText("cannot flush");
@@ -128,7 +128,7 @@ bool MoveAside(const QString &path)
     const QByteArray source = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(source.constData(), &info) != 0)
-        return errno == ENOENT;
+        return errno == ENOENT || errno == ENOTDIR;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
     for (int n = 0; n < 100; ++n) {
         QString target = path + QStringLiteral(".unreadable-") + stamp;
