@@ -5,6 +5,7 @@
 #include "Services/ClipboardHistoryService.h"
 #include "Services/FileStore.h"
 #include "Services/SnippetStore.h"
+#include "Services/StoragePaths.h"
 #include "platform/FileReader.h"
 #include "platform/PlistValue.h"
 #include "platform/UserDefaults.h"
@@ -124,7 +125,7 @@ protected:
             { "files.json", [] { return FileStore::FilePath(); }, "[{\"Name\": \"Mine\", \"LastPath\": \"/m\", \"Bookmark\": \"\"}]",
               DeepJson(), [](const QString &path) { return FinishesWithin(path, [] { return FileStore::Load()->empty(); }); },
               [fileList] { FileStore::Save(fileList()); } },
-            { "clipboard.json", [] { return SnippetStore::FilePath().replace(QStringLiteral("snippets"), QStringLiteral("clipboard")); },
+            { "clipboard.json", [] { return StoragePaths::Root() + QStringLiteral("/clipboard.json"); },
               "[{\"Kind\": \"text\", \"Text\": \"Mine\", \"CopiedAt\": \"2024-05-01T10:20:30Z\"}]", DeepJson(),
               [this](const QString &path) {
                   // The history loads on its own disk worker: the GUI thread must never wait for it.
