@@ -104,12 +104,14 @@ protected:
         };
         const auto fileList = [] {
             auto list = std::make_shared<FileEntryList>();
-            list->push_back(std::make_shared<FileEntry>(FileEntry { QStringLiteral("Saved"), QStringLiteral("/x"), {} }));
+            list->push_back(
+                std::make_shared<FileEntry>(FileEntry { QStringLiteral("Saved"), QStringLiteral("/x"), {} }));
             return list;
         };
         return {
             { "preferences", [] { return UserDefaults::Standard().FilePath(); },
-              PlistValue::FromDict({ { QStringLiteral("Panel.ThemeName"), PlistValue::FromString(QStringLiteral("Mine")) } })
+              PlistValue::FromDict(
+                  { { QStringLiteral("Panel.ThemeName"), PlistValue::FromString(QStringLiteral("Mine")) } })
                   .ToXml(),
               DeepPlist(),
               [](const QString &path) {
@@ -117,13 +119,16 @@ protected:
               },
               [] {
                   UserDefaults::Standard().SetString(QStringLiteral("Panel.ThemeName"), QStringLiteral("Saved"));
-                  EXPECT_TRUE(UserDefaults::Standard().Synchronize()) << UserDefaults::Standard().LastSynchronizeError().toStdString();
+                  EXPECT_TRUE(UserDefaults::Standard().Synchronize())
+                      << UserDefaults::Standard().LastSynchronizeError().toStdString();
               } },
             { "snippets.json", [] { return SnippetStore::FilePath(); }, "[{\"Name\": \"Mine\", \"Text\": \"t\"}]",
-              DeepJson(), [](const QString &path) { return FinishesWithin(path, [] { return SnippetStore::Load()->empty(); }); },
+              DeepJson(),
+              [](const QString &path) { return FinishesWithin(path, [] { return SnippetStore::Load()->empty(); }); },
               [snippetList] { SnippetStore::Save(snippetList()); } },
-            { "files.json", [] { return FileStore::FilePath(); }, "[{\"Name\": \"Mine\", \"LastPath\": \"/m\", \"Bookmark\": \"\"}]",
-              DeepJson(), [](const QString &path) { return FinishesWithin(path, [] { return FileStore::Load()->empty(); }); },
+            { "files.json", [] { return FileStore::FilePath(); },
+              "[{\"Name\": \"Mine\", \"LastPath\": \"/m\", \"Bookmark\": \"\"}]", DeepJson(),
+              [](const QString &path) { return FinishesWithin(path, [] { return FileStore::Load()->empty(); }); },
               [fileList] { FileStore::Save(fileList()); } },
             { "clipboard.json", [] { return StoragePaths::Root() + QStringLiteral("/clipboard.json"); },
               "[{\"Kind\": \"text\", \"Text\": \"Mine\", \"CopiedAt\": \"2024-05-01T10:20:30Z\"}]", DeepJson(),
@@ -176,7 +181,8 @@ TEST_F(DamagedFilesTest, StoresStartOnDefaultsKeepTheBytesAndSaveAReadableFile)
                 out.close();
                 // Root reads a mode-000 file all the same: the open is made to fail as it fails for its owner.
                 ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-                FileReader::SetOpenFailureForTesting([path](const QString &opened) { return opened == path ? EACCES : 0; });
+                FileReader::SetOpenFailureForTesting(
+                    [path](const QString &opened) { return opened == path ? EACCES : 0; });
                 break;
             }
             case Damage::Folder: {
@@ -211,8 +217,9 @@ TEST_F(DamagedFilesTest, StoresStartOnDefaultsKeepTheBytesAndSaveAReadableFile)
             EXPECT_TRUE(saved.Bytes.contains("Saved"));
 
             // What stood there before is kept beside it, whole.
-            const QStringList aside = QDir(folder).entryList({ QFileInfo(path).fileName() + QStringLiteral(".unreadable-*") },
-                                                             QDir::AllEntries | QDir::System | QDir::Hidden);
+            const QStringList aside
+                = QDir(folder).entryList({ QFileInfo(path).fileName() + QStringLiteral(".unreadable-*") },
+                                         QDir::AllEntries | QDir::System | QDir::Hidden);
             ASSERT_EQ(aside.size(), 1);
             const QString kept = folder + QLatin1Char('/') + aside[0];
             switch (damage) {
