@@ -4,6 +4,7 @@
 #include "Services/PanelData.h"
 #include "Services/StoragePaths.h"
 #include "Services/TavrenkJsonContext.h"
+#include "platform/FileReader.h"
 
 #include <memory>
 
@@ -32,7 +33,7 @@ public:
             return m_cache;
         try {
             const QString path = FilePath();
-            if (const auto bytes = ListFile::Read(path)) {
+            if (const auto bytes = ListFile::Read(path, FileReader::ListFileCap)) {
                 auto result = m_codec.Decode(*bytes);
                 if (result.Outcome == ListReadOutcome::List)
                     m_cache = std::make_shared<List>(std::move(result.Entries));
@@ -59,6 +60,13 @@ public:
     }
 
     void Reset() { m_cache.reset(); }
+
+    // The file changed under the cache: the next Load reads it, and the section shows it.
+    void Reload()
+    {
+        m_cache.reset();
+        PanelData::Bump(m_kind);
+    }
 
 private:
     const QString m_fileName;

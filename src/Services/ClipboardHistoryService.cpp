@@ -9,6 +9,7 @@
 #include "Services/StoragePaths.h"
 #include "Services/TavrenkJsonContext.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReader.h"
 #include "platform/MainThread.h"
 #include "platform/Pasteboard.h"
 #include "platform/SerialWorker.h"
@@ -344,7 +345,7 @@ void ClipboardHistoryService::LoadPersisted()
     ClipboardEntryList saved;
     try {
         const QString path = RootDir() + QLatin1Char('/') + HistoryFileName;
-        if (const std::optional<QByteArray> bytes = ListFile::Read(path)) {
+        if (const std::optional<QByteArray> bytes = ListFile::Read(path, FileReader::ClipboardHistoryCap)) {
             ListReadResult<ClipboardEntry> result = TavrenkJsonContext::Default().ListClipboardEntry.Decode(*bytes);
             if (result.Outcome == ListReadOutcome::Unreadable)
                 ListFile::MarkUnreadable(path);

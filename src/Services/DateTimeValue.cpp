@@ -124,30 +124,41 @@ std::optional<DateTimeValue> DateTimeValue::ParseIso8601(QStringView text)
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     auto at = [&](qsizetype i, char16_t c) { return i < text.size() && text[i].unicode() == c; };
     if (!Digits(text, 0, 4, year) || !at(4, u'-') || !Digits(text, 5, 2, month) || !at(7, u'-')
-        || !Digits(text, 8, 2, day) || !at(10, u'T') || !Digits(text, 11, 2, hour) || !at(13, u':')
-        || !Digits(text, 14, 2, minute) || !at(16, u':') || !Digits(text, 17, 2, second))
+        || !Digits(text, 8, 2, day))
         return std::nullopt;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23
-        || minute > 59 || second > 59)
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return std::nullopt;
-    qsizetype i = 19;
+    const int64_t midnight = (DaysFromCivil(year, month, day) + UnixEpochDays) * TicksPerDay;
+    // A date alone is its midnight, of unspecified zone.
+    if (text.size() == 10)
+        return DateTimeValue { midnight, DateTimeKind::Unspecified };
+    if (!at(10, u'T') || !Digits(text, 11, 2, hour) || !at(13, u':') || !Digits(text, 14, 2, minute))
+        return std::nullopt;
+    qsizetype i = 16;
     int64_t fraction = 0;
-    if (at(i, u'.')) {
-        ++i;
-        int digits = 0;
-        while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
-            if (++digits > 7)
-                return std::nullopt;
-            fraction = fraction * 10 + (text[i].unicode() - u'0');
-            ++i;
-        }
-        if (digits == 0)
+    // Seconds, and a fraction only after them, are optional.
+    if (at(i, u':')) {
+        if (!Digits(text, i + 1, 2, second))
             return std::nullopt;
-        for (int d = digits; d < 7; ++d)
-            fraction *= 10;
+        i += 3;
+        if (at(i, u'.')) {
+            ++i;
+            int digits = 0;
+            while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
+                if (++digits > 7)
+                    return std::nullopt;
+                fraction = fraction * 10 + (text[i].unicode() - u'0');
+                ++i;
+            }
+            if (digits == 0)
+                return std::nullopt;
+            for (int d = digits; d < 7; ++d)
+                fraction *= 10;
+        }
     }
-    const int64_t wall = (DaysFromCivil(year, month, day) + UnixEpochDays) * TicksPerDay
-        + (int64_t(hour) * 3600 + minute * 60 + second) * TicksPerSecond + fraction;
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const int64_t wall = midnight + (int64_t(hour) * 3600 + minute * 60 + second) * TicksPerSecond + fraction;
     DateTimeValue value { wall, DateTimeKind::Unspecified };
     if (i == text.size())
         return value;
@@ -155,9 +166,14 @@ std::optional<DateTimeValue> DateTimeValue::ParseIso8601(QStringView text)
         value.Kind = DateTimeKind::Utc;
         return value;
     }
+    // "±HH:MM", or "±HH" alone.
     unsigned offsetHours = 0, offsetMinutes = 0;
-    if (!(at(i, u'+') || at(i, u'-')) || !Digits(text, i + 1, 2, offsetHours) || !at(i + 3, u':')
-        || !Digits(text, i + 4, 2, offsetMinutes) || i + 6 != text.size() || offsetHours > 14 || offsetMinutes > 59)
+    if (!(at(i, u'+') || at(i, u'-')) || !Digits(text, i + 1, 2, offsetHours))
+        return std::nullopt;
+    if (i + 3 != text.size()
+        && (!at(i + 3, u':') || !Digits(text, i + 4, 2, offsetMinutes) || i + 6 != text.size()))
+        return std::nullopt;
+    if (offsetHours > 14 || offsetMinutes > 59)
         return std::nullopt;
     const int64_t offset = (int64_t(offsetHours) * 3600 + offsetMinutes * 60) * (at(i, u'-') ? -1 : 1);
     const int64_t utc = wall - offset * TicksPerSecond;

@@ -20,9 +20,10 @@ struct DateTimeValue {
     // The current local time.
     static DateTimeValue Now();
 
-    // "YYYY-MM-DDTHH:MM:SS", an optional fraction of 1 to 7 digits, then "Z", "±HH:MM" or nothing. A value with
-    // an offset becomes a local time, "Z" a UTC time, no designator an unspecified one. None for anything else,
-    // and for a result outside the years 1 to 9999.
+    // The extended forms: "YYYY-MM-DD" alone (its midnight), or followed by "THH:MM", optional ":SS" with an
+    // optional fraction of 1 to 7 digits, then "Z", "±HH:MM", "±HH" or nothing. A value with an offset becomes a
+    // local time, "Z" a UTC time, no designator an unspecified one. None for anything else, and for a result
+    // outside the years 1 to 9999.
     static std::optional<DateTimeValue> ParseIso8601(QStringView text);
 
     // The same form: the fraction without trailing zeros (none for a whole second), the local offset, "Z" for

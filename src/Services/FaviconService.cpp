@@ -5,6 +5,7 @@
 #include "Services/StoragePaths.h"
 #include "Services/WebRequests.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReader.h"
 #include "platform/HttpClient.h"
 #include "platform/MainThread.h"
 #include "platform/NetworkPool.h"
@@ -169,17 +170,16 @@ std::optional<QImage> FaviconService::For(const QString &url)
         StartFetch(*key);
         return std::nullopt;
     }
-    if (!QFileInfo::exists(path)) {
+    const FileReader::Result file = FileReader::Read(path, FileReader::PictureCap);
+    if (file.Status == FileReader::Outcome::Missing) {
         StartFetch(*key);
         return std::nullopt;
     }
-    QFile file(path);
     std::optional<QImage> image;
-    if (file.open(QIODevice::ReadOnly))
-        image = ImageConversionService::DecodeFirstImage(file.readAll(), LargestImageSide);
+    if (file.Status == FileReader::Outcome::Read)
+        image = ImageConversionService::DecodeFirstImage(file.Bytes, LargestImageSide);
     if (!image) {
         // A torn or foreign file would otherwise mean no icon in every run: the next run searches again.
-        file.close();
         QFile::remove(path);
     }
     g_memoryCache.insert(*key, image);

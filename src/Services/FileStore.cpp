@@ -44,6 +44,8 @@ void FileStore::Save(std::shared_ptr<FileEntryList> list) { Store().Save(std::mo
 
 QString FileStore::FilePath() { return Store().FilePath(); }
 
+void FileStore::Reload() { Store().Reload(); }
+
 void FileStore::ResetForTesting() { Store().Reset(); }
 
 std::optional<QString> FileStore::CreateBookmark(const QUrl &fileUrl)

@@ -1,9 +1,7 @@
 #include "Services/ListFile.h"
 
 #include "platform/AtomicFile.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "platform/FileReader.h"
 
 #include <map>
 #include <memory>
@@ -37,7 +35,7 @@ std::optional<QString> WriteLocked(const QString &path, const QByteArray &bytes,
         std::lock_guard lock(g_mutex);
         moveAside = g_unreadable.erase(path) > 0;
     }
-    if (moveAside && QFileInfo(path).isFile() && AtomicFile::MoveAside(path).isEmpty()) {
+    if (moveAside && !AtomicFile::MoveAside(path)) {
         // Never replace bytes we could not keep.
         ListFile::MarkUnreadable(path);
         return QStringLiteral("cannot move the unreadable file aside");
@@ -47,17 +45,16 @@ std::optional<QString> WriteLocked(const QString &path, const QByteArray &bytes,
 
 }
 
-std::optional<QByteArray> ListFile::Read(const QString &path)
+std::optional<QByteArray> ListFile::Read(const QString &path, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    FileReader::Result file = FileReader::Read(path, maxBytes);
+    if (file.Status == FileReader::Outcome::Unreadable) {
+        qWarning("The list file %s cannot be read (%s); it starts empty", qPrintable(path), qPrintable(file.Error));
         MarkUnreadable(path);
-        return std::nullopt;
     }
-    return file.readAll();
+    if (file.Status != FileReader::Outcome::Read)
+        return std::nullopt;
+    return std::move(file.Bytes);
 }
 
 void ListFile::MarkUnreadable(const QString &path)
@@ -71,9 +68,8 @@ std::optional<QString> ListFile::Write(const QString &path, const QByteArray &by
     return WriteLocked(path, bytes, HeldPath::Skip);
 }
 
-std::optional<QString> ListFile::WriteAndHold(const QString &path, const QByteArray &bytes)
+std::optional<QString> ListFile::WriteEvenIfHeld(const QString &path, const QByteArray &bytes)
 {
-    Hold(path);
     return WriteLocked(path, bytes, HeldPath::Write);
 }
 
@@ -81,6 +77,12 @@ void ListFile::Hold(const QString &path)
 {
     std::lock_guard lock(g_mutex);
     g_held.insert(path);
+}
+
+void ListFile::Release(const QString &path)
+{
+    std::lock_guard lock(g_mutex);
+    g_held.erase(path);
 }
 
 void ListFile::ResetForTesting()

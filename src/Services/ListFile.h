@@ -11,19 +11,21 @@
 class ListFile
 {
 public:
-    // The file's bytes; none when there is no file (a folder of that name counts as none) or it cannot be read,
-    // which marks it unreadable.
-    static std::optional<QByteArray> Read(const QString &path);
+    // The file's bytes; none when there is no file, or when it cannot be read (anything but a regular file, or
+    // one larger than `maxBytes`), which marks it unreadable.
+    static std::optional<QByteArray> Read(const QString &path, qint64 maxBytes);
     // The file exists but does not hold a list: keep it before the next write.
     static void MarkUnreadable(const QString &path);
 
     // Replaces the file atomically; the error text on failure. A held path is left alone (success).
     static std::optional<QString> Write(const QString &path, const QByteArray &bytes);
 
-    // Writes the file even when held, then holds it: it carries an import that the next start must read, and
-    // stale caches must not overwrite it for the rest of the run.
-    static std::optional<QString> WriteAndHold(const QString &path, const QByteArray &bytes);
+    // Writes the file even when held (an import replacing an earlier one).
+    static std::optional<QString> WriteEvenIfHeld(const QString &path, const QByteArray &bytes);
+    // A held file carries an import that the next start must read: stale caches must not overwrite it.
     static void Hold(const QString &path);
+    // Later writes reach the file again.
+    static void Release(const QString &path);
 
     static void ResetForTesting();
 };

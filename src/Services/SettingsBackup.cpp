@@ -6,20 +6,20 @@
 #include "Services/SnippetStore.h"
 #include "Services/TavrenkJsonContext.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReader.h"
 #include "platform/PlistValue.h"
 #include "platform/Relauncher.h"
 #include "platform/UserDefaults.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const QString NotABackup = QStringLiteral("This file is not a Tavrenk settings backup.");
-// Larger input is no backup of ours, and libplist takes a 32-bit length.
-constexpr qint64 MaxBackupBytes = 64 * 1024 * 1024;
 
 const auto &Prefixes()
 {
@@ -34,16 +34,16 @@ const auto &Prefixes()
 // Throws on a file that exists but cannot be read.
 std::optional<QString> ListFileText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    if (QFileInfo(path).isDir())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    return QString::fromUtf8(bytes);
+    FileReader::Result file = FileReader::Read(path, FileReader::ListFileCap);
+    if (file.Status == FileReader::Outcome::Missing)
+        return std::nullopt;
+    if (file.Status == FileReader::Outcome::Unreadable)
+        throw std::runtime_error(QString(path + QStringLiteral(": ") + file.Error).toStdString());
+    if (file.Bytes.startsWith("\xEF\xBB\xBF"))
+        file.Bytes.remove(0, 3);
+    return QString::fromUtf8(file.Bytes);
 }
 
 // Only XML and binary property lists are backups; libplist cannot read the old text form.
@@ -57,7 +57,8 @@ bool LooksLikePropertyList(const QByteArray &bytes)
     return bytes.mid(i).startsWith('<');
 }
 
-// A backup's list text: none when absent or not a string (the file stays as it is).
+// A backup's list text: none when absent, not a string or empty (the file stays as it is). An export of an
+// empty (0-byte) list file carries the empty text.
 std::optional<QByteArray> ListText(const PlistValue::Dict &root, const char *key)
 {
     const auto it = root.find(QLatin1String(key));
@@ -67,7 +68,30 @@ std::optional<QByteArray> ListText(const PlistValue::Dict &root, const char *key
     // The list files never start with a byte-order mark.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    if (text.isEmpty())
+        return std::nullopt;
     return text.toUtf8();
+}
+
+// The failure text of an import that had already replaced some list files.
+QString WithImportedLists(const QString &reason, bool snippets, bool files)
+{
+    if (!snippets && !files)
+        return reason;
+    const QString lists = snippets && files ? QStringLiteral("The snippets and the pinned files")
+        : snippets                          ? QStringLiteral("The snippets")
+                                            : QStringLiteral("The pinned files");
+    return reason + QStringLiteral("\n\n") + lists
+        + QStringLiteral(" from this backup were already imported; the rest of it was not.");
+}
+
+// The stores' caches no longer match their files: let saves through again and show what the files hold.
+void ReleaseImportedLists(const QString &snippetsPath, const QString &filesPath)
+{
+    ListFile::Release(snippetsPath);
+    ListFile::Release(filesPath);
+    SnippetStore::Reload();
+    FileStore::Reload();
 }
 
 template <typename Entry>
@@ -116,11 +140,13 @@ std::optional<QString> SettingsBackup::Export(const QString &path)
 std::optional<QString> SettingsBackup::Import(const QString &path)
 {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const FileReader::Result file = FileReader::Read(path, FileReader::SettingsBackupCap);
+        if (file.TooLarge)
+            return NotABackup;
+        if (file.Status != FileReader::Outcome::Read)
             return QStringLiteral("The file could not be read.");
-        const QByteArray bytes = file.read(MaxBackupBytes + 1);
-        if (bytes.size() > MaxBackupBytes || !LooksLikePropertyList(bytes))
+        const QByteArray &bytes = file.Bytes;
+        if (!LooksLikePropertyList(bytes))
             return NotABackup;
         const auto parsed = PlistValue::Parse(bytes);
         if (!parsed || parsed->type() != PlistValue::Type::Dict)
@@ -141,30 +167,49 @@ std::optional<QString> SettingsBackup::Import(const QString &path)
         if (!Decodes(TavrenkJsonContext::Default().ListFileEntry, files))
             return QStringLiteral("The pinned files in this backup could not be read.");
 
-        // From here the stores' cached lists are stale: keep them from overwriting the imported files.
         const QString snippetsPath = SnippetStore::FilePath();
         const QString filesPath = FileStore::FilePath();
+        bool wroteSnippets = false;
+        bool wroteFiles = false;
+        const auto fail = [&](const QString &reason) {
+            if (wroteSnippets || wroteFiles)
+                ReleaseImportedLists(snippetsPath, filesPath);
+            return WithImportedLists(reason, wroteSnippets, wroteFiles);
+        };
         if (snippets) {
-            if (const auto error = ListFile::WriteAndHold(snippetsPath, *snippets))
-                return error;
+            if (const auto error = ListFile::WriteEvenIfHeld(snippetsPath, *snippets))
+                return fail(*error);
+            wroteSnippets = true;
         }
         if (files) {
-            if (const auto error = ListFile::WriteAndHold(filesPath, *files))
-                return error;
+            if (const auto error = ListFile::WriteEvenIfHeld(filesPath, *files))
+                return fail(*error);
+            wroteFiles = true;
         }
 
         UserDefaults &defaults = UserDefaults::Standard();
+        std::vector<std::pair<QString, std::optional<PlistValue>>> previous;
         const auto settings = root.find(QStringLiteral("settings"));
         if (settings != root.end() && settings->second.type() == PlistValue::Type::Dict) {
             for (const auto &[key, value] : settings->second.dictValue()) {
-                if (IsBackupKey(key))
-                    defaults.SetValue(key, value);
+                if (!IsBackupKey(key))
+                    continue;
+                previous.emplace_back(key, defaults.ObjectForKey(key));
+                defaults.SetValue(key, value);
             }
         }
         if (!defaults.Synchronize()) {
+            // The merge is undone in memory too, or the next save of any setting would finish it half-way.
+            for (const auto &[key, value] : previous) {
+                if (value)
+                    defaults.SetValue(key, *value);
+                else
+                    defaults.Remove(key);
+            }
             const QString reason = defaults.LastSynchronizeError();
-            return reason.isEmpty() ? QStringLiteral("The preferences could not be saved.") : reason;
+            return fail(reason.isEmpty() ? QStringLiteral("The preferences could not be saved.") : reason);
         }
+        // Until the relaunch, the stores' stale caches must not overwrite the imported files.
         ListFile::Hold(snippetsPath);
         ListFile::Hold(filesPath);
         return std::nullopt;
@@ -175,8 +220,15 @@ std::optional<QString> SettingsBackup::Import(const QString &path)
 
 std::optional<QString> SettingsBackup::Relaunch()
 {
-    if (auto error = Relauncher::StartAfterThisProcess())
+    if (auto error = Relauncher::StartAfterThisProcess()) {
+        // The program goes on with the imported files: its saves must reach them again.
+        try {
+            ReleaseImportedLists(SnippetStore::FilePath(), FileStore::FilePath());
+        } catch (const std::exception &) {
+            // No storage folder: nothing was imported into it.
+        }
         return error;
+    }
     AppQuit::Post();
     return std::nullopt;
 }

@@ -14,11 +14,13 @@ public:
 
     // Writes the backup file at `path`; the error text to show on failure.
     static std::optional<QString> Export(const QString &path);
-    // Checks the whole backup first, then replaces the two list files and merges its preferences (nothing is
-    // deleted). The error text to show on failure; nothing changes when the backup does not read.
+    // Checks the whole backup first, then replaces the two list files (a list absent or empty in the backup leaves
+    // its file alone) and merges its preferences (nothing is deleted). Only a whole import holds the list files
+    // against the stores' stale caches until the relaunch. The error text to show on failure: nothing changes when
+    // the backup does not read; a failure after a list file was replaced says which lists were imported.
     static std::optional<QString> Import(const QString &path);
     // Starts the relaunch command and posts the quit. The error text when the command cannot start (no quit is
-    // posted then).
+    // posted then, and the program goes on saving to the imported list files).
     static std::optional<QString> Relaunch();
 
     // A preference of one of the program's seven key families.

@@ -19,4 +19,6 @@ void SnippetStore::Save(std::shared_ptr<SnippetList> list) { Store().Save(std::m
 
 QString SnippetStore::FilePath() { return Store().FilePath(); }
 
+void SnippetStore::Reload() { Store().Reload(); }
+
 void SnippetStore::ResetForTesting() { Store().Reset(); }

@@ -19,5 +19,8 @@ public:
     // The file's path; throws StorageError when the storage folder cannot be made.
     static QString FilePath();
 
+    // Drops the cache and bumps the section, so the list is read again from the file.
+    static void Reload();
+
     static void ResetForTesting();
 };

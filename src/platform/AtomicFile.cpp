@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,22 @@ namespace {
 QString ErrnoText(const char *what)
 {
     return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A plain rename, never QFile::rename: where that cannot rename it copies, and copying a fifo would block.
+bool RenameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // Some file systems (network, FUSE) know no RENAME_NOREPLACE.
+    struct stat existing {};
+    if (::lstat(to.constData(), &existing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 std::optional<QString> WriteAll(int fd, const QByteArray &bytes)
@@ -48,9 +64,9 @@ std::optional<QString> WriteAtomically(const QString &path, const QByteArray &by
         return ErrnoText("cannot create a temporary file");
     }
 
-    // Keep the mode of the file being replaced; a new file is private to the user.
-    struct stat existing;
-    ::fchmod(fd, ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0600);
+    // Always private to the user, never the mode of the file being replaced: a file left unreadable (mode 000)
+    // would pass its mode on and make every later start find the settings unreadable again.
+    ::fchmod(fd, 0600);
 
     if (auto error = WriteAll(fd, bytes)) {
         ::close(fd);
@@ -90,9 +106,15 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
     if (!atomic || !noTemporary)
         return atomic;
     const QByteArray target = QFile::encodeName(path);
-    const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Non-blocking, and regular files only: a fifo chosen as the target would otherwise wait for a reader.
+    const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return atomic; // The direct write cannot help: report why the atomic one failed.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return atomic;
+    }
     std::optional<QString> error = WriteAll(fd, bytes);
     if (!error && ::fsync(fd) != 0)
         error = ErrnoText("cannot flush");
@@ -101,15 +123,27 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
     return error;
 }
 
-QString MoveAside(const QString &path)
+bool MoveAside(const QString &path)
 {
-    if (!QFile::exists(path))
-        return {};
+    const QByteArray source = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(source.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 1; QFile::exists(target); ++n)
-        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(path, target) ? target : QString();
+    for (int n = 0; n < 100; ++n) {
+        QString target = path + QStringLiteral(".unreadable-") + stamp;
+        if (n > 0)
+            target += QLatin1Char('-') + QString::number(n);
+        if (RenameWithoutReplacing(source, QFile::encodeName(target))) {
+            qWarning("Kept the unreadable file %s as %s", source.constData(), qPrintable(target));
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    qWarning("Cannot move the unreadable file %s aside: %s; it is left as it is", source.constData(),
+             std::strerror(errno));
+    return false;
 }
 
 }

@@ -7,7 +7,7 @@
 
 namespace AtomicFile {
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`.
+// Writes `bytes` to a temporary file beside `path` (mode 0600), flushes it to disk and renames it over `path`.
 // Returns an error text on failure; the old file is then left as it was.
 std::optional<QString> Write(const QString &path, const QByteArray &bytes);
 
@@ -15,8 +15,8 @@ std::optional<QString> Write(const QString &path, const QByteArray &bytes);
 // create them), the file itself is truncated and rewritten. Only for files the user asked us to write.
 std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteArray &bytes);
 
-// Moves an unreadable file aside (`<path>.unreadable-<UTC stamp>`) so that the next save cannot destroy it.
-// Returns the new path, or an empty string when nothing was moved.
-QString MoveAside(const QString &path);
+// Moves whatever stands at `path` (a file, a folder, a fifo ...) aside as `<path>.unreadable-<UTC stamp>`, so that
+// the next save can neither destroy nor trip over it. True when the path is free: moved, or nothing was there.
+bool MoveAside(const QString &path);
 
 }

@@ -1,7 +1,6 @@
 #include "platform/HeifImage.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/FileReader.h"
 
 #include <libheif/heif.h>
 
@@ -53,14 +52,11 @@ std::optional<QImage> Decode(const QString &path)
 {
     // Read here rather than by libheif: its file reader never returns on a folder, and a cap keeps a huge
     // file from being read whole.
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() <= 0 || info.size() > MaximumFileSize)
+    if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(MaximumFileSize + 1);
-    if (bytes.isEmpty() || bytes.size() > MaximumFileSize)
+    const FileReader::Result file = FileReader::Read(path, MaximumFileSize);
+    const QByteArray &bytes = file.Bytes;
+    if (file.Status != FileReader::Outcome::Read || bytes.isEmpty())
         return std::nullopt;
 
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());

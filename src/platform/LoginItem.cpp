@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileReader.h"
 #include "platform/XdgDirs.h"
 
 #include <QDir>
@@ -37,10 +38,10 @@ QString EntryPath() { return XdgDirs::ConfigHome() + QStringLiteral("/autostart/
 
 bool IsEnabled()
 {
-    QFile file(EntryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const FileReader::Result file = FileReader::Read(EntryPath(), FileReader::DesktopEntryCap);
+    if (file.Status != FileReader::Outcome::Read)
         return false;
-    const QByteArray contents = file.readAll();
+    const QByteArray &contents = file.Bytes;
     if (EntryValue(contents, QLatin1String("Hidden")) == QStringLiteral("true"))
         return false;
     if (EntryValue(contents, QLatin1String("X-GNOME-Autostart-enabled")) == QStringLiteral("false"))

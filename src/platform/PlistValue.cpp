@@ -4,7 +4,9 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <locale.h>
 #include <memory>
 
@@ -48,9 +50,15 @@ const QDateTime &ReferenceDate()
     return reference;
 }
 
-std::optional<PlistValue> FromNode(plist_t node)
+// `level` is the nesting of `node`'s container (0 for the root); a container past MaxNesting sets `tooDeep`.
+std::optional<PlistValue> FromNode(plist_t node, int level, bool &tooDeep)
 {
-    switch (plist_get_node_type(node)) {
+    const plist_type type = plist_get_node_type(node);
+    if ((type == PLIST_ARRAY || type == PLIST_DICT) && level >= PlistValue::MaxNesting) {
+        tooDeep = true;
+        return std::nullopt;
+    }
+    switch (type) {
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
         plist_get_bool_val(node, &value);
@@ -91,8 +99,8 @@ std::optional<PlistValue> FromNode(plist_t node)
     case PLIST_ARRAY: {
         PlistValue::Array items;
         const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (auto item = FromNode(plist_array_get_item(node, i)))
+        for (uint32_t i = 0; i < count && !tooDeep; ++i) {
+            if (auto item = FromNode(plist_array_get_item(node, i), level + 1, tooDeep))
                 items.push_back(std::move(*item));
         }
         return PlistValue::FromArray(std::move(items));
@@ -103,7 +111,7 @@ std::optional<PlistValue> FromNode(plist_t node)
         plist_dict_new_iter(node, &iter);
         if (!iter)
             return PlistValue::FromDict(std::move(dict));
-        for (;;) {
+        while (!tooDeep) {
             char *key = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, iter, &key, &value);
@@ -111,7 +119,7 @@ std::optional<PlistValue> FromNode(plist_t node)
                 free(key);
                 break;
             }
-            if (auto item = FromNode(value))
+            if (auto item = FromNode(value, level + 1, tooDeep))
                 dict.insert_or_assign(QString::fromUtf8(key ? key : ""), std::move(*item));
             free(key);
         }
@@ -124,7 +132,8 @@ std::optional<PlistValue> FromNode(plist_t node)
     }
 }
 
-plist_t ToNode(const PlistValue &value)
+// None for a value nested deeper than MaxNesting.
+plist_t ToNode(const PlistValue &value, int level)
 {
     switch (value.type()) {
     case PlistValue::Type::Bool:
@@ -144,19 +153,205 @@ plist_t ToNode(const PlistValue &value)
     case PlistValue::Type::Data:
         return plist_new_data(value.dataValue().constData(), static_cast<uint64_t>(value.dataValue().size()));
     case PlistValue::Type::Array: {
-        plist_t array = plist_new_array();
-        for (const PlistValue &item : value.arrayValue())
-            plist_array_append_item(array, ToNode(item));
-        return array;
+        if (level >= PlistValue::MaxNesting)
+            return nullptr;
+        NodePtr array(plist_new_array());
+        for (const PlistValue &item : value.arrayValue()) {
+            plist_t node = ToNode(item, level + 1);
+            if (!node)
+                return nullptr;
+            plist_array_append_item(static_cast<plist_t>(array.get()), node);
+        }
+        return static_cast<plist_t>(array.release());
     }
     case PlistValue::Type::Dict: {
-        plist_t dict = plist_new_dict();
-        for (const auto &[key, item] : value.dictValue())
-            plist_dict_set_item(dict, key.toUtf8().constData(), ToNode(item));
-        return dict;
+        if (level >= PlistValue::MaxNesting)
+            return nullptr;
+        NodePtr dict(plist_new_dict());
+        for (const auto &[key, item] : value.dictValue()) {
+            plist_t node = ToNode(item, level + 1);
+            if (!node)
+                return nullptr;
+            plist_dict_set_item(static_cast<plist_t>(dict.get()), key.toUtf8().constData(), node);
+        }
+        return static_cast<plist_t>(dict.release());
     }
     }
     return plist_new_string("");
+}
+
+bool IsContainer(PlistValue::Type type) { return type == PlistValue::Type::Array || type == PlistValue::Type::Dict; }
+
+// True unless the XML text opens arrays and dictionaries more than `limit` deep. Comments and character data
+// are skipped as the parser skips them; text that is no well-formed XML is left for the parser to refuse.
+bool XmlNestingWithin(QByteArrayView xml, int limit)
+{
+    const auto find = [&](qsizetype from, QByteArrayView what) { return xml.indexOf(what, from); };
+    const auto isNameEnd = [&](qsizetype at) {
+        if (at >= xml.size())
+            return false;
+        const char c = xml[at];
+        return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    };
+    int depth = 0;
+    qsizetype at = 0;
+    while ((at = find(at, "<")) >= 0) {
+        ++at;
+        const QByteArrayView rest = xml.sliced(at);
+        if (rest.startsWith("!--") || rest.startsWith("![CDATA[")) {
+            const QByteArrayView end = rest.startsWith("!--") ? QByteArrayView("-->") : QByteArrayView("]]>");
+            at = find(at, end);
+            if (at < 0)
+                return true;
+            at += end.size();
+            continue;
+        }
+        const bool closing = rest.startsWith('/');
+        const qsizetype name = at + (closing ? 1 : 0);
+        const QByteArrayView tag = xml.sliced(name);
+        const bool container = (tag.startsWith("array") && isNameEnd(name + 5))
+            || (tag.startsWith("dict") && isNameEnd(name + 4));
+        const qsizetype end = find(at, ">");
+        if (end < 0)
+            return true;
+        if (container && xml[end - 1] != '/') {
+            if (closing)
+                --depth;
+            else if (++depth > limit)
+                return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// True unless the binary property list's object graph nests arrays, sets and dictionaries more than `limit`
+// deep, holds a cycle, or shares containers so that the parser, which copies every shared object, would build
+// more nodes than the file has bytes (a few hundred bytes can stand for 2^60 nodes). A file without shared
+// containers never has more nodes than references. A layout that does not add up is left for the parser to
+// refuse. Linear in the file's size: each object is measured once.
+bool BinaryNestingWithin(QByteArrayView bytes, int limit)
+{
+    const auto readBigEndian = [&](qsizetype at, int size) {
+        uint64_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+        return value;
+    };
+    constexpr qsizetype TrailerSize = 32;
+    if (bytes.size() < 8 + TrailerSize)
+        return true;
+    const qsizetype trailer = bytes.size() - TrailerSize;
+    const int offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
+    const int refSize = static_cast<uint8_t>(bytes[trailer + 7]);
+    const uint64_t count = readBigEndian(trailer + 8, 8);
+    const uint64_t top = readBigEndian(trailer + 16, 8);
+    const uint64_t table = readBigEndian(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count
+        || table >= uint64_t(trailer) || count > (uint64_t(trailer) - table) / uint64_t(offsetSize))
+        return true;
+
+    // The references an object holds: [first, first + total * refSize).
+    struct Children {
+        bool container = false;
+        qsizetype first = 0;
+        uint64_t total = 0;
+    };
+    const auto childrenOf = [&](uint64_t object, Children &children) {
+        const uint64_t offset = readBigEndian(qsizetype(table + object * uint64_t(offsetSize)), offsetSize);
+        if (offset >= table)
+            return false;
+        const auto marker = static_cast<uint8_t>(bytes[qsizetype(offset)]);
+        const int kind = marker >> 4;
+        // 0xA array, 0xB ordered set, 0xC set, 0xD dictionary (keys, then values).
+        if (kind < 0xA || kind > 0xD) {
+            children = {};
+            return true;
+        }
+        uint64_t length = marker & 0x0F;
+        qsizetype at = qsizetype(offset) + 1;
+        if (length == 0x0F) {
+            if (uint64_t(at) >= table)
+                return false;
+            const auto lengthMarker = static_cast<uint8_t>(bytes[at]);
+            const int size = 1 << (lengthMarker & 0x0F);
+            if ((lengthMarker >> 4) != 0x1 || size > 8 || uint64_t(at) + 1 + uint64_t(size) > table)
+                return false;
+            length = readBigEndian(at + 1, size);
+            at += 1 + size;
+        }
+        if (length > table)
+            return false;
+        const uint64_t total = kind == 0xD ? length * 2 : length;
+        if (total > (table - uint64_t(at)) / uint64_t(refSize))
+            return false;
+        children = { true, at, total };
+        return true;
+    };
+
+    // Depth-first, with the nesting of each finished object remembered, so a shared object is measured once.
+    // Every object on the path but the last is a container, so the path never grows past `limit` + 1.
+    enum : uint8_t { Unseen, OnPath, Done };
+    std::vector<uint8_t> state(count, Unseen);
+    std::vector<uint8_t> nesting(count, 0);
+    std::vector<uint64_t> nodes(count, 0);
+    const uint64_t maxNodes = uint64_t(bytes.size());
+    struct Frame {
+        uint64_t object;
+        Children children;
+        uint64_t next = 0;
+        uint8_t deepestChild = 0;
+        uint64_t nodes = 1;
+    };
+    std::vector<Frame> path;
+    const auto enter = [&](uint64_t object) {
+        Frame frame { object, {} };
+        if (!childrenOf(object, frame.children))
+            return false;
+        state[object] = OnPath;
+        path.push_back(frame);
+        return true;
+    };
+    if (!enter(top))
+        return true;
+    while (!path.empty()) {
+        Frame &frame = path.back();
+        if (frame.children.container && path.size() > size_t(limit))
+            return false;
+        if (frame.next == frame.children.total) {
+            const uint8_t own = static_cast<uint8_t>(frame.deepestChild + (frame.children.container ? 1 : 0));
+            const uint64_t ownNodes = frame.nodes;
+            nesting[frame.object] = own;
+            nodes[frame.object] = ownNodes;
+            state[frame.object] = Done;
+            path.pop_back();
+            if (!path.empty()) {
+                path.back().deepestChild = std::max(path.back().deepestChild, own);
+                if ((path.back().nodes += ownNodes) > maxNodes)
+                    return false;
+            }
+            continue;
+        }
+        const uint64_t child
+            = readBigEndian(frame.children.first + qsizetype(frame.next * uint64_t(refSize)), refSize);
+        ++frame.next;
+        if (child >= count)
+            return true;
+        if (state[child] == OnPath)
+            return false;
+        if (state[child] == Done) {
+            // The path so far plus the child's own nesting.
+            if (path.size() + nesting[child] > size_t(limit))
+                return false;
+            frame.deepestChild = std::max(frame.deepestChild, nesting[child]);
+            if ((frame.nodes += nodes[child]) > maxNodes)
+                return false;
+            continue;
+        }
+        if (!enter(child))
+            return true;
+    }
+    return true;
 }
 
 }
@@ -170,9 +365,13 @@ PlistValue PlistValue::FromData(const QByteArray &value) { PlistValue v; v.m_typ
 PlistValue PlistValue::FromArray(Array value) { PlistValue v; v.m_type = Type::Array; v.m_array = std::move(value); return v; }
 PlistValue PlistValue::FromDict(Dict value) { PlistValue v; v.m_type = Type::Dict; v.m_dict = std::move(value); return v; }
 
-bool PlistValue::operator==(const PlistValue &other) const
+bool PlistValue::operator==(const PlistValue &other) const { return Equal(other, 0); }
+
+bool PlistValue::Equal(const PlistValue &other, int level) const
 {
     if (m_type != other.m_type)
+        return false;
+    if (IsContainer(m_type) && level >= MaxNesting)
         return false;
     switch (m_type) {
     case Type::Bool: return m_bool == other.m_bool;
@@ -181,13 +380,21 @@ bool PlistValue::operator==(const PlistValue &other) const
     case Type::String: return m_string == other.m_string;
     case Type::Date: return m_date == other.m_date;
     case Type::Data: return m_data == other.m_data;
-    case Type::Array: return m_array == other.m_array;
-    case Type::Dict: return m_dict == other.m_dict;
+    case Type::Array:
+        return std::equal(m_array.begin(), m_array.end(), other.m_array.begin(), other.m_array.end(),
+                          [level](const PlistValue &a, const PlistValue &b) { return a.Equal(b, level + 1); });
+    case Type::Dict:
+        return std::equal(m_dict.begin(), m_dict.end(), other.m_dict.begin(), other.m_dict.end(),
+                          [level](const auto &a, const auto &b) {
+                              return a.first == b.first && a.second.Equal(b.second, level + 1);
+                          });
     }
     return false;
 }
 
-PlistValue PlistValue::DeepCopy() const
+PlistValue PlistValue::DeepCopy() const { return DeepCopy(0); }
+
+PlistValue PlistValue::DeepCopy(int level) const
 {
     PlistValue copy;
     copy.m_type = m_type;
@@ -199,11 +406,17 @@ PlistValue PlistValue::DeepCopy() const
     if (!m_date.isValid())
         copy.m_date = QDateTime();
     copy.m_data = QByteArray(m_data.constData(), m_data.size());
+    // `level` is this container's own nesting less one: its children may hold containers only below the bound.
+    const auto fits = [level](const PlistValue &item) { return !IsContainer(item.m_type) || level + 1 < MaxNesting; };
     copy.m_array.reserve(m_array.size());
-    for (const PlistValue &item : m_array)
-        copy.m_array.push_back(item.DeepCopy());
-    for (const auto &[key, item] : m_dict)
-        copy.m_dict.emplace(QString(key.constData(), key.size()), item.DeepCopy());
+    for (const PlistValue &item : m_array) {
+        if (fits(item))
+            copy.m_array.push_back(item.DeepCopy(level + 1));
+    }
+    for (const auto &[key, item] : m_dict) {
+        if (fits(item))
+            copy.m_dict.emplace(QString(key.constData(), key.size()), item.DeepCopy(level + 1));
+    }
     return copy;
 }
 
@@ -216,19 +429,30 @@ std::optional<PlistValue> PlistValue::Parse(const QByteArray &input)
         bytes.remove(0, 3);
     if (bytes.isEmpty() || bytes.size() > MaxBytes)
         return std::nullopt;
+    // libplist builds, converts and frees its nodes recursively, and reads deep binary nesting in quadratic
+    // time: a file nested too deep never reaches it.
+    const bool binary = bytes.startsWith("bplist00");
+    if (!(binary ? BinaryNestingWithin(bytes, MaxNesting) : XmlNestingWithin(bytes, MaxNesting)))
+        return std::nullopt;
     CNumericLocale cLocale;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
         return std::nullopt;
     NodePtr guard(root);
-    return FromNode(root);
+    bool tooDeep = false;
+    auto value = FromNode(root, 0, tooDeep);
+    if (tooDeep)
+        return std::nullopt;
+    return value;
 }
 
 QByteArray PlistValue::ToXml() const
 {
     CNumericLocale cLocale;
-    NodePtr root(ToNode(*this));
+    NodePtr root(ToNode(*this, 0));
+    if (!root)
+        return {};
     char *xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(static_cast<plist_t>(root.get()), &xml, &length);

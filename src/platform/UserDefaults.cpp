@@ -1,9 +1,9 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileReader.h"
 #include "platform/XdgDirs.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <charconv>
@@ -155,16 +155,19 @@ void UserDefaults::EnsureLoadedLocked() const
     if (m_loaded)
         return;
     m_loaded = true;
-    QFile file(m_filePath);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    const FileReader::Result file = FileReader::Read(m_filePath, FileReader::PreferencesCap);
+    if (file.Status == FileReader::Outcome::Missing)
         return;
-    const QByteArray bytes = file.readAll();
-    const auto root = PlistValue::Parse(bytes);
-    if (root && root->type() == PlistValue::Type::Dict) {
-        m_values = root->dictValue();
-        return;
+    if (file.Status == FileReader::Outcome::Read) {
+        const auto root = PlistValue::Parse(file.Bytes);
+        if (root && root->type() == PlistValue::Type::Dict) {
+            m_values = root->dictValue();
+            return;
+        }
     }
-    // Unreadable: start empty, but keep the user's bytes by moving them aside before the first write.
+    // Unreadable: run on the defaults, but keep the user's bytes by moving them aside before the first write.
+    qWarning("The preferences file %s cannot be read (%s); running on the defaults", qPrintable(m_filePath),
+             file.Error.isEmpty() ? "not a property list of preferences" : qPrintable(file.Error));
     m_moveAsideBeforeWrite = true;
 }
 
@@ -307,7 +310,11 @@ bool UserDefaults::Synchronize()
         return false;
     }
     if (moveAside) {
-        AtomicFile::MoveAside(m_filePath);
+        // Bytes we could not keep are never replaced.
+        if (!AtomicFile::MoveAside(m_filePath)) {
+            m_lastSynchronizeError = QStringLiteral("cannot move the unreadable preferences file aside");
+            return false;
+        }
         std::lock_guard lock(m_valueMutex);
         m_moveAsideBeforeWrite = false;
     }

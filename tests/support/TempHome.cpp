@@ -13,6 +13,7 @@
 #include "Services/PasteService.h"
 #include "platform/Bundle.h"
 #include "platform/DisplayLoss.h"
+#include "platform/FileReader.h"
 #include "platform/UpdateVerifier.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
@@ -99,6 +100,7 @@ void TempHome::ResetSingletons()
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();
     ListFile::ResetForTesting();
+    FileReader::SetOpenFailureForTesting({});
     SnippetStore::ResetForTesting();
     FileStore::ResetForTesting();
     AppQuit::SetHandler({});

@@ -111,6 +111,13 @@ TEST(PrettyJsonTest, AcceptsSixtyFourNestedContainersAndNoMore)
     objects += QStringLiteral("[]") + QString(63, QLatin1Char('}'));
     EXPECT_TRUE(ClipboardTransforms::PrettyJson(objects).has_value());
     EXPECT_FALSE(ClipboardTransforms::PrettyJson(QStringLiteral("[") + objects + QStringLiteral("]")).has_value());
+    // Far deeper input is refused as well, without exhausting the stack.
+    EXPECT_FALSE(ClipboardTransforms::PrettyJson(nested(100'000)).has_value());
+    QString deepObjects;
+    for (int i = 0; i < 100'000; ++i)
+        deepObjects += QStringLiteral("{\"k\":");
+    deepObjects += QStringLiteral("1") + QString(100'000, QLatin1Char('}'));
+    EXPECT_FALSE(ClipboardTransforms::PrettyJson(deepObjects).has_value());
 }
 
 TEST(UnescapeSurrogatePairsTest, JoinsOnlyCompletePairs)

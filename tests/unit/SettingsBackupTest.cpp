@@ -4,6 +4,7 @@
 #include "Services/AppQuit.h"
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
+#include "Services/FileStore.h"
 #include "Services/SettingsBackup.h"
 #include "Services/SnippetStore.h"
 #include "platform/MainThread.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <set>
 
 namespace {
@@ -30,7 +32,7 @@ const char FilesText[] = "[\n  {\n    \"Name\": \"a\",\n    \"LastPath\": \"/a\"
 
 class SettingsBackupTest : public TempHomeTest
 {
-protected:
+public:
     QString Storage() const { return home.Data() + QStringLiteral("/Tavrenk"); }
     QString SnippetsFile() const { return Storage() + QStringLiteral("/snippets.json"); }
     QString FilesFile() const { return Storage() + QStringLiteral("/files.json"); }
@@ -148,6 +150,10 @@ TEST_F(SettingsBackupTest, ImportAcceptsOnlyOurBackups)
         { "empty file", QByteArray(), notOurs },
         { "JSON", "{\"version\": 1, \"settings\": {}}", notOurs },
         { "old text form", "{ version = 1; settings = { }; }", notOurs },
+        { "nested 50,000 deep",
+          xml("<dict><key>version</key><integer>1</integer><key>settings</key><dict><key>Panel.X</key>"
+              + QByteArray("<array>").repeated(50'000) + QByteArray("</array>").repeated(50'000) + "</dict></dict>"),
+          notOurs },
     };
     for (const ImportCase &c : cases) {
         Write(Backup(), c.file);
@@ -241,6 +247,94 @@ TEST_F(SettingsBackupTest, AFailedSynchronizeIsAnError)
     EXPECT_FALSE(result->isEmpty());
 }
 
+// An import of snippets, pinned files and a preference that `breakIt` makes fail part-way: nothing stays held,
+// the error says which lists were imported, and the stores show and save what their files now hold.
+void ExpectAFailedImportToHoldNothing(SettingsBackupTest &test, const std::function<void()> &breakIt, const QString &said)
+{
+    Settings::SetThemeName(QStringLiteral("Ocean"));
+    ASSERT_TRUE(UserDefaults::Standard().Synchronize());
+    auto old = SnippetStore::Load();
+    old->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("old"), QString() }));
+    SnippetStore::Save(old);
+    PlistValue::Dict root = {
+        { QStringLiteral("version"), PlistValue::FromInteger(1) },
+        { QStringLiteral("settings"),
+          PlistValue::FromDict({ { QStringLiteral("Panel.ThemeName"), PlistValue::FromString(QStringLiteral("Forest")) } }) },
+        { QStringLiteral("snippets"), PlistValue::FromString(QString::fromUtf8(SnippetsText)) },
+        { QStringLiteral("files"), PlistValue::FromString(QString::fromUtf8(FilesText)) },
+    };
+    test.WriteBackup(root);
+    breakIt();
+
+    const int before = PanelData::VersionOf(PanelSectionKind::Snippets);
+    const auto error = SettingsBackup::Import(test.Backup());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->endsWith(QStringLiteral("\n\n") + said)) << error->toStdString();
+    EXPECT_EQ(test.Read(test.SnippetsFile()), QByteArray(SnippetsText));
+    // The merge did not stay behind in memory for a later save to finish.
+    EXPECT_EQ(Settings::ThemeName(), QStringLiteral("Ocean"));
+    // The stores show what their files now hold, and the user's next edits reach the disk.
+    EXPECT_NE(PanelData::VersionOf(PanelSectionKind::Snippets), before);
+    const auto shown = SnippetStore::Load();
+    ASSERT_EQ(shown->size(), 1u);
+    EXPECT_EQ(shown->at(0)->Name, QStringLiteral("Greeting"));
+    shown->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("later"), QString() }));
+    SnippetStore::Save(shown);
+    EXPECT_TRUE(test.Read(test.SnippetsFile()).contains("\"later\""));
+}
+
+TEST_F(SettingsBackupTest, AnImportWhosePreferencesCannotBeSavedHoldsNothing)
+{
+    ExpectAFailedImportToHoldNothing(
+        *this,
+        [&] {
+            // A folder with something in it where the preferences file goes: no file can replace it.
+            ASSERT_TRUE(QFile::remove(PreferencesFile()));
+            Write(PreferencesFile() + QStringLiteral("/in the way"), "x");
+        },
+        QStringLiteral("The snippets and the pinned files from this backup were already imported; the rest of it was not."));
+    EXPECT_EQ(Read(FilesFile()), QByteArray(FilesText));
+    FileStore::Save(std::make_shared<FileEntryList>());
+    EXPECT_EQ(Read(FilesFile()), QByteArray("[]"));
+}
+
+TEST_F(SettingsBackupTest, AnImportWhosePinnedFilesCannotBeWrittenHoldsNothing)
+{
+    ExpectAFailedImportToHoldNothing(
+        *this, [&] { Write(FilesFile() + QStringLiteral("/in the way"), "x"); },
+        QStringLiteral("The snippets from this backup were already imported; the rest of it was not."));
+    EXPECT_TRUE(QFileInfo(FilesFile()).isDir());
+    EXPECT_EQ(UserDefaults(PreferencesFile()).StringForKey(QStringLiteral("Panel.ThemeName")), QStringLiteral("Ocean"));
+}
+
+TEST_F(SettingsBackupTest, AnEmptyListTextLeavesThatListFileAlone)
+{
+    // An export of an empty (0-byte) snippets file carries the empty text.
+    Write(SnippetsFile(), "");
+    Write(FilesFile(), FilesText);
+    Settings::SetThemeName(QStringLiteral("Forest"));
+    PlistValue::Dict root = ExportedRoot();
+    ASSERT_EQ(root.at(QStringLiteral("snippets")), PlistValue::FromString(QString()));
+
+    Write(SnippetsFile(), SnippetsText);
+    Write(FilesFile(), "[]");
+    Settings::SetThemeName(QStringLiteral("Ocean"));
+    ASSERT_EQ(SettingsBackup::Import(Backup()), std::nullopt);
+    EXPECT_EQ(Read(SnippetsFile()), QByteArray(SnippetsText));
+    EXPECT_EQ(Read(FilesFile()), QByteArray(FilesText));
+    EXPECT_EQ(Settings::ThemeName(), QStringLiteral("Forest"));
+
+    // Both empty, and a text of white space only, which is no list.
+    root[QStringLiteral("files")] = PlistValue::FromString(QStringLiteral("\uFEFF"));
+    WriteBackup(root);
+    ASSERT_EQ(SettingsBackup::Import(Backup()), std::nullopt);
+    EXPECT_EQ(Read(SnippetsFile()), QByteArray(SnippetsText));
+    EXPECT_EQ(Read(FilesFile()), QByteArray(FilesText));
+    root[QStringLiteral("snippets")] = PlistValue::FromString(QStringLiteral(" "));
+    WriteBackup(root);
+    EXPECT_EQ(SettingsBackup::Import(Backup()), QStringLiteral("The snippets in this backup could not be read."));
+}
+
 TEST_F(SettingsBackupTest, RoundTripKeepsEveryValueAndType)
 {
     UserDefaults &defaults = UserDefaults::Standard();
@@ -272,7 +366,7 @@ TEST_F(SettingsBackupTest, RoundTripKeepsEveryValueAndType)
     }
 }
 
-TEST_F(SettingsBackupTest, StaleCachesCannotOverwriteTheImport)
+TEST_F(SettingsBackupTest, StaleCachesCannotOverwriteTheImportUntilARelaunchFails)
 {
     const auto old = SnippetStore::Load();
     old->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("old"), QString() }));
@@ -287,6 +381,17 @@ TEST_F(SettingsBackupTest, StaleCachesCannotOverwriteTheImport)
     EXPECT_NE(PanelData::VersionOf(PanelSectionKind::Snippets), before);
     EXPECT_EQ(SnippetStore::Load(), old);
     EXPECT_EQ(Read(SnippetsFile()), QByteArray(SnippetsText));
+
+    // The relaunch fails: the program goes on with the imported list, and its saves reach the file again.
+    Relauncher::SetShellForTesting(home.Root() + QStringLiteral("/no-such-shell"));
+    ASSERT_TRUE(SettingsBackup::Relaunch().has_value());
+    const auto shown = SnippetStore::Load();
+    ASSERT_EQ(shown->size(), 1u);
+    EXPECT_EQ(shown->at(0)->Name, QStringLiteral("Greeting"));
+    shown->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("later"), QString() }));
+    SnippetStore::Save(shown);
+    EXPECT_TRUE(Read(SnippetsFile()).contains("\"Greeting\""));
+    EXPECT_TRUE(Read(SnippetsFile()).contains("\"later\""));
 }
 
 TEST_F(SettingsBackupTest, IsBackupKeyTakesTheSevenFamilies)

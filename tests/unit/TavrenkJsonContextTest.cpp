@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -134,7 +135,6 @@ TEST(TavrenkJsonContext, ReadsOnlyStrictLists)
         { "image as list", "[{\"ImagePath\": []}]", ListReadOutcome::Unreadable },
         { "bad date", "[{\"CopiedAt\": \"yesterday\"}]", ListReadOutcome::Unreadable },
         { "date as number", "[{\"CopiedAt\": 5}]", ListReadOutcome::Unreadable },
-        { "date without seconds", "[{\"CopiedAt\": \"2024-05-01T10:20\"}]", ListReadOutcome::Unreadable },
         { "eight fraction digits", "[{\"CopiedAt\": \"2024-05-01T10:20:30.12345678\"}]", ListReadOutcome::Unreadable },
         { "no such day", "[{\"CopiedAt\": \"2023-02-29T10:20:30\"}]", ListReadOutcome::Unreadable },
         { "nulls", "[{\"Kind\": null, \"FilePaths\": null, \"ImagePath\": null, \"CopiedAt\": null}]",
@@ -144,6 +144,51 @@ TEST(TavrenkJsonContext, ReadsOnlyStrictLists)
         const auto result = Json().ListClipboardEntry.Decode(c.text);
         EXPECT_EQ(result.Outcome, c.outcome) << c.label;
         EXPECT_EQ(int(result.Entries.size()), c.entries) << c.label;
+    }
+}
+
+TEST(TavrenkJsonContext, ShortIsoFormsOfCopiedAtReadAsTheirLongForms)
+{
+    const auto read = [](const char *copiedAt) {
+        const QByteArray text = QByteArray("[{\"CopiedAt\": \"") + copiedAt + "\"}]";
+        return Json().ListClipboardEntry.Decode(text);
+    };
+    const std::pair<const char *, const char *> forms[] = {
+        { "2024-05-01T10:20", "2024-05-01T10:20:00" },
+        { "2024-05-01", "2024-05-01T00:00:00" },
+        { "2024-05-01T10:20Z", "2024-05-01T10:20:00Z" },
+        { "2024-05-01T10:20+02:00", "2024-05-01T10:20:00+02:00" },
+        { "2024-05-01T10:20-03:30", "2024-05-01T10:20:00-03:30" },
+        { "2024-05-01T10:20:30+02", "2024-05-01T10:20:30+02:00" },
+        { "2024-05-01T10:20:30.5", "2024-05-01T10:20:30.5000000" },
+    };
+    for (const auto &[shortForm, longForm] : forms) {
+        const auto fromShort = read(shortForm);
+        const auto fromLong = read(longForm);
+        ASSERT_EQ(fromShort.Outcome, ListReadOutcome::List) << shortForm;
+        ASSERT_EQ(fromLong.Outcome, ListReadOutcome::List) << longForm;
+        EXPECT_EQ(fromShort.Entries.at(0)->CopiedAt, fromLong.Entries.at(0)->CopiedAt) << shortForm;
+        // Written back in the one long form.
+        EXPECT_EQ(Json().ListClipboardEntry.Encode(fromShort.Entries), Json().ListClipboardEntry.Encode(fromLong.Entries))
+            << shortForm;
+    }
+    for (const char *broken : { "2024-05-01T10", "2024-05-01T10:20:", "2024-05-01T10:2", "2024-05-01T10:20.5",
+                                "2024-05-01Z", "2024-05-01T", "2024-05-01T10:20+2", "2024-05-01T10:20+02:", "2024-05-01T24:00",
+                                "2024-5-01", "2024-05-01 10:20" })
+        EXPECT_EQ(read(broken).Outcome, ListReadOutcome::Unreadable) << broken;
+}
+
+TEST(TavrenkJsonContext, DeepNestingIsUnreadableNotACrash)
+{
+    const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+    QByteArray deepObjects;
+    for (int i = 0; i < 100'000; ++i)
+        deepObjects += "{\"Name\":";
+    deepObjects = "[" + deepObjects + "\"x\"" + QByteArray(100'000, '}') + "]";
+    for (const QByteArray &text : { deep, deepObjects }) {
+        EXPECT_EQ(Json().ListSnippet.Decode(text).Outcome, ListReadOutcome::Unreadable);
+        EXPECT_EQ(Json().ListFileEntry.Decode(text).Outcome, ListReadOutcome::Unreadable);
+        EXPECT_EQ(Json().ListClipboardEntry.Decode(text).Outcome, ListReadOutcome::Unreadable);
     }
 }
 

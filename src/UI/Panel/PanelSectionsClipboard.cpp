@@ -4,9 +4,9 @@
 #include "Services/ClipboardHistoryService.h"
 #include "Services/ClipboardTransforms.h"
 #include "Services/PasteService.h"
+#include "platform/FileReader.h"
 #include "platform/Workspace.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
@@ -222,15 +222,12 @@ std::shared_ptr<PanelItem> PanelSections::ImageClipboardItem(const std::shared_p
 void PanelSections::WithImageData(const std::shared_ptr<ClipboardEntry> &entry,
                                   const std::function<void(const QByteArray &)> &callback)
 {
-    if (!entry->ImagePath || !QFileInfo::exists(*entry->ImagePath))
+    if (!entry->ImagePath)
         return;
-    QFile file(*entry->ImagePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileReader::Result file = FileReader::Read(*entry->ImagePath, FileReader::PictureCap);
+    if (file.Status != FileReader::Outcome::Read)
         return;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
-    callback(data);
+    callback(file.Bytes);
 }
 
 std::optional<QString> PanelSections::ImagePreviewPathFor(const QStringList &paths)

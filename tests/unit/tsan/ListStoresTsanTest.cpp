@@ -6,6 +6,7 @@
 #include "Services/ListFile.h"
 #include "Services/StoragePaths.h"
 #include "Services/TavrenkJsonContext.h"
+#include "platform/FileReader.h"
 #include "platform/MainThread.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ TEST_F(ListStoresTsanTest, ConcurrentWritesLeaveOneWholeSnapshot)
     std::atomic<int> torn { 0 };
     std::thread reader([&] {
         while (!stop.load()) {
-            if (const auto bytes = ListFile::Read(path)) {
+            if (const auto bytes = ListFile::Read(path, FileReader::ListFileCap)) {
                 const auto result = codec.Decode(*bytes);
                 if (result.Outcome != ListReadOutcome::List)
                     torn.fetch_add(1);
@@ -55,7 +56,7 @@ TEST_F(ListStoresTsanTest, ConcurrentWritesLeaveOneWholeSnapshot)
     stop.store(true);
     reader.join();
     EXPECT_EQ(torn.load(), 0);
-    const auto last = codec.Decode(*ListFile::Read(path));
+    const auto last = codec.Decode(*ListFile::Read(path, FileReader::ListFileCap));
     ASSERT_EQ(last.Outcome, ListReadOutcome::List);
     for (const auto &entry : last.Entries)
         EXPECT_EQ(entry->Text.left(5), last.Entries.front()->Text.left(5));
