@@ -104,6 +104,15 @@ protected:
         ASSERT_TRUE(wm.Start(environment));
     }
 
+    // The X keyboard focus is on a window of the process.
+    bool KeyboardIsWith(long pid) const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus != None && focus != PointerRoot && CardinalProperty(display, focus, "_NET_WM_PID") == pid;
+    }
+
     XvfbServer xvfb { 1280, 800 };
     std::map<std::string, std::string> environment;
     Display *display = nullptr;
@@ -167,12 +176,7 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
         << app.Output().constData();
     hand->Button(3, false);
     // The panel maps first and takes the keyboard right after; a key typed in between would go to the field.
-    EXPECT_TRUE(WaitUntil([&] {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        return focus != None && focus != PointerRoot && CardinalProperty(display, focus, "_NET_WM_PID") == pid;
-    }, 2s));
+    EXPECT_TRUE(WaitUntil([&] { return KeyboardIsWith(pid); }, 2s));
 
     // The first row's digit pastes its text into the field.
     hand->Key("1", true);
@@ -236,6 +240,8 @@ TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
         EXPECT_TRUE(WaitUntil([&] { return ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 1500ms))
             << app.Output().constData();
         hand->Button(3, false);
+        // Under load the panel may be mapped before it holds the keyboard: Escape then went elsewhere.
+        EXPECT_TRUE(WaitUntil([&] { return KeyboardIsWith(pid); }, 2s));
         hand->Key("Escape", true);
         hand->Key("Escape", false);
         ASSERT_TRUE(WaitUntil([&] { return !ProcessWindowAt(display, DefaultRootWindow(display), pid, x, y); }, 5s));
