@@ -1,6 +1,7 @@
 #include "Services/StoragePaths.h"
 #include "UI/WindowFonts.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/InstanceLock.h"
@@ -51,11 +52,14 @@ bool InstallTerminationSignals()
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = CommandLine::Handle(argc, argv))
+        return *answered;
+
     // The panel opens at the pointer and the triggers use X11 grabs, so the program always speaks X11.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !X11Session::CanOpenDisplay()) {
-        std::fputs("Tavrenk needs an X11 display: DISPLAY is not set or cannot be opened.\n", stderr);
+        std::fputs(CommandLine::NoDisplayMessage().constData(), stderr);
         return 1;
     }
 
