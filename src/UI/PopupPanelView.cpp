@@ -17,10 +17,10 @@
 #include "UI/PopupSurface.h"
 #include "UI/RailGeometry.h"
 #include "UI/SystemColors.h"
+#include "platform/HeifImage.h"
 #include "platform/MainThread.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -316,9 +316,9 @@ void PopupPanelView::ApplyRailImage(const QString &name)
     const std::optional<QString> path = preset ? RailImages::PathFor(*preset) : std::nullopt;
     if (!path || !QFileInfo(*path).isFile())
         return;
-    QImageReader reader(*path);
-    reader.setAutoTransform(true);
-    m_railImage = reader.read();
+    // Qt has no HEIF reader on Linux; libheif applies the file's own orientation.
+    if (std::optional<QImage> picture = HeifImage::Decode(*path))
+        m_railImage = std::move(*picture);
 }
 
 void PopupPanelView::paintEvent(QPaintEvent *)
