@@ -103,7 +103,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${TAVRENK_WEB_HOST}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the program loads or runs without linking it: Qt's X11 platform, SVG and TIFF plugins, the sound
 # plugins, xmllint, xdg-open, the window font and the trusted certificates.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-svg-plugins | libqt6svg6, qt6-image-formats-plugins, \
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-image-formats-plugins, \
 gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-pipewire, libxml2-utils, xdg-utils, \
 fonts-dejavu-extra, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
