@@ -68,6 +68,10 @@ install(CODE "
     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug --compress-debug-sections
       \"$<TARGET_FILE:tavrenk>\" \"\${debug}\" COMMAND_ERROR_IS_FATAL ANY)
     file(CHMOD \"\${debug}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    # The debug package shares the program's copyright and changelog, as Debian allows for packages of one source.
+    set(docs \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/doc\")
+    file(MAKE_DIRECTORY \"\${docs}\")
+    file(CREATE_LINK tavrenk \"\${docs}/tavrenk-dbgsym\" SYMBOLIC)
   endif()" COMPONENT debug EXCLUDE_FROM_ALL)
 
 # cpack -G DEB: tavrenk_<version>_amd64.deb for /usr (and tavrenk-dbgsym with the debug info of an optimized
