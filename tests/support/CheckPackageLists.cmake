@@ -1,6 +1,6 @@
-cmake_minimum_required(VERSION 3.25)
 # Fails when the run command's package list (scripts/packages/run.txt) holds a package that only the tests need,
 # or one that can replace part of a user's desktop: a user's desktop runs that command.
+cmake_minimum_required(VERSION 3.25)
 function(read_package_list name out)
   file(STRINGS "${SOURCE_DIR}/scripts/packages/${name}.txt" lines)
   set(packages "")
