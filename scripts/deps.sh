@@ -1,24 +1,16 @@
 #!/bin/bash
-# Installs the Debian packages Tavrenk needs to build, run and test. Does nothing (and needs no network) when
-# everything is already there.
+# Installs the Debian packages of the named lists in scripts/packages (run, test, desktop). Does nothing (and
+# needs no network) when everything is already there.
 set -euo pipefail
+[ $# -gt 0 ] || { echo "usage: $0 LIST..." >&2; exit 2; }
+lists="$(cd "$(dirname "$0")" && pwd)/packages"
 
-packages=(
-  # Build tools
-  build-essential cmake ninja-build pkg-config
-  # Qt 6: widgets, tray, clipboard, D-Bus, SVG, sound; TIFF images
-  qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
-  # X11: triggers, hot key, synthesized keystrokes, checked requests
-  libx11-dev libxi-dev libxtst-dev libxfixes-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev
-  # Web lookups and updates, property lists, pictures, archives, signatures
-  libcurl4-openssl-dev ca-certificates libplist-dev libheif-dev libarchive-dev libssl-dev
-  # Desktop integration
-  libxml2-utils xdg-utils libglib2.0-dev libfontconfig-dev
-  gstreamer1.0-plugins-good gstreamer1.0-pulseaudio fonts-dejavu-extra
-  # Tests
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox picom dbus pulseaudio x11-utils trayer
-  fonts-dejavu-core locales xterm lxterminal
-)
+packages=()
+for list in "$@"; do
+  [ -f "$lists/$list.txt" ] || { echo "no package list $lists/$list.txt" >&2; exit 2; }
+  read -r -a words <<<"$(sed 's/#.*//' "$lists/$list.txt" | tr '\n' ' ')"
+  packages+=("${words[@]}")
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,9 +1,18 @@
 #!/bin/bash
 # Builds and runs every test: debug (all labels), asan (unit and UI tests under AddressSanitizer and UBSan)
 # and tsan (the concurrency tests). Ends with one line "N passed, N failed" over all runs.
+# --desktop-packages first installs common desktop programs (scripts/packages/desktop.txt), as CI does, so the
+# tests also run among the libraries a developer's desktop has.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh || exit 1
+lists=(run test)
+for argument in "$@"; do
+  case "$argument" in
+    --desktop-packages) lists+=(desktop) ;;
+    *) echo "usage: $0 [--desktop-packages]" >&2; exit 2 ;;
+  esac
+done
+./scripts/deps.sh "${lists[@]}" || exit 1
 
 jobs=$(nproc)
 passed=0

@@ -1,6 +1,7 @@
 #include "Services/Settings.h"
 
 #include "Services/TextNumbers.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QHash>
@@ -518,7 +519,11 @@ void Settings::SetTimerHideMenuCountdown(bool value) { WriteBool(QStringLiteral(
 
 // ---- Update.
 
-bool Settings::NoUpdateReminders() { return ReadBool(QStringLiteral("Update.NoNotifications")); }
+bool Settings::NoUpdateReminders()
+{
+    const QString key = QStringLiteral("Update.NoNotifications");
+    return Store().ObjectForKey(key) ? Store().BoolForKey(key) : !Bundle::UpdateNoticesByDefault();
+}
 void Settings::SetNoUpdateReminders(bool value) { WriteBool(QStringLiteral("Update.NoNotifications"), value); }
 QString Settings::IgnoredUpdateVersion() { return ReadText(QStringLiteral("Update.IgnoredVersion")); }
 void Settings::SetIgnoredUpdateVersion(const QString &value) { WriteString(QStringLiteral("Update.IgnoredVersion"), value); }

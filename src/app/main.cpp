@@ -1,6 +1,7 @@
 #include "Services/StoragePaths.h"
 #include "UI/Widgets/WindowFonts.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "platform/Bundle.h"
 #include "platform/DisplayLoss.h"
 #include "platform/ExitDeadline.h"
@@ -61,6 +62,9 @@ bool InstallTerminationSignals()
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = CommandLine::Handle(argc, argv))
+        return *answered;
+
     // libcurl's global set-up must run before any other thread exists.
     HttpClient::GlobalInit();
     // The panel opens at the pointer and the triggers use X11 grabs, so the program always speaks X11.
@@ -74,7 +78,7 @@ int main(int argc, char *argv[])
                                 "Tavrenk cannot reach the X display " + qgetenv("DISPLAY").toStdString() + ".\n");
     }
     if (x11 && !X11Session::CanOpenDisplay()) {
-        std::fputs("Tavrenk needs an X11 display: DISPLAY is not set or cannot be opened.\n", stderr);
+        std::fputs(CommandLine::NoDisplayMessage().constData(), stderr);
         return 1;
     }
 

@@ -3,8 +3,6 @@
 #include "platform/Bundle.h"
 #include "platform/x11/X11Accessibility.h"
 
-#include <QFileInfo>
-
 #include <atomic>
 
 namespace {
@@ -13,7 +11,7 @@ std::atomic<Accessibility *> g_override { nullptr };
 
 QUrl Accessibility::SettingsUrl()
 {
-    QUrl url = QUrl::fromLocalFile(QFileInfo(Bundle::ExecutablePath()).absolutePath() + QStringLiteral("/README.md"));
+    QUrl url = QUrl::fromLocalFile(Bundle::ReadmePath());
     url.setFragment(QStringLiteral("mouse-triggers"));
     return url;
 }

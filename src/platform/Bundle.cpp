@@ -17,6 +17,7 @@ std::mutex g_mutex;
 QString g_executablePath;
 std::optional<std::optional<QString>> g_applicationFolderOverride;
 QString g_resourceFolderForTesting;
+std::optional<bool> g_systemInstallNoticesOverride;
 }
 
 QString Identifier() { return QStringLiteral("com.morsquel.Tavrenk"); }
@@ -48,7 +49,33 @@ QString ResourcePath(const QString &name)
         if (!g_resourceFolderForTesting.isEmpty())
             return g_resourceFolderForTesting + QLatin1Char('/') + name;
     }
-    return QFileInfo(ExecutablePath()).absolutePath() + QStringLiteral("/resources/") + name;
+    return ResourceFolderFor(ExecutablePath()) + QLatin1Char('/') + name;
+}
+
+namespace {
+
+// `besideProgram` inside the executable's folder when it exists, else `installed` below the prefix around it.
+QString BesideOrInstalled(const QString &executablePath, const QString &besideProgram, const QString &installed)
+{
+    const QString folder = QFileInfo(executablePath).absolutePath();
+    const QString beside = folder + QLatin1Char('/') + besideProgram;
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(folder + QStringLiteral("/../") + installed);
+}
+
+}
+
+QString ResourceFolderFor(const QString &executablePath)
+{
+    return BesideOrInstalled(executablePath, QStringLiteral("resources"), QStringLiteral("share/tavrenk"));
+}
+
+QString ReadmePath() { return ReadmePathFor(ExecutablePath()); }
+
+QString ReadmePathFor(const QString &executablePath)
+{
+    return BesideOrInstalled(executablePath, QStringLiteral("README.md"), QStringLiteral("share/doc/tavrenk/README.md"));
 }
 
 std::optional<QString> ApplicationFolderFor(const QString &executablePath)
@@ -91,6 +118,20 @@ void ResetApplicationFolderForTesting()
 {
     std::lock_guard lock(g_mutex);
     g_applicationFolderOverride.reset();
+}
+
+bool UpdateNoticesByDefault()
+{
+    if (ApplicationFolder())
+        return true;
+    std::lock_guard lock(g_mutex);
+    return g_systemInstallNoticesOverride.value_or(TavrenkBuildInfo::SystemInstallUpdateNotices);
+}
+
+void SetSystemInstallUpdateNoticesForTesting(std::optional<bool> on)
+{
+    std::lock_guard lock(g_mutex);
+    g_systemInstallNoticesOverride = on;
 }
 
 std::optional<QString> PathForResource(const QString &name, const QString &type, const QString &folder)

@@ -75,8 +75,10 @@ bool Register(const QString &executablePath)
     const QString path = EntryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tavrenk\nExec=") + *exec
-        + QLatin1Char('\n');
+    const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tavrenk\n"
+                                            "Comment=Favorites, clipboard history and snippets in a panel at the mouse "
+                                            "pointer\nIcon=tavrenk\nExec=")
+        + *exec + QLatin1Char('\n');
     return !AtomicFile::Write(path, contents.toUtf8()).has_value();
 }
 

@@ -6,6 +6,7 @@
 #include "XvfbServer.h"
 
 #include "Services/TavrenkJsonContext.h"
+#include "platform/Bundle.h"
 #include "platform/InstanceLock.h"
 #include "platform/UserDefaults.h"
 
@@ -189,6 +190,64 @@ TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
         << saved.join(",").toStdString();
     EXPECT_EQ(InstanceLock::Acquire(home.Data() + "/Tavrenk/tavrenk.lock"), InstanceLock::Result::Acquired);
     InstanceLock::Release();
+
+TEST_F(ProgramWithoutDisplayTest, UnderWaylandTheLineNamesWayland)
+{
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["WAYLAND_DISPLAY"] = "wayland-0";
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+    EXPECT_EQ(app.WaitForExit(), 1);
+    const QByteArray output = app.Output();
+    EXPECT_TRUE(output.contains("Tavrenk needs an X11 display: this is a Wayland session")) << output.constData();
+    EXPECT_EQ(output.count('\n'), 1) << output.constData();
+}
+
+// The command line is answered before the display check and the lock: no display here, and a storage folder
+// that cannot be made.
+TEST_F(ProgramWithoutDisplayTest, HelpAndVersionAnswerAndAnythingElseIsAUsageError)
+{
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    const QString blocked = home.Root() + QStringLiteral("/not-a-folder");
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    environment["XDG_DATA_HOME"] = blocked.toStdString();
+    const QString usage = QStringLiteral("Usage: tavrenk [--help | --version]\n");
+    struct Case
+    {
+        QStringList Arguments;
+        int Status;
+        QString Output;
+    };
+    const Case cases[] = {
+        { { "--version" }, 0, QStringLiteral("Tavrenk %1\n").arg(Bundle::ShortVersion()) },
+        { { "-v" }, 0, QStringLiteral("Tavrenk %1\n").arg(Bundle::ShortVersion()) },
+        { { "--help" }, 0, usage },
+        { { "-h" }, 0, usage },
+        { { "--verbose" }, 2, QStringLiteral("tavrenk: Unknown option 'verbose'.\n") + usage },
+        { { "notes.txt" }, 2, QStringLiteral("tavrenk: Unexpected argument 'notes.txt'.\n") + usage },
+        { { "-platform", "offscreen" }, 2, usage },
+        { { "--help", "--version" }, 2, usage },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        AppProcess app;
+        ASSERT_TRUE(app.Start(environment, c.Arguments));
+        EXPECT_EQ(app.WaitForExit(), c.Status);
+        const QString output = QString::fromUtf8(app.Output());
+        if (c.Status == 0 && c.Output == usage) {
+            EXPECT_TRUE(output.startsWith(usage)) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("--version"))) << output.toStdString();
+        } else if (c.Status == 0 || c.Output != usage) {
+            EXPECT_EQ(output, c.Output);
+        } else {
+            EXPECT_TRUE(output.endsWith(usage)) << output.toStdString();
+        }
+    }
 }
 
 }

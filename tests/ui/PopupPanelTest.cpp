@@ -2,6 +2,7 @@
 // machine, edge resizing and the keyboard, driven through the window as a user would; plus pictures of the
 // whole panel in a dark and a light theme for a developer to look at.
 #include "LookShots.h"
+#include "RailShot.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 
@@ -16,6 +17,7 @@
 #include "UI/Panel/PanelSectionView.h"
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
+#include "platform/Bundle.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -568,6 +570,31 @@ TEST_F(PopupPanelTest, LooksOfTheWholePanel)
         EXPECT_NE(pixel(focused), pixel(plain)) << theme;
         panel.reset();
     }
+}
+
+// The stored rail picture is decoded from its HEIC file and covers the rail.
+TEST_F(PopupPanelTest, TheStoredRailPictureCoversTheRail)
+{
+    Bundle::SetResourceFolderForTesting(QStringLiteral(TAVRENK_SOURCE_DIR "/resources"));
+    const RailShot::Picture picture = RailShot::Vivid();
+    ASSERT_FALSE(picture.Decoded.isNull());
+    Settings::SetRailImageName(picture.Preset.Name());
+    MakePanel();
+    panel->Show(false);
+    // The picture is decoded off the show path: it may arrive a moment after the first paint.
+    QImage shot, band;
+    const auto railShows = [&] {
+        shot = panel->grab().toImage();
+        band = shot.copy(0, 0, shot.width(), Settings::RailIconSize() + 16);
+        return RailShot::Shows(band, picture.Decoded);
+    };
+    WaitUntil(railShows, 10s);
+    const QColor background = shot.pixelColor(shot.width() - 3, shot.height() / 2);
+    ASSERT_GT(RailShot::Distance(background, RailShot::ProbeMean(RailShot::Covered(picture.Decoded, band.size()))), 40);
+    EXPECT_TRUE(RailShot::Shows(band, picture.Decoded))
+        << RailShot::ProbeMean(band).name().toStdString() << " "
+        << RailShot::ProbeMean(RailShot::Covered(picture.Decoded, band.size())).name().toStdString();
+    Bundle::SetResourceFolderForTesting({});
 }
 
 }  // namespace

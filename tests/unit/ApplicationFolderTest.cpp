@@ -64,4 +64,38 @@ TEST_F(ApplicationFolderTest, TheTestSetterWinsUntilReset)
     EXPECT_FALSE(Bundle::ApplicationFolder());
 }
 
+// Resources and the README: beside the executable in a build tree and a Tavrenk.app folder, under share/ when
+// installed into a prefix.
+TEST_F(ApplicationFolderTest, ResourcesAndReadmeBesideTheProgramOrUnderShare)
+{
+    struct Case
+    {
+        const char *Name;
+        QStringList Files;
+        QString Resources;
+        QString Readme;
+    };
+    const Case cases[] = {
+        { "build tree", { "build/bin/tavrenk", "build/bin/resources/tavrenk.svg", "build/bin/README.md" },
+          "build/bin/resources", "build/bin/README.md" },
+        { "application folder",
+          { "Tavrenk.app/self-update", "Tavrenk.app/bin/tavrenk", "Tavrenk.app/bin/resources/tavrenk.svg",
+            "Tavrenk.app/bin/README.md" },
+          "Tavrenk.app/bin/resources", "Tavrenk.app/bin/README.md" },
+        { "prefix",
+          { "usr/bin/tavrenk", "usr/share/tavrenk/tavrenk.svg", "usr/share/doc/tavrenk/README.md" },
+          "usr/share/tavrenk", "usr/share/doc/tavrenk/README.md" },
+        // Nothing found: the installed places, so a missing file is reported where a packager would look.
+        { "bare", { "bare/bin/tavrenk" }, "bare/share/tavrenk", "bare/share/doc/tavrenk/README.md" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString &file : c.Files)
+            Make(file);
+        const QString executable = home.Root() + u'/' + c.Files.filter(QStringLiteral("bin/tavrenk")).first();
+        EXPECT_EQ(Bundle::ResourceFolderFor(executable), home.Root() + u'/' + c.Resources);
+        EXPECT_EQ(Bundle::ReadmePathFor(executable), home.Root() + u'/' + c.Readme);
+    }
+}
+
 }

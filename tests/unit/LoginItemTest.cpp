@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -35,6 +36,13 @@ TEST_F(LoginItemTest, RegisterWritesAQuotedEntryAndUnregisterRemovesIt)
     EXPECT_EQ(lines.value(0), "[Desktop Entry]");
     EXPECT_TRUE(lines.contains("Type=Application"));
     EXPECT_TRUE(lines.contains("Name=Tavrenk"));
+    // Session managers show the entry with the installed icon and the menu entry's own comment.
+    EXPECT_TRUE(lines.contains("Icon=tavrenk"));
+    const QStringList menuEntry = ReadAll(QStringLiteral(TAVRENK_SOURCE_DIR "/resources/desktop/tavrenk.desktop"))
+                                      .split(QLatin1Char('\n'));
+    const QStringList comments = menuEntry.filter(QRegularExpression(QStringLiteral("^Comment=.+")));
+    ASSERT_EQ(comments.size(), 1);
+    EXPECT_TRUE(lines.contains(comments.first())) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Exec=\"/opt/My Apps/ta\\\\$v\\\\\"x\\\\\\\\y%%z/tavrenk\"")))
         << lines.join(QLatin1Char('|')).toStdString();
 

@@ -1,6 +1,7 @@
 #include "TempHome.h"
 
 #include "Services/Settings.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -180,6 +181,39 @@ TEST_F(SettingsTest, DefaultTrueSwitchesTestPresenceFirst)
         Store().Remove(QString::fromLatin1(key));
         EXPECT_TRUE(read());
     }
+}
+
+// A package built for a system-wide install can start with update reminders off; the stored choice always wins.
+TEST_F(SettingsTest, UpdateRemindersDefaultFollowsHowTheCopyWasBuiltAndInstalled)
+{
+    struct Row
+    {
+        bool SelfUpdatingFolder;
+        bool SystemInstallNotices;
+        std::optional<bool> Stored;
+        bool NoReminders;
+    };
+    const Row rows[] = {
+        { false, true, std::nullopt, false },
+        { false, false, std::nullopt, true },
+        { true, false, std::nullopt, false },
+        { true, true, std::nullopt, false },
+        { false, false, false, false },
+        { false, true, true, true },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.SelfUpdatingFolder << row.SystemInstallNotices << row.Stored.has_value());
+        Bundle::SetApplicationFolderForTesting(row.SelfUpdatingFolder ? std::optional(QStringLiteral("/a/Tavrenk.app"))
+                                                                      : std::nullopt);
+        Bundle::SetSystemInstallUpdateNoticesForTesting(row.SystemInstallNotices);
+        if (row.Stored)
+            Settings::SetNoUpdateReminders(*row.Stored);
+        else
+            Store().Remove(QStringLiteral("Update.NoNotifications"));
+        EXPECT_EQ(Settings::NoUpdateReminders(), row.NoReminders);
+    }
+    Bundle::SetSystemInstallUpdateNoticesForTesting(std::nullopt);
+    Bundle::ResetApplicationFolderForTesting();
 }
 
 TEST_F(SettingsTest, HotkeyEncoding)

@@ -4,9 +4,9 @@
 
 #include <csignal>
 
-AppProcess::AppProcess()
+AppProcess::AppProcess(const QString &program)
 {
-    m_process.setProgram(QStringLiteral(TAVRENK_BINARY));
+    m_process.setProgram(program);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
 

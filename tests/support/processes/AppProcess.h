@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 
-// The real tavrenk binary, started with a given environment (nothing inherited that is not listed).
+// The real tavrenk binary (this build's, or another copy of it), started with a given environment (nothing
+// inherited that is not listed).
 class AppProcess
 {
 public:
-    AppProcess();
+    explicit AppProcess(const QString &program = QStringLiteral(TAVRENK_BINARY));
     ~AppProcess();
 
     bool Start(const std::map<std::string, std::string> &environment, const QStringList &arguments = {});
