@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds and runs every test: debug (all labels), asan (unit and UI tests under AddressSanitizer and UBSan)
 # and tsan (the concurrency tests). Ends with one line "N passed, N failed" over all runs.
-# --desktop-packages first installs common desktop programs (scripts/packages/desktop.txt), as CI does, so the
-# tests also run among the libraries a developer's desktop has.
+# --desktop-packages first installs common desktop programs (scripts/packages/desktop.txt), so the tests also run
+# among the libraries a developer's desktop has; CI (CI=true) always does.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 lists=(run test)
@@ -12,6 +12,7 @@ for argument in "$@"; do
     *) echo "usage: $0 [--desktop-packages]" >&2; exit 2 ;;
   esac
 done
+[ "${CI:-}" = true ] && [[ ! " ${lists[*]} " =~ " desktop " ]] && lists+=(desktop)
 ./scripts/deps.sh "${lists[@]}" || exit 1
 
 jobs=$(nproc)

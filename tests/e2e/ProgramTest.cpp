@@ -190,6 +190,7 @@ TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
         << saved.join(",").toStdString();
     EXPECT_EQ(InstanceLock::Acquire(home.Data() + "/Tavrenk/tavrenk.lock"), InstanceLock::Result::Acquired);
     InstanceLock::Release();
+}
 
 TEST_F(ProgramWithoutDisplayTest, UnderWaylandTheLineNamesWayland)
 {
