@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileReader.h"
+#include "platform/Logging.h"
 
 #include <map>
 #include <memory>
@@ -49,7 +50,7 @@ std::optional<QByteArray> ListFile::Read(const QString &path, qint64 maxBytes)
 {
     FileReader::Result file = FileReader::Read(path, maxBytes);
     if (file.Status == FileReader::Outcome::Unreadable) {
-        qWarning("The list file %s cannot be read (%s); it starts empty", qPrintable(path), qPrintable(file.Error));
+        qCWarning(lcStorage, "The list file %s cannot be read (%s); it starts empty", qPrintable(path), qPrintable(file.Error));
         MarkUnreadable(path);
     }
     if (file.Status != FileReader::Outcome::Read)

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/Logging.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -135,13 +137,13 @@ bool MoveAside(const QString &path)
         if (n > 0)
             target += QLatin1Char('-') + QString::number(n);
         if (RenameWithoutReplacing(source, QFile::encodeName(target))) {
-            qWarning("Kept the unreadable file %s as %s", source.constData(), qPrintable(target));
+            qCWarning(lcStorage, "Kept the unreadable file %s as %s", source.constData(), qPrintable(target));
             return true;
         }
         if (errno != EEXIST)
             break;
     }
-    qWarning("Cannot move the unreadable file %s aside: %s; it is left as it is", source.constData(),
+    qCWarning(lcStorage, "Cannot move the unreadable file %s aside: %s; it is left as it is", source.constData(),
              std::strerror(errno));
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileReader.h"
+#include "platform/Logging.h"
 #include "platform/XdgDirs.h"
 
 #include <QFileInfo>
@@ -166,7 +167,7 @@ void UserDefaults::EnsureLoadedLocked() const
         }
     }
     // Unreadable: run on the defaults, but keep the user's bytes by moving them aside before the first write.
-    qWarning("The preferences file %s cannot be read (%s); running on the defaults", qPrintable(m_filePath),
+    qCWarning(lcStorage, "The preferences file %s cannot be read (%s); running on the defaults", qPrintable(m_filePath),
              file.Error.isEmpty() ? "not a property list of preferences" : qPrintable(file.Error));
     m_moveAsideBeforeWrite = true;
 }
