@@ -13,6 +13,7 @@
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "platform/Fonts.h"
 #include "platform/MainThread.h"
 
@@ -127,10 +128,7 @@ void PreferencesWindowController::ShowAndFocus()
             reload();
         }
     }
-    m_window->show();
-    m_window->raise();
-    // The window manager may refuse the focus; the window is shown either way.
-    m_window->activateWindow();
+    OwnWindows::Present(m_window);
 }
 
 void PreferencesWindowController::SelectTab(const QString &label)
