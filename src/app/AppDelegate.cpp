@@ -222,19 +222,8 @@ void AppDelegate::CreatePanel()
     m_panel->PaletteRequested = [this] { ShowCommandPalette(); };
     PreferencesHost *host = m_preferences.get();
     m_panel->View->PreferencesRequested = [host] { host->ShowPreferences(); };
+    host->UsePanel(m_panel);
     QPointer<PopupPanel> panel = m_panel;
-    host->ShowPanelPreviewNear = [panel](QWidget *window) {
-        if (panel)
-            panel->ShowPreviewNear(window);
-    };
-    host->HidePanelAnimated = [panel] {
-        if (panel)
-            panel->HideAnimated();
-    };
-    host->HidePanelNow = [panel] {
-        if (panel)
-            panel->HideNow();
-    };
     PanelSections::ReleasePanelGrab = [panel] {
         if (panel)
             panel->ReleaseKeyboardGrab();

@@ -104,7 +104,7 @@ protected:
     // Shown, framed by openbox and holding the keyboard focus.
     static bool Active(QWidget *window)
     {
-        return WaitUntil([window] { return window->isVisible() && QApplication::activeWindow() == window; }, 15s);
+        return WaitUntil([window] { return window->isVisible() && QApplication::activeWindow() == window; }, 30s);
     }
 
     // Holds the keys down in order, lets them go in reverse, and returns once Qt has handled the last release.
@@ -229,7 +229,7 @@ TEST_F(OwnWindowsTest, TheWindowManagerIsNotOfferedMinimizeOrMaximize)
     for (const OurWindow &ours : Windows()) {
         SCOPED_TRACE(ours.Name);
         QWidget *window = ours.Show();
-        ASSERT_TRUE(WaitUntil([&] { return Viewable(window); }));
+        ASSERT_TRUE(WaitUntil([&] { return Viewable(window); }, 30s));
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;

@@ -2,13 +2,12 @@
 // and the live-preview driver of the X11 test (--live). Runs in whatever HOME it is given; the shots mode
 // seeds the preferences there.
 
-#include "PanelStandIn.h"
-
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/SnippetStore.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
+#include "UI/Panel/PopupPanel.h"
 #include "UI/Preferences/PreferencesHost.h"
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Preferences/PrefsWindow.h"
@@ -152,17 +151,13 @@ int Shots(const QString &dir)
 {
     QDir().mkpath(dir);
     Seed();
-    PanelStandIn panel;
+    PopupPanel panel;
     PreferencesHost host(Seams(false));
-    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowNear(window); };
-    host.HidePanelAnimated = [&panel] { panel.hide(); };
-    host.HidePanelNow = [&panel] { panel.hide(); };
+    host.UsePanel(&panel);
     host.SubscribeToThemeChanges();
     host.ShowPreferences();
     PreferencesWindowController *prefs = host.Preferences();
     PrefsWindow *window = prefs->Window();
-    // Room on the right for the panel beside it.
-    window->move(8, 40);
     Settle([window] { return window->isVisible(); });
 
     bool ok = true;
@@ -214,29 +209,45 @@ int Shots(const QString &dir)
     return ok ? 0 : 1;
 }
 
-// The window on its Appearance tab with the panel beside it, reporting on standard output what the X11 test
-// needs: the window and where the digit-hint box is in it, where the theme pop-up's list opens, and every theme notice with the previewed theme,
-// whether the panel is active and whether the pop-up's list is open.
+// Remembers whether a window was ever the active one.
+class ActivationWatch : public QObject
+{
+public:
+    bool EverActive = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            EverActive = true;
+        return false;
+    }
+};
+
+// The window on its Appearance tab with the panel beside it, as the program shows them, reporting on standard
+// output what the X11 tests need: the window, the panel and where the digit-hint box is in the window, where the
+// theme pop-up's list opens, and every theme notice with the previewed theme, whether the panel is active and
+// whether the pop-up's list is open.
 int Live()
 {
     Settings::SetThemeName(QStringLiteral("Nord"));
     QTextStream out(stdout);
-    PanelStandIn panel;
+    PopupPanel panel;
+    ActivationWatch activation;
+    panel.installEventFilter(&activation);
     PreferencesHost host(Seams(true));
-    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowNear(window); };
-    host.HidePanelAnimated = [&panel] { panel.hide(); };
+    host.UsePanel(&panel);
     host.SubscribeToThemeChanges();
     host.ShowPreferences();
     PreferencesWindowController *prefs = host.Preferences();
     PrefsWindow *window = prefs->Window();
-    window->move(8, 40);
     prefs->SelectTab(QStringLiteral("Appearance"));
     auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
     QWidget *digits = window->findChild<QWidget *>(QStringLiteral("appearance.digitHints"));
     ThemeService::AddChangedHandler([&] {
         out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
             << " digits " << (SettingsPreview::ShowDigitHints.value_or(false) ? 1 : 0) << " panelActive "
-            << (panel.isActiveWindow() || panel.EverActive() ? 1 : 0) << " open "
+            << (panel.isActiveWindow() || activation.EverActive ? 1 : 0) << " open "
             << (theme->view()->isVisible() ? 1 : 0) << Qt::endl;
     });
     QTimer ready;
@@ -249,7 +260,7 @@ int Live()
         // for certain where it ends up on the screen.
         const QRect box(digits->mapTo(window, QPoint(0, 0)), digits->size());
         out << "ready " << window->winId() << ' ' << box.x() << ' ' << box.y() << ' ' << box.width() << ' '
-            << box.height() << Qt::endl;
+            << box.height() << ' ' << panel.winId() << Qt::endl;
     });
     ready.start();
     // The list is where the pointer must go: say where once it is on the screen.

@@ -209,6 +209,8 @@ quint64 PopupPanel::FocusHandBackTarget() const
 
 void PopupPanel::Show(bool centered)
 {
+    // The panel itself is a control again, whatever the last preview was.
+    PassClicksThrough(false);
     ++ShowGeneration;
     SuppressHide = false;
     View->PrepareForShow();
@@ -241,13 +243,18 @@ void PopupPanel::Show(bool centered)
     });
 }
 
-void PopupPanel::ShowPreviewNear(QWidget *window)
+QSize PopupPanel::PreparePreview()
 {
     ++ShowGeneration;
     View->PrepareForShow();
     View->ApplyFocus(-1);
     StopAnimations();
-    const QSize size = WindowSize();
+    return WindowSize();
+}
+
+void PopupPanel::ShowPreviewNear(QWidget *window)
+{
+    const QSize size = PreparePreview();
     QPointF origin;
     if (window) {
         QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -258,7 +265,13 @@ void PopupPanel::ShowPreviewNear(QWidget *window)
         const QPointF pointer = QCursor::pos();
         origin = PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size, AvailableAt(pointer));
     }
-    const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
+    ShowPreviewAt(QPoint(qRound(origin.x()), qRound(origin.y())), false);
+}
+
+void PopupPanel::ShowPreviewAt(QPoint origin, bool passClicksThrough)
+{
+    PassClicksThrough(passClicksThrough);
+    const QRect frame(origin, WindowSize());
     if (isVisible()) {
         SetFrame(frame);
         return;
@@ -270,6 +283,17 @@ void PopupPanel::ShowPreviewNear(QWidget *window)
     raise();
     if (!Settings::PanelNoOpenAnimation())
         AnimateEntrance();
+}
+
+void PopupPanel::PassClicksThrough(bool through)
+{
+    if (windowFlags().testFlag(Qt::WindowTransparentForInput) == through)
+        return;
+    // Through the native window: changing a shown widget's flags would hide it.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowTransparentForInput, through);
+    overrideWindowFlags(flags);
+    if (QWindow *native = windowHandle())
+        native->setFlags(flags);
 }
 
 void PopupPanel::KeepOpen()

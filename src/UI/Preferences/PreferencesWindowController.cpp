@@ -131,6 +131,20 @@ void PreferencesWindowController::ShowAndFocus()
     OwnWindows::Present(m_window);
 }
 
+QList<QRect> PreferencesWindowController::PreviewKeepClear() const
+{
+    const QPoint frameOffset = m_window->geometry().topLeft() - m_window->frameGeometry().topLeft();
+    QList<QRect> kept;
+    const QTabBar *bar = TabView->tabBar();
+    kept << QRect(bar->mapTo(m_window, QPoint()) + frameOffset, bar->size());
+    if (const QWidget *tab = TabView->currentWidget()) {
+        const QRect controls = tab->childrenRect();
+        if (!controls.isEmpty())
+            kept << controls.translated(tab->mapTo(m_window, QPoint()) + frameOffset);
+    }
+    return kept;
+}
+
 void PreferencesWindowController::SelectTab(const QString &label)
 {
     for (int i = 0; i < TabView->count(); ++i) {
