@@ -2,6 +2,7 @@
 
 #include "Services/AppQuit.h"
 #include "Services/UpdateService.h"
+#include "UI/Widgets/AppArtwork.h"
 #include "UI/Windows/AboutWindow.h"
 #include "UI/Windows/ApplicationMenu.h"
 #include "UI/Windows/StatusMenuController.h"
@@ -77,6 +78,8 @@ void AppDelegate::DidFinishLaunching()
     if (m_launchFinished || IsQuitting())
         return;
     m_launchFinished = true;
+    // Alerts without an icon of their own show the application's.
+    QApplication::setWindowIcon(AppArtwork::ApplicationIcon());
     ClipboardHistoryService::Shared().Start();
     FileStore::ValidateInBackground();
     CreatePanel();
