@@ -14,10 +14,10 @@ packages=(
   libcurl4-openssl-dev ca-certificates libplist-dev libheif-dev libarchive-dev libssl-dev
   # Desktop integration
   libxml2-utils xdg-utils libglib2.0-dev libfontconfig-dev
-  gstreamer1.0-plugins-good gstreamer1.0-pulseaudio fonts-dejavu-extra
+  gstreamer1.0-plugins-good gstreamer1.0-pulseaudio fonts-dejavu-extra fonts-symbola
   # Tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox picom dbus pulseaudio x11-utils
-  fonts-dejavu-core locales
+  fonts-dejavu-core fonts-urw-base35 locales
 )
 
 missing=()

@@ -253,8 +253,24 @@ void PreferencesWindowController::OpenFontPanel()
         // The platform's dialog reports no live changes.
         m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
         m_fontDialog->setModal(false);
-        connect(m_fontDialog, &QFontDialog::currentFontChanged, this, &PreferencesWindowController::ChangeFont);
+        connect(m_fontDialog, &QFontDialog::currentFontChanged, this, [this](const QFont &font) {
+            m_fontChangedSinceOpening = true;
+            ChangeFont(font);
+        });
+        // Cancel puts back the font stored when the dialog opened, as the colour dialog's does; OK keeps it.
+        connect(m_fontDialog, &QDialog::rejected, this, [this] {
+            if (!std::exchange(m_fontChangedSinceOpening, false))
+                return;
+            Settings::SetPanelFontName(m_fontAtOpening.first);
+            Settings::SetPanelFontSize(m_fontAtOpening.second);
+            SyncFontPopup();
+            PanelData::Bump();
+            ThemeService::RaiseChanged();
+        });
+        connect(m_fontDialog, &QDialog::accepted, this, [this] { m_fontChangedSinceOpening = false; });
     }
+    m_fontAtOpening = { Settings::PanelFontName(), Settings::PanelFontSize() };
+    m_fontChangedSinceOpening = false;
     // The dialog shows point sizes; seeding with the pixel size as points makes the number shown the number
     // stored.
     QFont font = PanelFont::Of(PanelFont::BaseSize());

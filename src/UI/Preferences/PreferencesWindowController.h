@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -201,4 +202,7 @@ private:
     QComboBox *m_soundDuration = nullptr;
 
     QPointer<QFontDialog> m_fontDialog;
+    // The stored font name and size when the font dialog opened, and whether the dialog changed them since.
+    std::pair<QString, float> m_fontAtOpening;
+    bool m_fontChangedSinceOpening = false;
 };
