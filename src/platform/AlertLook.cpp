@@ -2,9 +2,9 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QStyle>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -31,6 +31,13 @@ QIcon IconFor(DialogService::AlertStyle alertStyle, const QStyle *style)
     case DialogService::AlertStyle::Default: break;
     }
     return QGuiApplication::windowIcon();
+}
+
+int LineWidth(const QString &text, const QFont &font)
+{
+    // The bounding box, not the advance: a label wraps by it, and a glyph's overhang counts there.
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, text).width()
+        + 1;
 }
 
 QString UnbrokenPath(const QString &path, const QFont &font, const QScreen *screen)

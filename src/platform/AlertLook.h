@@ -20,6 +20,8 @@ constexpr int IconSize = 64;
 void MakeBold(QLabel *message);
 // The style's standard icon, or for the default style the application's; null when there is none.
 QIcon IconFor(DialogService::AlertStyle alertStyle, const QStyle *style);
+// The width a label needs to lay `text` out on one line.
+int LineWidth(const QString &text, const QFont &font);
 // `path` as shown; empty for none.
 QString UnbrokenPath(const QString &path, const QFont &font, const QScreen *screen);
 

@@ -40,9 +40,9 @@ public:
             label->setTextFormat(Qt::PlainText);
         if (auto *message = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
             AlertLook::MakeBold(message);
-        // As wide as the path, so that the path's line is never wrapped.
+        // As wide as the path's line as the label lays it out, so that it is never wrapped.
         if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-            informative->setMinimumWidth(informative->fontMetrics().horizontalAdvance(path));
+            informative->setMinimumWidth(AlertLook::LineWidth(path, informative->font()));
 
         QList<QAbstractButton *> buttons;
         const QStringList titles = alert.Buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.Buttons;

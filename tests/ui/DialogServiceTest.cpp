@@ -109,8 +109,11 @@ TEST(DialogService, APathAlertHasTheIconTheBoldMessageAndThePathOnOneLine)
                 messageBold = label->font().bold();
             if (label->text().endsWith(path)) {
                 informativeText = label->text();
-                // The path's line fits the label's width, so no wrap breaks it.
-                pathOnOneLine = label->fontMetrics().horizontalAdvance(path) <= label->contentsRect().width();
+                // Laid out at the label's width as the label wraps it, the path takes one line.
+                const QFontMetrics metrics = label->fontMetrics();
+                pathOnOneLine = metrics.boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                                     Qt::TextWordWrap, path).height()
+                    == metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft, path).height();
             }
         }
         box->reject();
