@@ -137,6 +137,21 @@ protected:
         return state;
     }
 
+    // For failure messages: what the server and Qt know of the window.
+    std::string Described(QWidget *window) const
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(X(), window->winId(), &attributes);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(X(), window->winId(), &root, &parent, &children, &count);
+        if (children)
+            XFree(children);
+        return "map state " + std::to_string(attributes.map_state) + ", WM_STATE " + std::to_string(WmState(window))
+            + (parent == root ? ", not framed" : ", framed") + (window->isVisible() ? ", Qt: visible" : ", Qt: hidden")
+            + (windowManager.Running() ? "" : ", openbox gone");
+    }
+
     bool Viewable(QWidget *window) const
     {
         XWindowAttributes attributes;
@@ -163,7 +178,7 @@ TEST_F(OwnWindowsTest, TheApplicationMenuShortcutsWorkInEveryWindow)
     for (const OurWindow &ours : Windows()) {
         SCOPED_TRACE(ours.Name);
         QWidget *window = ours.Show();
-        ASSERT_TRUE(Active(window));
+        ASSERT_TRUE(Active(window)) << Described(window);
         ++expected;
         Chord({ "Control_L", "comma" });
         EXPECT_EQ(preferencesShown, expected);
@@ -202,7 +217,7 @@ TEST_F(OwnWindowsTest, AMinimizedWindowComesBackFromItsMenuItem)
     for (const OurWindow &ours : Windows()) {
         SCOPED_TRACE(ours.Name);
         QWidget *window = ours.Show();
-        ASSERT_TRUE(Active(window));
+        ASSERT_TRUE(Active(window)) << Described(window);
         ASSERT_TRUE(WaitUntil([&] { return WmState(window) == NormalState; }));
 
         // What the title bar's minimize button asks of the window manager.
@@ -214,7 +229,8 @@ TEST_F(OwnWindowsTest, AMinimizedWindowComesBackFromItsMenuItem)
         EXPECT_TRUE(WaitUntil([&] { return WmState(window) == NormalState && Viewable(window); }))
             << "state " << WmState(window);
         EXPECT_TRUE(Active(window));
-        EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+        // Qt learns the window manager's state from its own events, which may come in after the server's.
+        EXPECT_TRUE(WaitUntil([&] { return !(window->windowState() & Qt::WindowMinimized); }));
         window->hide();
     }
 }
@@ -229,7 +245,7 @@ TEST_F(OwnWindowsTest, TheWindowManagerIsNotOfferedMinimizeOrMaximize)
     for (const OurWindow &ours : Windows()) {
         SCOPED_TRACE(ours.Name);
         QWidget *window = ours.Show();
-        ASSERT_TRUE(WaitUntil([&] { return Viewable(window); }, 30s));
+        ASSERT_TRUE(WaitUntil([&] { return Viewable(window); }, 30s)) << Described(window);
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;

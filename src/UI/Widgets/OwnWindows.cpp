@@ -1,7 +1,10 @@
 #include "UI/Widgets/OwnWindows.h"
 
+#include "platform/WindowFocus.h"
+
 #include <QAction>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -59,6 +62,13 @@ void Present(QWidget *window)
     window->raise();
     // The window manager may refuse the focus; the window is shown either way.
     window->activateWindow();
+    // Qt's request may carry a stale time (the menu item came from the tray, over another connection), which a
+    // window manager that prevents focus stealing refuses: ask again as a pager would, with the current time,
+    // once the window is mapped.
+    QTimer::singleShot(0, window, [window] {
+        if (window->isVisible() && !window->isActiveWindow())
+            WindowFocus::ActivateOwnWindow(window->windowHandle());
+    });
 }
 
 }
