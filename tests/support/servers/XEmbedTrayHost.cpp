@@ -3,12 +3,29 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int IconSize = 24;
 constexpr long RequestDock = 0;
 constexpr long EmbeddedNotify = 0;
 constexpr int PollMs = 10;
+
+// A 32-bit client message to `window` whose first datum is the time (CurrentTime) and the rest `data`.
+void SendMessage(Display *x, Window window, const char *type, long mask, std::initializer_list<long> data)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    int at = 1;
+    for (const long datum : data)
+        event.xclient.data.l[at++] = datum;
+    XSendEvent(x, window, False, mask, &event);
+}
 
 }
 
@@ -34,15 +51,7 @@ XEmbedTrayHost::XEmbedTrayHost(const QString &display)
     m_host = host;
     m_opcode = XInternAtom(x, "_NET_SYSTEM_TRAY_OPCODE", False);
     // Tray icons that started before the tray wait for this announcement.
-    XEvent manager {};
-    manager.xclient.type = ClientMessage;
-    manager.xclient.window = root;
-    manager.xclient.message_type = XInternAtom(x, "MANAGER", False);
-    manager.xclient.format = 32;
-    manager.xclient.data.l[0] = CurrentTime;
-    manager.xclient.data.l[1] = static_cast<long>(selection);
-    manager.xclient.data.l[2] = static_cast<long>(host);
-    XSendEvent(x, root, False, StructureNotifyMask, &manager);
+    SendMessage(x, root, "MANAGER", StructureNotifyMask, { static_cast<long>(selection), static_cast<long>(host) });
     XSync(x, False);
     connect(&m_poll, &QTimer::timeout, this, &XEmbedTrayHost::Serve);
     m_poll.start(PollMs);
@@ -81,15 +90,7 @@ void XEmbedTrayHost::Serve()
         m_icon = icon;
         XReparentWindow(x, icon, m_host, 0, 0);
         XResizeWindow(x, icon, IconSize, IconSize);
-        XEvent embedded {};
-        embedded.xclient.type = ClientMessage;
-        embedded.xclient.window = icon;
-        embedded.xclient.message_type = XInternAtom(x, "_XEMBED", False);
-        embedded.xclient.format = 32;
-        embedded.xclient.data.l[0] = CurrentTime;
-        embedded.xclient.data.l[1] = EmbeddedNotify;
-        embedded.xclient.data.l[3] = static_cast<long>(m_host);
-        XSendEvent(x, icon, False, NoEventMask, &embedded);
+        SendMessage(x, icon, "_XEMBED", NoEventMask, { EmbeddedNotify, 0, static_cast<long>(m_host) });
         XMapWindow(x, icon);
         XSync(x, False);
     }
