@@ -155,7 +155,8 @@ void FileStore::OfferRemoval(const std::shared_ptr<FileEntry> &entry)
     alert.Style = DialogService::AlertStyle::Default;
     alert.Message = QStringLiteral("File is missing");
     alert.InformativeText = QStringLiteral("\u201C") + entry->Name
-        + QStringLiteral("\u201D can\u2019t be found. It may have been deleted.\n") + entry->LastPath;
+        + QStringLiteral("\u201D can\u2019t be found. It may have been deleted.");
+    alert.Path = entry->LastPath;
     alert.Buttons = { QStringLiteral("Remove from Files"), QStringLiteral("Keep") };
     if (DialogService::Shared().RunAlert(alert) != DialogService::FirstButton)
         return;

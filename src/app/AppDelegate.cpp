@@ -2,6 +2,7 @@
 
 #include "Services/AppQuit.h"
 #include "Services/UpdateService.h"
+#include "UI/Widgets/AppArtwork.h"
 #include "UI/Windows/AboutWindow.h"
 #include "UI/Windows/ApplicationMenu.h"
 #include "UI/Windows/StatusMenuController.h"
@@ -77,6 +78,8 @@ void AppDelegate::DidFinishLaunching()
     if (m_launchFinished || IsQuitting())
         return;
     m_launchFinished = true;
+    // Alerts without an icon of their own show the application's.
+    QApplication::setWindowIcon(AppArtwork::ApplicationIcon());
     ClipboardHistoryService::Shared().Start();
     FileStore::ValidateInBackground();
     CreatePanel();
@@ -228,19 +231,8 @@ void AppDelegate::CreatePanel()
     m_panel->PaletteRequested = [this] { ShowCommandPalette(); };
     PreferencesHost *host = m_preferences.get();
     m_panel->View->PreferencesRequested = [host] { host->ShowPreferences(); };
+    host->UsePanel(m_panel);
     QPointer<PopupPanel> panel = m_panel;
-    host->ShowPanelPreviewNear = [panel](QWidget *window) {
-        if (panel)
-            panel->ShowPreviewNear(window);
-    };
-    host->HidePanelAnimated = [panel] {
-        if (panel)
-            panel->HideAnimated();
-    };
-    host->HidePanelNow = [panel] {
-        if (panel)
-            panel->HideNow();
-    };
     PanelSections::ReleasePanelGrab = [panel] {
         if (panel)
             panel->ReleaseKeyboardGrab();

@@ -1,5 +1,6 @@
 #include "platform/AccessoryAlert.h"
 
+#include "platform/AlertLook.h"
 #include "platform/DialogFront.h"
 
 #include <QDialog>
@@ -30,21 +31,35 @@ public:
         : m_buttonCount(static_cast<int>(alert.Buttons.isEmpty() ? 1 : alert.Buttons.size()))
     {
         setWindowTitle(QString());
-        auto *layout = new QVBoxLayout(this);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->setContentsMargins(20, 18, 20, 14);
+        auto *columns = new QHBoxLayout(this);
+        columns->setSizeConstraint(QLayout::SetFixedSize);
+        columns->setContentsMargins(20, 18, 20, 14);
+        columns->setSpacing(16);
+        const QIcon icon = AlertLook::IconFor(alert.Style, style());
+        if (!icon.isNull()) {
+            auto *iconLabel = new QLabel(this);
+            iconLabel->setObjectName(QStringLiteral("alert.icon"));
+            iconLabel->setPixmap(icon.pixmap(AlertLook::IconSize, AlertLook::IconSize));
+            columns->addWidget(iconLabel, 0, Qt::AlignTop);
+        }
+        auto *layout = new QVBoxLayout();
         layout->setSpacing(8);
+        columns->addLayout(layout);
 
         QLabel *message = PlainLabel(alert.Message, this);
         message->setObjectName(QStringLiteral("alert.message"));
-        QFont bold = message->font();
-        bold.setBold(true);
-        message->setFont(bold);
+        AlertLook::MakeBold(message);
         layout->addWidget(message);
         if (!alert.InformativeText.isEmpty()) {
             QLabel *informative = PlainLabel(alert.InformativeText, this);
             informative->setObjectName(QStringLiteral("alert.informative"));
             layout->addWidget(informative);
+        }
+        if (!alert.Path.isEmpty()) {
+            auto *path = new QLabel(AlertLook::UnbrokenPath(alert.Path, font(), screen()), this);
+            path->setObjectName(QStringLiteral("alert.path"));
+            path->setTextFormat(Qt::PlainText);
+            layout->addWidget(path);
         }
         if (alert.Accessory) {
             // The accessory keeps the frame its maker gave it.

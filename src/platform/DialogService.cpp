@@ -3,11 +3,13 @@
 #include "platform/DialogFront.h"
 
 #include "platform/AccessoryAlert.h"
+#include "platform/AlertLook.h"
 #include "platform/ApplicationChooser.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,12 +28,22 @@ public:
         QMessageBox box;
         box.setWindowTitle(QString());
         box.setIcon(IconFor(alert.Style));
+        // The default style names no icon: the application's fills the icon column, as in every other alert.
+        if (alert.Style == AlertStyle::Default && !QGuiApplication::windowIcon().isNull())
+            box.setIconPixmap(QGuiApplication::windowIcon().pixmap(AlertLook::IconSize, AlertLook::IconSize));
         box.setText(alert.Message);
-        box.setInformativeText(alert.InformativeText);
+        const QString path = AlertLook::UnbrokenPath(alert.Path, box.font(), box.screen());
+        box.setInformativeText(path.isEmpty() ? alert.InformativeText
+                                              : alert.InformativeText + QLatin1Char('\n') + path);
         // After the informative text exists, so that both labels get the format.
         box.setTextFormat(Qt::PlainText);
         for (QLabel *label : box.findChildren<QLabel *>())
             label->setTextFormat(Qt::PlainText);
+        if (auto *message = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            AlertLook::MakeBold(message);
+        // As wide as the path's line as the label lays it out, so that it is never wrapped.
+        if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            informative->setMinimumWidth(AlertLook::LineWidth(path, informative->font()));
 
         QList<QAbstractButton *> buttons;
         const QStringList titles = alert.Buttons.isEmpty() ? QStringList { QStringLiteral("OK") } : alert.Buttons;

@@ -15,10 +15,13 @@ public:
     enum class AlertStyle { Default, Informational, Warning, Critical };
 
     struct Alert {
-        // Default shows no icon of its own; the others show the matching standard icon.
+        // Default shows the application's icon; the others show the matching standard icon.
         AlertStyle Style = AlertStyle::Default;
+        // Shown bold.
         QString Message;
         QString InformativeText;
+        // A file or folder path, on its own line below the informative text, never broken over two lines.
+        QString Path;
         // The first is the default button; Escape chooses the last.
         QStringList Buttons;
         // Shown below the texts (a text field, a pop-up), at its own size; its first text field gets the focus.

@@ -66,6 +66,13 @@ FontSetPtr FacesWithPostScriptName(const QString &name)
     return ListFaces(std::move(pattern));
 }
 
+// Qt names a family that several foundries provide "Family [foundry]"; fontconfig knows it as "Family".
+QString WithoutFoundry(const QString &family)
+{
+    const qsizetype bracket = family.lastIndexOf(QLatin1String(" ["));
+    return bracket > 0 && family.endsWith(QLatin1Char(']')) ? family.left(bracket) : family;
+}
+
 // The face Qt actually uses for the font, by its resolved family and style.
 FontSetPtr FacesOf(const QFont &font)
 {
@@ -73,7 +80,7 @@ FontSetPtr FacesOf(const QFont &font)
     PatternPtr pattern(FcPatternCreate());
     if (!pattern)
         return {};
-    FcPatternAddString(pattern.get(), FC_FAMILY, Utf8(info.family().toUtf8()));
+    FcPatternAddString(pattern.get(), FC_FAMILY, Utf8(WithoutFoundry(info.family()).toUtf8()));
     if (!info.styleName().isEmpty())
         FcPatternAddString(pattern.get(), FC_STYLE, Utf8(info.styleName().toUtf8()));
     return ListFaces(std::move(pattern));
@@ -124,7 +131,7 @@ QString DisplayName(const QFont &font)
         if (!fullName.isEmpty())
             return fullName;
     }
-    return QFontInfo(font).family();
+    return WithoutFoundry(QFontInfo(font).family());
 }
 
 QString PostScriptName(const QFont &font)

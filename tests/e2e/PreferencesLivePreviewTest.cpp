@@ -42,8 +42,19 @@ struct DisplayCloser
 class PreferencesLivePreview : public TempHomeTest
 {
 protected:
+    explicit PreferencesLivePreview(QSize screen = QSize(1280, 800), int sectionColumns = 0)
+        : xvfb(screen.width(), screen.height())
+        , sectionColumns(sectionColumns)
+    {
+    }
+
     void SetUp() override
     {
+        if (sectionColumns > 0) {
+            UserDefaults stored(UserDefaults::Standard().FilePath());
+            stored.SetInteger(QStringLiteral("Panel.SectionColumns"), sectionColumns);
+            ASSERT_TRUE(stored.Synchronize());
+        }
         ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
         display.reset(XOpenDisplay(xvfb.Display().toLocal8Bit().constData()));
         ASSERT_NE(display, nullptr);
@@ -62,9 +73,10 @@ protected:
             return !ready.isEmpty();
         }, std::chrono::seconds(30)));
         const QStringList numbers = ready.split(QLatin1Char(' ')).mid(1);
-        ASSERT_EQ(numbers.size(), 5);
+        ASSERT_EQ(numbers.size(), 6);
         preferences = numbers[0].toULong();
         digitBox = QRect(numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt(), numbers[4].toInt());
+        panel = numbers[5].toULong();
         // Positions count only once openbox has framed the window.
         ASSERT_TRUE(WaitUntil([&] {
             Window root = 0, parent = 0, *children = nullptr;
@@ -148,7 +160,48 @@ protected:
         return at >= 0 ? parts.value(at + 1) : QString();
     }
 
-    XvfbServer xvfb { 1280, 800 };
+    // The child of the root that holds `window`: its frame when a window manager framed it.
+    Window TopLevelOf(Window window)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        for (;;) {
+            if (!XQueryTree(display.get(), window, &root, &parent, &children, &count))
+                return None;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return window;
+            window = parent;
+        }
+    }
+
+    // The window as the screen shows it (its frame without the X border); empty while it is not viewable.
+    QRect OnScreenFrame(Window window)
+    {
+        window = TopLevelOf(window);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display.get(), window, &attributes) || attributes.map_state != IsViewable)
+            return {};
+        // Inside the X border: openbox draws its own edge inside the frame and may push the border off-screen.
+        return QRect(attributes.x + attributes.border_width, attributes.y + attributes.border_width, attributes.width,
+                     attributes.height);
+    }
+
+    // The top-level window the pointer would hit at `at`.
+    Window TopLevelAt(QPoint at)
+    {
+        MoveTo(at);
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        XQueryPointer(display.get(), DefaultRootWindow(display.get()), &root, &child, &rootX, &rootY, &x, &y, &mask);
+        return child;
+    }
+
+    XvfbServer xvfb;
+    const int sectionColumns;
+    Window panel = None;
     std::unique_ptr<Display, DisplayCloser> display;
     QProcess windowManager;
     QProcess tool;
@@ -213,4 +266,82 @@ TEST_F(PreferencesLivePreview, RestingOnTheDigitHintBoxPreviewsTheHints)
     MoveTo(QPoint(1200, 780));
     ASSERT_TRUE(WaitForLine([](const QString &line) { return Field(line, QStringLiteral("digits")) == "0"; }))
         << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+struct Screen
+{
+    const char *Name;
+    QSize Size;
+    int SectionColumns;
+};
+
+void PrintTo(const Screen &screen, std::ostream *out) { *out << screen.Name; }
+
+// The preview never hides the window it previews for.
+class PreviewBesideTheWindow : public PreferencesLivePreview, public testing::WithParamInterface<Screen>
+{
+protected:
+    PreviewBesideTheWindow()
+        : PreferencesLivePreview(GetParam().Size, GetParam().SectionColumns)
+    {
+    }
+};
+
+TEST_P(PreviewBesideTheWindow, NoOverlapAndTheWindowWholeOnTheScreen)
+{
+    const QRect screen(QPoint(0, 0), GetParam().Size);
+    QRect window, preview;
+    const bool arranged = WaitUntil([&] {
+        window = OnScreenFrame(preferences);
+        preview = OnScreenFrame(panel);
+        return !window.isEmpty() && !preview.isEmpty() && !window.intersects(preview) && screen.contains(window)
+            && screen.contains(preview);
+    }, std::chrono::seconds(15));
+    EXPECT_TRUE(arranged) << "window " << window.x() << "," << window.y() << " " << window.width() << "x"
+                          << window.height() << "; panel " << preview.x() << "," << preview.y() << " "
+                          << preview.width() << "x" << preview.height();
+    // The "General" tab's header takes the pointer.
+    EXPECT_EQ(TopLevelAt(OnScreen(QPoint(40, 20))), TopLevelOf(preferences));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PreviewBesideTheWindow,
+                         testing::Values(Screen { "Laptop1280", QSize(1280, 800), 0 },
+                                         Screen { "Desktop1920", QSize(1920, 1080), 0 }),
+                         [](const testing::TestParamInfo<Screen> &info) { return std::string(info.param.Name); });
+
+// A screen narrower than the window and the panel side by side: the panel covers as little as it can, never the
+// tab bar or the controls, and the clicks there reach the window under it.
+class PreviewOverTheWindow : public PreferencesLivePreview
+{
+protected:
+    PreviewOverTheWindow()
+        : PreferencesLivePreview(QSize(1024, 768), 3)
+    {
+    }
+};
+
+TEST_F(PreviewOverTheWindow, PassesClicksThroughAndLeavesTheTabBarAndControlsClear)
+{
+    const QRect screen(0, 0, 1024, 768);
+    QRect window, preview;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = OnScreenFrame(preferences);
+        preview = OnScreenFrame(panel);
+        return !window.isEmpty() && !preview.isEmpty() && screen.contains(window) && screen.contains(preview)
+            && window.left() == 0;
+    }, std::chrono::seconds(15)))
+        << "window " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height()
+        << "; panel " << preview.x() << "," << preview.y() << " " << preview.width() << "x" << preview.height();
+    ASSERT_TRUE(window.intersects(preview)) << "this screen has no room for both side by side";
+    EXPECT_EQ(preview.right(), screen.right());
+    // The tab bar and the digit-hint box (one of the controls) stay clear.
+    EXPECT_FALSE(preview.intersects(QRect(OnScreen(QPoint(10, 10)), QSize(500, 30))));
+    EXPECT_FALSE(preview.intersects(QRect(OnScreen(digitBox.topLeft()), digitBox.size())));
+
+    // A point of the window under the panel: the pointer reaches the window's frame, not the panel.
+    EXPECT_EQ(TopLevelAt(window.intersected(preview).center()), TopLevelOf(preferences));
+}
+
 }

@@ -165,8 +165,8 @@ TEST_F(FavoritesRailTest, AMissingFolderOffersRemoval)
     const DialogService::Alert &alert = dialogs.Alerts[0];
     EXPECT_EQ(alert.Message, QStringLiteral("Favorite is missing"));
     EXPECT_EQ(alert.InformativeText,
-              QStringLiteral("“Beta” can’t be found. It may have been deleted or does not exist on this computer.\n")
-                  + folders[1].Target);
+              QStringLiteral("“Beta” can’t be found. It may have been deleted or does not exist on this computer."));
+    EXPECT_EQ(alert.Path, folders[1].Target);
     EXPECT_EQ(alert.Buttons, (QStringList { "Remove from Favorites", "Keep" }));
     EXPECT_EQ(Settings::Favorites(), favorites);
     EXPECT_TRUE(events.isEmpty());

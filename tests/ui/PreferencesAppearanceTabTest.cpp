@@ -11,9 +11,11 @@
 #include "platform/UserDefaults.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QPushButton>
 
 #include <functional>
@@ -236,6 +238,75 @@ TEST_F(AppearanceTab, AFaceChosenInTheFontDialogIsWhatThePanelUses)
     EXPECT_EQ(Settings::PanelFontSize(), 16.0f);
     EXPECT_EQ(QFontInfo(PanelFont::Of(16)).family(), "DejaVu Serif");
     EXPECT_EQ(Find<QComboBox>("appearance.font")->currentIndex(), 0);
+}
+
+namespace {
+
+// Warnings Qt logs while the handler is installed.
+QStringList g_warnings;
+
+void KeepWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+
+// Selects the row showing `text` in one of the font dialog's lists, as a click does.
+bool ChooseInList(QAbstractItemView *list, const QString &text)
+{
+    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                       Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    list->setCurrentIndex(found.first());
+    return true;
+}
+
+}
+
+TEST_F(AppearanceTab, TheFontDialogStoresTheChosenFaceAndCancelRevertsIt)
+{
+    Settings::SetPanelFontName(QStringLiteral("DejaVuSansMono"));
+    Settings::SetPanelFontSize(14);
+    Build();
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarnings);
+    Click(Find<QPushButton>("appearance.chooseFont"));
+    auto *dialog = qobject_cast<QFontDialog *>(shownDialog.data());
+    ASSERT_NE(dialog, nullptr);
+    // The family, style and size lists, in the dialog's order.
+    const QList<QAbstractItemView *> lists = dialog->findChildren<QAbstractItemView *>();
+    ASSERT_GE(lists.size(), 3);
+    // A family that more than one foundry provides: Qt lists it with the foundry after its name.
+    ASSERT_TRUE(ChooseInList(lists[0], QStringLiteral("P052 [urw]")));
+    ASSERT_TRUE(ChooseInList(lists[1], QStringLiteral("Italic")));
+    ASSERT_TRUE(ChooseInList(lists[2], QStringLiteral("16")));
+    QApplication::processEvents();
+
+    // The face chosen, by the PostScript name fontconfig gives it, so the next start finds the same face.
+    EXPECT_EQ(Settings::PanelFontName(), "P052-Italic");
+    EXPECT_EQ(Settings::PanelFontSize(), 16.0f);
+    const QFontInfo used(PanelFont::Of(16));
+    EXPECT_TRUE(used.family().startsWith(QStringLiteral("P052"))) << used.family().toStdString();
+    EXPECT_TRUE(used.italic());
+
+    // Cancel puts back what was stored when the dialog opened, as the colour dialog's does.
+    dialog->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(Settings::PanelFontName(), "DejaVuSansMono");
+    EXPECT_EQ(Settings::PanelFontSize(), 14.0f);
+    EXPECT_EQ(Find<QComboBox>("appearance.font")->currentText(), "Custom: " + PanelFont::Description());
+
+    // OK keeps the choice.
+    Click(Find<QPushButton>("appearance.chooseFont"));
+    ASSERT_TRUE(ChooseInList(lists[0], QStringLiteral("DejaVu Serif")));
+    ASSERT_TRUE(ChooseInList(lists[1], QStringLiteral("Bold")));
+    dialog->accept();
+    QApplication::processEvents();
+    EXPECT_EQ(Settings::PanelFontName(), "DejaVuSerif-Bold");
+    qInstallMessageHandler(previous);
+    for (const QString &warning : g_warnings)
+        EXPECT_FALSE(warning.contains(QStringLiteral("Pixel size <= 0"))) << warning.toStdString();
 }
 
 TEST_F(AppearanceTab, SelectionsMadeByCodeStoreNothing)

@@ -98,10 +98,9 @@ TEST_F(PreferencesFrame, ControlWClosesWithoutShift)
         SCOPED_TRACE(int(c.Modifiers));
         prefs->ShowAndFocus();
         field->setFocus();
-        // As the X server delivers it: with Ctrl held the text is the control character.
-        const QString text = (c.Modifiers & Qt::ControlModifier) ? QString(QChar(0x17)) : QStringLiteral("w");
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_W, c.Modifiers, text);
-        QApplication::sendEvent(field, &press);
+        // Through the window's shortcuts first, then the focused field, as Qt delivers a key of the active window.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        QTest::keyClick(field, Qt::Key_W, c.Modifiers);
         EXPECT_EQ(Window()->isVisible(), !c.Closes);
     }
     EXPECT_NE(prefs->Window(), nullptr);

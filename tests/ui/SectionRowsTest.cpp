@@ -365,7 +365,8 @@ TEST_F(SectionRowsTest, MissingFolderPromptRemovesOnlyTheFirstEqualPath)
     ASSERT_EQ(dialogs.Alerts.size(), 1);
     EXPECT_EQ(dialogs.Alerts[0].Message, "Folder is missing");
     EXPECT_EQ(dialogs.Alerts[0].InformativeText,
-              "“gone” can’t be found. It may have been deleted or does not exist on this computer.\n" + gone);
+              "“gone” can’t be found. It may have been deleted or does not exist on this computer.");
+    EXPECT_EQ(dialogs.Alerts[0].Path, gone);
     EXPECT_EQ(dialogs.Alerts[0].Buttons, (QStringList { "Remove Shortcut", "Keep" }));
     EXPECT_EQ(Settings::ListFolders(), (QStringList { gone, "/b", gone }));
     EXPECT_EQ(PanelData::VersionOf(PanelSectionKind::Folders), before);

@@ -17,6 +17,9 @@
 #include "platform/Bundle.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QPushButton>
 #include <QThread>
@@ -113,6 +116,33 @@ protected:
     FakeStatusItem *item = nullptr;
     std::unique_ptr<StatusMenuController> controller;
 };
+
+namespace {
+
+QImage Rendered(const QString &text, const QFont &font)
+{
+    QImage image(48, 32, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
+}
+
+// The paused countdown's tooltip shows the pause sign itself with the installed fonts, not the box a missing
+// glyph gets (the box an unassigned code point gets too).
+TEST(StatusTitleTest, ThePauseSignHasAGlyph)
+{
+    const QFont tooltip = QApplication::font("QTipLabel");
+    const QImage pause = Rendered(QStringLiteral("⏸"), tooltip);
+    EXPECT_NE(pause, Rendered(QString(QChar(0x0378)), tooltip));
+    QImage blank(pause.size(), pause.format());
+    blank.fill(Qt::white);
+    EXPECT_NE(pause, blank);
+}
 
 TEST_F(StatusMenuTest, MenuTitlesOrderAndKeys)
 {

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
+        // A copy that updates itself, unless a test says otherwise.
+        Bundle::SetApplicationFolderForTesting(home.Root() + QStringLiteral("/Tavrenk.app"));
         UpdateDialog::SetInstallerForTesting([this](UpdateInstaller::StatusCallback status,
                                                     UpdateInstaller::ProgressCallback progress,
                                                     UpdateInstaller::CompletionCallback completion) {
@@ -172,6 +175,10 @@ TEST_F(UpdateDialogTest, ReturnTwiceOrDoubleClickInstallsOnceAndTheWindowStays)
     EXPECT_TRUE(dialog.IgnoreButton->isHidden());
     EXPECT_FALSE(dialog.ProgressBar->isHidden());
     EXPECT_EQ(dialog.ProgressBar->maximum(), 0);
+    // The title bar's close button is disabled with the buttons, and comes back once the installation fails.
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_FALSE(window->windowHandle()->flags() & Qt::WindowCloseButtonHint);
 
     window->close();
     QTest::keyClick(window, Qt::Key_Escape);
@@ -229,15 +236,40 @@ TEST_F(UpdateDialogTest, StatusProgressAndFailureFromAWorker)
     EXPECT_TRUE(Closed());
 }
 
-TEST_F(UpdateDialogTest, NoApplicationFolderFailsWithTheRealInstaller)
+TEST_F(UpdateDialogTest, ACopyThatCannotUpdateItselfOffersTheDownloadPage)
 {
+    // The real installer: nothing in this dialog may reach it.
     UpdateDialog::SetInstallerForTesting({});
     Bundle::SetApplicationFolderForTesting(std::nullopt);
     UpdateDialog &dialog = Show();
+    QWidget *window = dialog.Window();
+
+    EXPECT_EQ(dialog.UpdateButton->text(), "Open Download Page");
+    EXPECT_EQ(dialog.UpdateButton->geometry().right(), 559) << "where \"Update and Restart\" stands";
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_FALSE(texts.contains("The current version will be moved to the Trash."));
+    EXPECT_TRUE(texts.contains(UpdateDialog::CannotUpdateNote));
+    QLabel *note = window->findChild<QLabel *>(QStringLiteral("note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_LE(note->fontMetrics().horizontalAdvance(note->text()), note->width()) << "one line";
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        EXPECT_NE(button->text(), "Update and Restart");
+
+    // The button, Return and a direct start all lead to the page, never to the failure message.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Return);
     dialog.UpdateButton->click();
-    ASSERT_TRUE(WaitUntil([&dialog] { return !dialog.Installing; }));
-    EXPECT_EQ(dialog.StatusLabel->text(), UpdateInstaller::NotSelfUpdatingMessage);
-    EXPECT_FALSE(dialog.DownloadPageButton->isHidden());
+    dialog.StartUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.Installing);
+    EXPECT_TRUE(dialog.StatusLabel->text().isEmpty());
+    EXPECT_EQ(workspace.Opened, QList<QUrl>(2, QUrl(WebRequests::ReleaseNotesPage())));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(dialog.RemindButton->isEnabled());
+    EXPECT_FALSE(dialog.IgnoreButton->isHidden());
 }
 
 }

@@ -85,6 +85,7 @@ TEST_F(WelcomeWindowTest, CentredOnTheFirstShowOnlyAndClosingHides)
     window->move(window->pos() + QPoint(37, 21));
     const QPoint moved = window->pos();
 
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(window->isVisible()) << "Ctrl+Shift+W is another command";
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);

@@ -164,8 +164,8 @@ TEST_F(FileStoreTest, MissingFileAlertRemovesOnlyThisEntry)
     const DialogService::Alert &alert = dialogs.Alerts.first();
     EXPECT_EQ(alert.Style, DialogService::AlertStyle::Default);
     EXPECT_EQ(alert.Message, QStringLiteral("File is missing"));
-    EXPECT_EQ(alert.InformativeText,
-              QStringLiteral("\u201Cgone.txt\u201D can\u2019t be found. It may have been deleted.\n") + gone);
+    EXPECT_EQ(alert.InformativeText, QStringLiteral("\u201Cgone.txt\u201D can\u2019t be found. It may have been deleted."));
+    EXPECT_EQ(alert.Path, gone);
     EXPECT_EQ(alert.Buttons, (QStringList { QStringLiteral("Remove from Files"), QStringLiteral("Keep") }));
     EXPECT_TRUE(twin->Missing);
     EXPECT_EQ(FileStore::Load()->size(), 2u);

@@ -61,14 +61,6 @@ protected:
     }
 };
 
-// The real panel beside the preferences window, wired as the program wires it.
-void WirePanel(PreferencesHost &host, PopupPanel &panel)
-{
-    host.ShowPanelPreviewNear = [&panel](QWidget *window) { panel.ShowPreviewNear(window); };
-    host.HidePanelAnimated = [&panel] { panel.HideAnimated(); };
-    host.HidePanelNow = [&panel] { panel.HideNow(); };
-}
-
 // Lets the window manager and the X server settle; no fixed wait: events are processed until `done` or 3 s.
 void Settle(const std::function<bool()> &done = {})
 {
@@ -178,13 +170,11 @@ int Shots(const QString &dir)
     Seed();
     PopupPanel panel;
     PreferencesHost host(Seams(false));
-    WirePanel(host, panel);
+    host.UsePanel(&panel);
     host.SubscribeToThemeChanges();
     host.ShowPreferences();
     PreferencesWindowController *prefs = host.Preferences();
     PrefsWindow *window = prefs->Window();
-    // Room on the right for the panel beside it.
-    window->move(8, 40);
     Settle([window] { return window->isVisible(); });
 
     bool ok = true;
@@ -236,9 +226,10 @@ int Shots(const QString &dir)
     return ok ? 0 : 1;
 }
 
-// The window on its Appearance tab with the panel beside it, reporting on standard output what the X11 test
-// needs: the window and where the digit-hint box is in it, where the theme pop-up's list opens, and every theme notice with the previewed theme,
-// whether the panel is active and whether the pop-up's list is open.
+// The window on its Appearance tab with the panel beside it, as the program shows them, reporting on standard
+// output what the X11 tests need: the window, the panel and where the digit-hint box is in the window, where the
+// theme pop-up's list opens, and every theme notice with the previewed theme, whether the panel is active and
+// whether the pop-up's list is open.
 int Live()
 {
     Settings::SetThemeName(QStringLiteral("Nord"));
@@ -246,12 +237,11 @@ int Live()
     PopupPanel panel;
     const ActivationWatch activation(&panel);
     PreferencesHost host(Seams(true));
-    WirePanel(host, panel);
+    host.UsePanel(&panel);
     host.SubscribeToThemeChanges();
     host.ShowPreferences();
     PreferencesWindowController *prefs = host.Preferences();
     PrefsWindow *window = prefs->Window();
-    window->move(8, 40);
     prefs->SelectTab(QStringLiteral("Appearance"));
     auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
     QWidget *digits = window->findChild<QWidget *>(QStringLiteral("appearance.digitHints"));
@@ -271,7 +261,7 @@ int Live()
         // for certain where it ends up on the screen.
         const QRect box(digits->mapTo(window, QPoint(0, 0)), digits->size());
         out << "ready " << window->winId() << ' ' << box.x() << ' ' << box.y() << ' ' << box.width() << ' '
-            << box.height() << Qt::endl;
+            << box.height() << ' ' << panel.winId() << Qt::endl;
     });
     ready.start();
     // The list is where the pointer must go: say where once it is on the screen.

@@ -36,7 +36,9 @@ CommandPalette::CommandPalette(QList<Command> commands, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Actions"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setWindowModality(Qt::ApplicationModal);
+    // Window-modal without a parent window blocks no other window of ours: the tray icon and its menu stay usable
+    // while the palette's loop runs, and "Actions" there closes it again.
+    setWindowModality(Qt::WindowModal);
     setSizeGripEnabled(false);
     setFont(WindowFonts::System());
     const Settings::Definition &widthRow = Settings::Find(u"Panel.PaletteWidth");

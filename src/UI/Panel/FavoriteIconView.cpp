@@ -62,8 +62,7 @@ FavoriteIconView::FavoriteIconView(FavoritesRailView *rail, const ::Favorite &fa
 QString FavoriteIconView::MissingText(const ::Favorite &favorite)
 {
     return QStringLiteral("“") + favorite.Name
-        + QStringLiteral("” can’t be found. It may have been deleted or does not exist on this computer.\n")
-        + favorite.Target;
+        + QStringLiteral("” can’t be found. It may have been deleted or does not exist on this computer.");
 }
 
 void FavoriteIconView::OfferRemoval()
@@ -71,6 +70,7 @@ void FavoriteIconView::OfferRemoval()
     DialogService::Alert alert;
     alert.Message = QStringLiteral("Favorite is missing");
     alert.InformativeText = MissingText(Favorite);
+    alert.Path = Favorite.Target;
     alert.Buttons = { QStringLiteral("Remove from Favorites"), QStringLiteral("Keep") };
     // The view may be gone once the modal question returns (a reload in between); keep what removal needs.
     const QPointer<FavoritesRailView> rail = Rail;

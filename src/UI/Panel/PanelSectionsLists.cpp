@@ -245,7 +245,8 @@ void PanelSections::OfferPathRemoval(const QString &kindWord, const QString &nam
     DialogService::Alert alert;
     alert.Message = kindWord + QStringLiteral(" is missing");
     alert.InformativeText = QStringLiteral("“") + name
-        + QStringLiteral("” can’t be found. It may have been deleted or does not exist on this computer.\n") + path;
+        + QStringLiteral("” can’t be found. It may have been deleted or does not exist on this computer.");
+    alert.Path = path;
     alert.Buttons = { QStringLiteral("Remove Shortcut"), QStringLiteral("Keep") };
     if (DialogService::Shared().RunAlert(alert) != DialogService::FirstButton)
         return;

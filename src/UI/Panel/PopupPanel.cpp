@@ -220,6 +220,8 @@ quint64 PopupPanel::FocusHandBackTarget() const
 
 void PopupPanel::Show(bool centered)
 {
+    // The panel itself is a control again, whatever the last preview was.
+    PassClicksThrough(false);
     ++ShowGeneration;
     SuppressHide = false;
     View->PrepareForShow();
@@ -254,27 +256,36 @@ void PopupPanel::Show(bool centered)
     });
 }
 
-void PopupPanel::ShowPreviewNear(QWidget *window)
+QSize PopupPanel::PreparePreview(const std::optional<QRectF> &available)
 {
     ++ShowGeneration;
     View->PrepareForShow();
     View->ApplyFocus(-1);
     StopAnimations();
+    FitToScreen(available);
+    return WindowSize();
+}
+
+void PopupPanel::ShowPreviewNear(QWidget *window)
+{
     QPointF origin;
     if (window) {
         QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
         const std::optional<QRectF> available =
             screen ? std::optional<QRectF>(screen->availableGeometry()) : std::nullopt;
-        FitToScreen(available);
-        origin = PanelPlacement::PreviewOrigin(window->frameGeometry(), WindowSize(), available);
+        origin = PanelPlacement::PreviewOrigin(window->frameGeometry(), PreparePreview(available), available);
     } else {
         const QPointF pointer = QCursor::pos();
         const std::optional<QRectF> available = AvailableAt(pointer);
-        FitToScreen(available);
-        origin = PanelPlacement::OriginFor(View->CursorAnchor(), pointer, WindowSize(), available);
+        origin = PanelPlacement::OriginFor(View->CursorAnchor(), pointer, PreparePreview(available), available);
     }
-    const QSize size = WindowSize();
-    const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
+    ShowPreviewAt(QPoint(qRound(origin.x()), qRound(origin.y())), false);
+}
+
+void PopupPanel::ShowPreviewAt(QPoint origin, bool passClicksThrough)
+{
+    PassClicksThrough(passClicksThrough);
+    const QRect frame(origin, WindowSize());
     if (isVisible()) {
         SetFrame(frame);
         return;
@@ -286,6 +297,17 @@ void PopupPanel::ShowPreviewNear(QWidget *window)
     raise();
     if (!Settings::PanelNoOpenAnimation())
         AnimateEntrance();
+}
+
+void PopupPanel::PassClicksThrough(bool through)
+{
+    if (windowFlags().testFlag(Qt::WindowTransparentForInput) == through)
+        return;
+    // Through the native window: changing a shown widget's flags would hide it.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowTransparentForInput, through);
+    overrideWindowFlags(flags);
+    if (QWindow *native = windowHandle())
+        native->setFlags(flags);
 }
 
 void PopupPanel::KeepOpen()

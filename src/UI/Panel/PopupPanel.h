@@ -48,6 +48,11 @@ public:
     void Show(bool centered);
     // Shows without taking the keyboard beside `window` (a live preview), or at the pointer when null.
     void ShowPreviewNear(QWidget *window);
+    // A live preview placed by its caller: lays the panel out for the settings as they are now and returns its
+    // size (its height capped by `available`); then ShowPreviewAt shows it there, without taking the keyboard. A
+    // preview lying over another window passes the clicks through to it: it is a picture, not a control.
+    QSize PreparePreview(const std::optional<QRectF> &available);
+    void ShowPreviewAt(QPoint origin, bool passClicksThrough);
     void HideNow();
     void HideAnimated();
     void KeepOpen();
@@ -80,6 +85,7 @@ protected:
 
 private:
     void ResignKeyWindow();
+    void PassClicksThrough(bool through);
     void OnPressAnywhere(QPoint position);
     void StopAnimations();
     void TakeKeyboard();

@@ -3,11 +3,14 @@
 #include "UI/Preferences/PreferencesSeams.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class PopupPanel;
 class PreferencesWindowController;
 class QWidget;
 
@@ -21,6 +24,10 @@ class PreferencesHost : public QObject
 public:
     explicit PreferencesHost(PreferencesSeams seams = PreferencesSeams::Real(), QObject *parent = nullptr);
     ~PreferencesHost() override;
+
+    // The panel the preview shows: sets the callbacks below to it, and from then on the preview is arranged with
+    // the window (PreviewArrangement) so that it never hides the window.
+    void UsePanel(PopupPanel *panel);
 
     // Shows the panel as a live preview beside `window` (at the pointer when null); must not take the focus.
     std::function<void(QWidget *window)> ShowPanelPreviewNear;
@@ -41,10 +48,16 @@ public:
     void SaveAsSnippet(const QString &name, const QString &text);
     void EditWebsite(const QString &name, const QString &url);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void ShowPreview();
 
     PreferencesSeams m_seams;
     std::unique_ptr<PreferencesWindowController> m_preferences;
+    QPointer<PopupPanel> m_panel;
+    // The window frame's size the preview was last arranged with.
+    QSize m_arrangedFrame;
     bool m_subscribed = false;
 };

@@ -13,6 +13,7 @@
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "platform/Fonts.h"
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
@@ -130,10 +131,21 @@ void PreferencesWindowController::ShowAndFocus()
             reload();
         }
     }
-    m_window->show();
-    m_window->raise();
-    // The window manager may refuse the focus; the window is shown either way.
-    m_window->activateWindow();
+    OwnWindows::Present(m_window);
+}
+
+QList<QRect> PreferencesWindowController::PreviewKeepClear() const
+{
+    const QPoint frameOffset = m_window->geometry().topLeft() - m_window->frameGeometry().topLeft();
+    QList<QRect> kept;
+    const QTabBar *bar = TabView->tabBar();
+    kept << QRect(bar->mapTo(m_window, QPoint()) + frameOffset, bar->size());
+    if (const QWidget *tab = TabView->currentWidget()) {
+        const QRect controls = tab->childrenRect();
+        if (!controls.isEmpty())
+            kept << controls.translated(tab->mapTo(m_window, QPoint()) + frameOffset);
+    }
+    return kept;
 }
 
 void PreferencesWindowController::SelectTab(const QString &label)
@@ -244,8 +256,24 @@ void PreferencesWindowController::OpenFontPanel()
         // The platform's dialog reports no live changes.
         m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
         m_fontDialog->setModal(false);
-        connect(m_fontDialog, &QFontDialog::currentFontChanged, this, &PreferencesWindowController::ChangeFont);
+        connect(m_fontDialog, &QFontDialog::currentFontChanged, this, [this](const QFont &font) {
+            m_fontChangedSinceOpening = true;
+            ChangeFont(font);
+        });
+        // Cancel puts back the font stored when the dialog opened, as the colour dialog's does; OK keeps it.
+        connect(m_fontDialog, &QDialog::rejected, this, [this] {
+            if (!std::exchange(m_fontChangedSinceOpening, false))
+                return;
+            Settings::SetPanelFontName(m_fontAtOpening.first);
+            Settings::SetPanelFontSize(m_fontAtOpening.second);
+            SyncFontPopup();
+            PanelData::Bump();
+            ThemeService::RaiseChanged();
+        });
+        connect(m_fontDialog, &QDialog::accepted, this, [this] { m_fontChangedSinceOpening = false; });
     }
+    m_fontAtOpening = { Settings::PanelFontName(), Settings::PanelFontSize() };
+    m_fontChangedSinceOpening = false;
     // The dialog shows point sizes; seeding with the pixel size as points makes the number shown the number
     // stored.
     QFont font = PanelFont::Of(PanelFont::BaseSize());

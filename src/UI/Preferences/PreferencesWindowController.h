@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     // Selects the tab of exactly this label; nothing when there is none or it is already selected.
     void SelectTab(const QString &label);
     bool AppearanceTabSelected() const;
+    // What a live preview must leave visible, relative to the window's frame: the tab bar and the selected tab's
+    // controls (among them the one being changed).
+    QList<QRect> PreviewKeepClear() const;
     void PrefillSnippetEditor(const QString &name, const QString &text);
     void PrefillWebsiteEditor(const QString &name, const QString &url);
 
@@ -202,4 +206,7 @@ private:
     QComboBox *m_soundDuration = nullptr;
 
     QPointer<QFontDialog> m_fontDialog;
+    // The stored font name and size when the font dialog opened, and whether the dialog changed them since.
+    std::pair<QString, float> m_fontAtOpening;
+    bool m_fontChangedSinceOpening = false;
 };

@@ -1,13 +1,14 @@
 #include "UI/Windows/AboutWindow.h"
 
 #include "UI/Widgets/AppArtwork.h"
-#include "UI/Windows/ApplicationMenu.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "platform/Bundle.h"
 
 #include <QPointer>
+#include <QShortcut>
 
 namespace {
 
@@ -39,7 +40,11 @@ AboutWindow::AboutWindow()
     version->setFont(WindowFonts::Small());
     version->setAlignment(Qt::AlignCenter);
 
-    ApplicationMenu::Attach(this);
+    // The About window is read and dismissed: Escape closes it, as it does a message.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
     CenterOnScreen(this);
 }
 
@@ -48,9 +53,7 @@ AboutWindow *AboutWindow::Show()
     if (!TheWindow())
         TheWindow() = new AboutWindow();
     AboutWindow *window = TheWindow();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    OwnWindows::Present(window);
     return window;
 }
 

@@ -1,7 +1,8 @@
 #include "UI/Windows/ApplicationMenu.h"
 
+#include "UI/Widgets/OwnWindows.h"
+
 #include <QAction>
-#include <QWidget>
 
 namespace {
 
@@ -24,6 +25,7 @@ ApplicationMenu::ApplicationMenu(Commands commands, QObject *parent)
     , QuitItem(MakeItem(QStringLiteral("Quit Tavrenk"), QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(commands.QuitApp)))
 {
     CurrentMenu() = this;
+    OwnWindows::SetSharedActions(Items());
 }
 
 ApplicationMenu::~ApplicationMenu() = default;
@@ -48,18 +50,6 @@ void ApplicationMenu::Bind(QAction *action, std::function<void()> command)
 QList<QAction *> ApplicationMenu::Items() const
 {
     return { AboutItem, CheckForUpdatesItem, ActionsItem, PreferencesItem, QuitItem };
-}
-
-void ApplicationMenu::AttachTo(QWidget *window) const
-{
-    if (window)
-        window->addActions(Items());
-}
-
-void ApplicationMenu::Attach(QWidget *window)
-{
-    if (ApplicationMenu *menu = CurrentMenu())
-        menu->AttachTo(window);
 }
 
 ApplicationMenu *ApplicationMenu::Current() { return CurrentMenu(); }

@@ -6,11 +6,10 @@
 #include <functional>
 
 class QAction;
-class QWidget;
 
 // The application menu's commands as window shortcuts. Linux has no global menu bar, so the actions are made
-// once and added to each of the program's windows, where Ctrl+, Ctrl+Q and Ctrl+Shift+A reach them while that
-// window is active. The text widgets bring their own editing commands. GUI thread only.
+// once and every window of ours carries them (OwnWindows), where Ctrl+, Ctrl+Q and Ctrl+Shift+A reach them while
+// that window is active. The text widgets bring their own editing commands. GUI thread only.
 class ApplicationMenu : public QObject
 {
     Q_OBJECT
@@ -24,7 +23,7 @@ public:
         std::function<void()> QuitApp;
     };
 
-    // The newest menu becomes the one Attach uses.
+    // The newest menu's actions are the ones every window carries.
     explicit ApplicationMenu(Commands commands, QObject *parent = nullptr);
     ~ApplicationMenu() override;
 
@@ -36,10 +35,7 @@ public:
 
     // In menu order.
     QList<QAction *> Items() const;
-    void AttachTo(QWidget *window) const;
 
-    // Adds the current menu's actions to `window`; nothing when no menu exists (yet).
-    static void Attach(QWidget *window);
     static ApplicationMenu *Current();
     // Runs `command` when `action` triggers; an empty command makes the item do nothing.
     static void Bind(QAction *action, std::function<void()> command);

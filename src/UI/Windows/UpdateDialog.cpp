@@ -3,11 +3,11 @@
 #include "Services/Settings.h"
 #include "Services/UpdateDates.h"
 #include "Services/WebRequests.h"
-#include "UI/Windows/ApplicationMenu.h"
 #include "UI/Widgets/AppArtwork.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -97,7 +98,13 @@ UpdateDialog::UpdateDialog(const Version &version, std::function<void()> onDismi
 
     ReleaseNotesLink = MakeLinkButton(QStringLiteral("Read the release notes"), FromBottom(20, 135, 540, 15));
 
-    auto *note = new StaticLabel(QStringLiteral("The current version will be moved to the Trash."), 0, 0, 0, 0, window);
+    // A copy outside a Tavrenk.app folder of the user's own cannot replace itself: it still tells of the new
+    // version, says why it cannot install it, and offers the download page instead of an install that would fail.
+    SelfUpdating = Bundle::ApplicationFolder().has_value();
+    auto *note = new StaticLabel(SelfUpdating ? QStringLiteral("The current version will be moved to the Trash.")
+                                              : CannotUpdateNote,
+                                 0, 0, 0, 0, window);
+    note->setObjectName(QStringLiteral("note"));
     note->setGeometry(FromBottom(20, 115, 540, 15));
     note->setFont(WindowFonts::Small());
 
@@ -116,7 +123,8 @@ UpdateDialog::UpdateDialog(const Version &version, std::function<void()> onDismi
     m_statusPalette = StatusLabel->palette();
 
     int rightEdge = 560;
-    UpdateButton = AddRightButton(QStringLiteral("Update and Restart"), rightEdge);
+    UpdateButton = AddRightButton(
+        SelfUpdating ? QStringLiteral("Update and Restart") : QStringLiteral("Open Download Page"), rightEdge);
     RemindButton = AddRightButton(QStringLiteral("Remind me later"), rightEdge);
     IgnoreButton = MakeLeftButton(QStringLiteral("Ignore This Version"));
     IgnoreButton->setFocusPolicy(Qt::NoFocus);
@@ -133,12 +141,15 @@ UpdateDialog::UpdateDialog(const Version &version, std::function<void()> onDismi
         });
     }
     connect(RemindButton, &QPushButton::clicked, this, &UpdateDialog::Remind);
-    connect(UpdateButton, &QPushButton::clicked, this, &UpdateDialog::StartUpdate);
+    if (SelfUpdating)
+        connect(UpdateButton, &QPushButton::clicked, this, &UpdateDialog::StartUpdate);
+    else
+        connect(UpdateButton, &QPushButton::clicked, this, &UpdateDialog::OpenReleaseNotes);
     connect(IgnoreButton, &QPushButton::clicked, this, &UpdateDialog::Ignore);
     connect(DownloadPageButton, &QPushButton::clicked, this, &UpdateDialog::OpenReleaseNotes);
     connect(ReleaseNotesLink, &QPushButton::clicked, this, &UpdateDialog::OpenReleaseNotes);
 
-    ApplicationMenu::Attach(window);
+    OwnWindows::Adopt(window);
 
     CenterOnScreen(window);
 }
@@ -154,10 +165,7 @@ void UpdateDialog::Show(const Version &version, std::function<void()> onDismiss)
     if (!g_instance)
         g_instance = new UpdateDialog(version, std::move(onDismiss), new UpdateWindow());
     QWidget *window = g_instance->m_window;
-    window->show();
-    window->raise();
-    // The window manager may refuse the focus; the window is shown either way.
-    window->activateWindow();
+    OwnWindows::Present(window);
 }
 
 UpdateDialog *UpdateDialog::Instance() { return g_instance; }
@@ -235,7 +243,15 @@ void UpdateDialog::Ignore()
 
 void UpdateDialog::OpenReleaseNotes() { Workspace::Shared().OpenUrl(QUrl(WebRequests::ReleaseNotesPage())); }
 
-void UpdateDialog::SetCloseEnabled(bool enabled) { static_cast<UpdateWindow *>(m_window)->CloseEnabled = enabled; }
+void UpdateDialog::SetCloseEnabled(bool enabled)
+{
+    static_cast<UpdateWindow *>(m_window)->CloseEnabled = enabled;
+    // The title bar's button follows. Through the native window: changing a shown widget's flags would hide it.
+    const Qt::WindowFlags flags = m_window->windowFlags().setFlag(Qt::WindowCloseButtonHint, enabled);
+    m_window->overrideWindowFlags(flags);
+    if (QWindow *native = m_window->windowHandle())
+        native->setFlags(flags);
+}
 
 void UpdateDialog::OnMain(const QPointer<UpdateDialog> &dialog, std::function<void(UpdateDialog &)> action)
 {
@@ -247,7 +263,7 @@ void UpdateDialog::OnMain(const QPointer<UpdateDialog> &dialog, std::function<vo
 
 void UpdateDialog::StartUpdate()
 {
-    if (Installing)
+    if (Installing || !SelfUpdating)
         return;
     Installing = true;
     UpdateButton->setEnabled(false);

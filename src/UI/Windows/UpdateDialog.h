@@ -37,6 +37,10 @@ public:
     // The running version as shown: the text of a version, "?" for anything else.
     static QString RunningVersionText(const QString &shortVersion);
 
+    // The note of a copy that cannot update itself, in place of the one about the Trash.
+    static inline const QString CannotUpdateNote =
+        QStringLiteral("This copy is not in a Tavrenk.app folder of your own, so it cannot update itself.");
+
     QWidget *Window() const { return m_window; }
     QLabel *StatusLabel = nullptr;
     QProgressBar *ProgressBar = nullptr;
@@ -48,6 +52,8 @@ public:
     const Version OfferedVersion;
     const std::function<void()> OnDismiss;
     bool Installing = false;
+    // Only a copy in a Tavrenk.app folder of the user's own installs; any other offers the download page.
+    bool SelfUpdating = true;
 
     void Dismiss();
     void StartUpdate();

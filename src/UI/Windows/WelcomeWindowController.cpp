@@ -3,11 +3,11 @@
 #include "Services/Settings.h"
 #include "Services/WebRequests.h"
 #include "UI/Widgets/AppArtwork.h"
-#include "UI/Windows/ApplicationMenu.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "platform/Workspace.h"
 
 #include <QPushButton>
@@ -95,7 +95,6 @@ WelcomeWindowController::WelcomeWindowController(QObject *parent)
     });
     connect(CloseButton, &QPushButton::clicked, m_window, &QWidget::close);
 
-    ApplicationMenu::Attach(m_window);
 }
 
 WelcomeWindowController::~WelcomeWindowController() { delete m_window; }
@@ -106,10 +105,7 @@ void WelcomeWindowController::ShowAndFocus()
         CenterOnScreen(m_window);
         Centered = true;
     }
-    m_window->show();
-    m_window->raise();
-    // The window manager may refuse the focus; the window is shown either way.
-    m_window->activateWindow();
+    OwnWindows::Present(m_window);
 }
 
 void WelcomeWindowController::ShowOnFirstLaunch(const std::function<void()> &showWelcome)

@@ -45,7 +45,29 @@ bool QuietOpenbox::Start(const std::map<std::string, std::string> &environment, 
                                          { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                                            QStringLiteral(TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml") },
                                          environment)
-                         && WaitUntil([&] { return Announced(connection); }, deadline);
+                         && WaitUntil([&] { return Announced(connection); }, deadline)
+                         && WaitUntil([&] { return FramesAWindow(connection); }, deadline);
     XCloseDisplay(connection);
     return started;
+}
+
+bool QuietOpenbox::FramesAWindow(Display *connection)
+{
+    // openbox announces itself before its event loop runs; a window mapped in between may never be managed.
+    // A probe window that it frames shows that the loop runs.
+    const Window probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 8, 8, 0, 0, 0);
+    XMapWindow(connection, probe);
+    XSync(connection, False);
+    const bool framed = WaitUntil([&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(connection, probe, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        return parent != root;
+    }, std::chrono::seconds(2));
+    XDestroyWindow(connection, probe);
+    XSync(connection, False);
+    return framed;
 }

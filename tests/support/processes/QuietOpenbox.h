@@ -11,7 +11,8 @@
 struct _XDisplay;
 
 // openbox with the tests' quiet configuration (no root menu, no key bindings) on `display`, for tests that
-// start it from their own process. Start returns once it manages windows (_NET_SUPPORTING_WM_CHECK is set);
+// start it from their own process. Start returns once it manages windows (it has announced itself and framed a
+// probe window);
 // the process is stopped when this object goes.
 class QuietOpenbox
 {
@@ -23,9 +24,12 @@ public:
                std::chrono::milliseconds deadline = std::chrono::seconds(15));
     // Ends it before this object goes, for a test that goes on without a window manager.
     void Stop() { m_process.Stop(); }
+    bool Running() const { return m_process.IsRunning(); }
     // Whether a window manager has announced itself on the connection's screen.
     static bool Announced(_XDisplay *connection);
 
 private:
+    static bool FramesAWindow(_XDisplay *connection);
+
     LineProcess m_process;
 };
