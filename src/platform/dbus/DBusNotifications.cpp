@@ -1,6 +1,7 @@
 #include "platform/dbus/DBusNotifications.h"
 
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QDBusConnection>
@@ -42,8 +43,10 @@ DBusNotifications::~DBusNotifications()
 bool DBusNotifications::EnsureConnected()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        qCWarning(lcTimer) << "No D-Bus session bus; the notification is not shown";
         return false;
+    }
     if (!m_subscribed) {
         // Naming the service makes the bus deliver the signal only from the name's current owner.
         m_subscribed = bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
@@ -122,6 +125,9 @@ void DBusNotifications::Deliver(const QString &identifier)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, serial](QDBusPendingCallWatcher *call) {
         const QDBusPendingReply<uint> reply = *call;
         call->deleteLater();
+        if (!reply.isValid())
+            qCWarning(lcTimer) << "The notification server refused the notification:" << reply.error().name()
+                               << reply.error().message();
         OnNotifyAnswered(serial, reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
     });
 }

@@ -1,7 +1,10 @@
 #include "platform/x11/X11EventTap.h"
 
+#include "platform/Logging.h"
+
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -45,8 +48,10 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
     Display *display = m_thread.Connection();
     if (m_created)
         Destroy();
-    if (!display || !m_thread.HasXTest() || !m_thread.HasXInput22())
+    if (!display || !m_thread.HasXTest() || !m_thread.HasXInput22()) {
+        qCWarning(lcX11) << "No mouse triggers: the input thread has no X display with XTest and XInput 2.2";
         return false;
+    }
 
     m_request = request;
     m_otherXButton = request.OtherButton > 0 ? X11PointerMath::XButtonForCoreGraphics(request.OtherButton) : 0;
@@ -68,6 +73,11 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
     }
     const bool refused = !X11CheckedRequests::Collect(connection, cookies, wanted, m_grabbedButtons);
     if (refused) {
+        for (int button : wanted) {
+            if (std::find(m_grabbedButtons.begin(), m_grabbedButtons.end(), button) == m_grabbedButtons.end())
+                qCWarning(lcX11).nospace() << "Another program holds a grab of X mouse button " << button
+                                           << "; the mouse triggers are off";
+        }
         Ungrab();
         return false;
     }
