@@ -1,0 +1,79 @@
+#include "AppProcess.h"
+#include "ClipOwner.h"
+#include "LineProcess.h"
+#include "TempHome.h"
+#include "WaitUntil.h"
+#include "XTestDriver.h"
+#include "XvfbServer.h"
+
+#include "Services/Settings.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Looks like something a password manager would put on the clipboard.
+constexpr char Secret[] = "correct-horse-battery-staple-4711";
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}
+
+// With every category switched on, the log tells what the program decided, and never what the user copied.
+TEST(LoggingTest, EverythingSwitchedOnLogsTheDecisionsButNeverTheCopiedText)
+{
+    TempHome home;
+    XvfbServer xvfb(1280, 800);
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+    Settings::SetWelcomeShown(true);
+    ASSERT_TRUE(UserDefaults::Standard().Synchronize());
+    std::map<std::string, std::string> environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = xvfb.Display().toStdString();
+    environment["QT_LOGGING_RULES"] = "tavrenk.*=true";
+
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+
+    const QString secretFile = home.Home() + "/secret.txt";
+    {
+        QFile file(secretFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Secret);
+    }
+    LineProcess owner;
+    ASSERT_TRUE(owner.Start(ClipOwner::HelperPath("clip_owner"), { "own", "text/plain;charset=utf-8", secretFile },
+                            environment));
+    ASSERT_TRUE(owner.WaitForLine("^ready"));
+    const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
+    ASSERT_TRUE(WaitUntil([&] { return FileBytes(historyFile).contains(Secret); }, 20s)) << app.Output().constData();
+
+    // A long right press opens the panel; the trigger's decisions are in the log by the time it fires.
+    XTestDriver hand(xvfb.Display());
+    hand.MoveTo(400, 300);
+    hand.Button(3, true);
+    EXPECT_TRUE(WaitUntil([&] { return app.Output().contains("tavrenk.triggers: Hold time elapsed"); }, 5s))
+        << app.Output().constData();
+    hand.Button(3, false);
+    EXPECT_TRUE(WaitUntil([&] { return app.Output().contains("tavrenk.triggers: Right button released"); }, 5s))
+        << app.Output().constData();
+
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.WaitForExit(5s), 0);
+    const QByteArray output = app.Output();
+    EXPECT_TRUE(output.contains("tavrenk.triggers: Right button down: hold started")) << output.constData();
+    EXPECT_TRUE(output.contains("tavrenk.clipboard:")) << output.constData();
+    EXPECT_FALSE(output.contains(Secret)) << output.constData();
+    EXPECT_FALSE(output.contains("battery-staple")) << output.constData();
+}
