@@ -43,10 +43,8 @@ DBusNotifications::~DBusNotifications()
 bool DBusNotifications::EnsureConnected()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        qCWarning(lcTimer) << "No D-Bus session bus; the notification is not shown";
+    if (!bus.isConnected())
         return false;
-    }
     if (!m_subscribed) {
         // Naming the service makes the bus deliver the signal only from the name's current owner.
         m_subscribed = bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
@@ -106,8 +104,12 @@ void DBusNotifications::RemoveDelivered(const QStringList &identifiers)
 void DBusNotifications::Deliver(const QString &identifier)
 {
     const auto pending = m_pending.find(identifier);
-    if (pending == m_pending.end() || !EnsureConnected())
+    if (pending == m_pending.end())
         return;
+    if (!EnsureConnected()) {
+        qCWarning(lcTimer) << "No D-Bus session bus; the notification is not shown";
+        return;
+    }
     const Request &request = pending->second.request;
 
     QVariantMap hints;
