@@ -80,8 +80,10 @@ void TriggerService::Dispose()
 void TriggerService::RetryTap()
 {
     m_tap.RunOnTapThread([this] {
-        if ((m_longRightClick || m_mouseButton > 0) && !m_tapExists)
+        if ((m_longRightClick || m_mouseButton > 0) && !m_tapExists) {
+            qCDebug(lcTriggers) << "Trying again to create the event tap";
             InstallTap();
+        }
     });
 }
 
@@ -106,10 +108,12 @@ void TriggerService::InstallTap()
     m_tapExists = m_tap.Create(request, [this](const TapEvent &event) { return HandleEvent(event); });
     if (m_tapExists) {
         m_tap.Enable();
+        m_tapFailureReported = false;
         qCDebug(lcTriggers) << "Mouse triggers listening: long right-click" << m_longRightClick << "extra button"
                             << m_mouseButton;
-    } else {
-        qCWarning(lcTriggers) << "The event tap could not be created; the mouse triggers do nothing";
+    } else if (!m_tapFailureReported) {
+        m_tapFailureReported = true;
+        qCWarning(lcTriggers) << "The event tap could not be created; the mouse triggers do nothing until it is";
     }
 }
 

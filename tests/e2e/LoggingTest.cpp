@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <X11/Xlib.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,22 +30,31 @@ QByteArray FileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The program on a display of its own with every category switched on.
+class LoggingTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+        Settings::SetWelcomeShown(true);
+        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
+        environment = AppProcess::BaseEnvironment();
+        home.ApplyTo(environment);
+        environment["DISPLAY"] = xvfb.Display().toStdString();
+        environment["QT_LOGGING_RULES"] = "tavrenk.*=true";
+    }
+
+    XvfbServer xvfb { 1280, 800 };
+    std::map<std::string, std::string> environment;
+    AppProcess app;
+};
+
 }
 
 // With every category switched on, the log tells what the program decided, and never what the user copied.
-TEST(LoggingTest, EverythingSwitchedOnLogsTheDecisionsButNeverTheCopiedText)
+TEST_F(LoggingTest, EverythingSwitchedOnLogsTheDecisionsButNeverTheCopiedText)
 {
-    TempHome home;
-    XvfbServer xvfb(1280, 800);
-    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-    Settings::SetWelcomeShown(true);
-    ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-    std::map<std::string, std::string> environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = xvfb.Display().toStdString();
-    environment["QT_LOGGING_RULES"] = "tavrenk.*=true";
-
-    AppProcess app;
     ASSERT_TRUE(app.Start(environment));
 
     const QString secretFile = home.Home() + "/secret.txt";
@@ -76,4 +87,26 @@ TEST(LoggingTest, EverythingSwitchedOnLogsTheDecisionsButNeverTheCopiedText)
     EXPECT_TRUE(output.contains("tavrenk.clipboard:")) << output.constData();
     EXPECT_FALSE(output.contains(Secret)) << output.constData();
     EXPECT_FALSE(output.contains("battery-staple")) << output.constData();
+}
+
+// The program retries a refused tap every few seconds; the log says what failed once, and when it works.
+TEST_F(LoggingTest, ARefusedGrabIsReportedOnceAcrossRetries)
+{
+    Display *other = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
+    ASSERT_NE(other, nullptr);
+    XGrabButton(other, Button3, AnyModifier, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync,
+                GrabModeAsync, None, None);
+    XSync(other, False);
+    ASSERT_TRUE(app.Start(environment));
+    ASSERT_TRUE(WaitUntil([&] { return app.Output().count("Trying again to create the event tap") >= 2; }, 20s))
+        << app.Output().constData();
+    XCloseDisplay(other);
+    ASSERT_TRUE(WaitUntil([&] { return app.Output().contains("tavrenk.triggers: Mouse triggers listening"); }, 20s))
+        << app.Output().constData();
+
+    app.Signal(SIGTERM);
+    EXPECT_EQ(app.WaitForExit(5s), 0);
+    const QByteArray output = app.Output();
+    EXPECT_EQ(output.count("tavrenk.x11: Another program holds a grab of X mouse button 3;"), 1) << output.constData();
+    EXPECT_EQ(output.count("tavrenk.triggers: The event tap could not be created"), 1) << output.constData();
 }

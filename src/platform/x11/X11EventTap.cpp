@@ -48,10 +48,8 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
     Display *display = m_thread.Connection();
     if (m_created)
         Destroy();
-    if (!display || !m_thread.HasXTest() || !m_thread.HasXInput22()) {
-        qCWarning(lcX11) << "No mouse triggers: the input thread has no X display with XTest and XInput 2.2";
+    if (!display || !m_thread.HasXTest() || !m_thread.HasXInput22())
         return false;
-    }
 
     m_request = request;
     m_otherXButton = request.OtherButton > 0 ? X11PointerMath::XButtonForCoreGraphics(request.OtherButton) : 0;
@@ -72,12 +70,18 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
             XCB_NONE, XCB_NONE, static_cast<uint8_t>(button), XCB_MOD_MASK_ANY));
     }
     const bool refused = !X11CheckedRequests::Collect(connection, cookies, wanted, m_grabbedButtons);
+    std::vector<int> refusedButtons;
+    for (int button : wanted) {
+        if (std::find(m_grabbedButtons.begin(), m_grabbedButtons.end(), button) == m_grabbedButtons.end())
+            refusedButtons.push_back(button);
+    }
+    if (refusedButtons != m_refusedButtons) {
+        for (int button : refusedButtons)
+            qCWarning(lcX11).nospace() << "Another program holds a grab of X mouse button " << button
+                                       << "; the mouse triggers are off";
+        m_refusedButtons = refusedButtons;
+    }
     if (refused) {
-        for (int button : wanted) {
-            if (std::find(m_grabbedButtons.begin(), m_grabbedButtons.end(), button) == m_grabbedButtons.end())
-                qCWarning(lcX11).nospace() << "Another program holds a grab of X mouse button " << button
-                                           << "; the mouse triggers are off";
-        }
         Ungrab();
         return false;
     }
