@@ -24,12 +24,6 @@ namespace {
 // Looks like something a password manager would put on the clipboard.
 constexpr char Secret[] = "correct-horse-battery-staple-4711";
 
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The program on a display of its own with every category switched on.
 class LoggingTest : public TempHomeTest
 {
@@ -68,7 +62,10 @@ TEST_F(LoggingTest, EverythingSwitchedOnLogsTheDecisionsButNeverTheCopiedText)
                             environment));
     ASSERT_TRUE(owner.WaitForLine("^ready"));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
-    ASSERT_TRUE(WaitUntil([&] { return FileBytes(historyFile).contains(Secret); }, 20s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] {
+        QFile history(historyFile);
+        return history.open(QIODevice::ReadOnly) && history.readAll().contains(Secret);
+    }, 20s)) << app.Output().constData();
 
     // A long right press opens the panel; the trigger's decisions are in the log by the time it fires.
     XTestDriver hand(xvfb.Display());
