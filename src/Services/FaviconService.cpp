@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileReader.h"
 #include "platform/HttpClient.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/NetworkPool.h"
 
@@ -41,12 +42,24 @@ bool IsKeyCharacter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
 }
 
+// A transfer failure is logged by the client; a refusing status only here.
+bool Answered(const HttpResponse &response, const QString &address)
+{
+    if (!response.Succeeded())
+        return false;
+    if (!response.IsSuccessStatus()) {
+        qCWarning(lcWeb) << "Site icon: HTTP status" << response.status << "from" << HttpClient::HostOf(address);
+        return false;
+    }
+    return true;
+}
+
 // Worker thread: the resolved address of the icon the home page declares, or none.
 std::optional<QString> TryFindDeclaredIcon(const QString &key)
 {
     const QString home = QStringLiteral("https://") + key + QLatin1Char('/');
     const HttpResponse response = HttpClient::Get(WebRequests::IconHomePage(home));
-    if (!response.Succeeded() || !response.IsSuccessStatus())
+    if (!Answered(response, home))
         return std::nullopt;
     // Lenient: the cap may cut a character, which becomes U+FFFD.
     const std::optional<QString> href = FaviconService::DeclaredIcon(QString::fromUtf8(response.body));
@@ -63,7 +76,7 @@ std::optional<QString> TryFindDeclaredIcon(const QString &key)
 std::optional<QByteArray> TryFetchPng(const QString &address)
 {
     const HttpResponse response = HttpClient::Get(WebRequests::IconCandidate(address));
-    if (!response.Succeeded() || !response.IsSuccessStatus() || response.body.isEmpty())
+    if (!Answered(response, address) || response.body.isEmpty())
         return std::nullopt;
     return FaviconService::DecodeToPng(response.body);
 }
@@ -73,13 +86,16 @@ bool Store(const QString &key, const QByteArray &png)
 {
     try {
         const QString path = FaviconService::CachePath(key);
-        if (AtomicFile::Write(path, png))
+        if (const std::optional<QString> error = AtomicFile::Write(path, png)) {
+            qCWarning(lcStorage) << "The site icon of" << key << "could not be cached:" << *error;
             return false;
+        }
         const QString folder = QFileInfo(path).path() + QLatin1Char('/');
         QFile::remove(folder + key + QStringLiteral(".png"));
         QFile::remove(folder + key + QStringLiteral("@2.png"));
         return true;
-    } catch (const StorageError &) {
+    } catch (const StorageError &error) {
+        qCWarning(lcStorage) << "The site icon of" << key << "could not be cached:" << error.what();
         return false;
     }
 }

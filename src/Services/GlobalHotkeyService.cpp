@@ -1,6 +1,7 @@
 #include "Services/GlobalHotkeyService.h"
 
 #include "platform/HotKey.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <mutex>
@@ -22,6 +23,8 @@ void GlobalHotkeyService::Register(int keyCode, int modifiers, std::function<voi
     Unregister();
     const bool registered
         = HotKey::Shared().Register(keyCode, modifiers, [] { MainThread::Post(&GlobalHotkeyService::HandleHotKey); });
+    if (!registered)
+        qCWarning(lcTriggers) << "The keyboard shortcut could not be registered; it does nothing until changed";
     std::lock_guard lock(g_mutex);
     g_registered = registered;
 }
@@ -50,6 +53,7 @@ void GlobalHotkeyService::HandleHotKey()
         std::lock_guard lock(g_mutex);
         action = g_action;
     }
+    qCDebug(lcTriggers) << "Keyboard shortcut pressed: trigger fired";
     if (action)
         action();
 }

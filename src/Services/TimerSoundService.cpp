@@ -4,6 +4,7 @@
 #include "Services/Settings.h"
 #include "platform/Clock.h"
 #include "platform/DeadlineTimer.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/SoundPlayer.h"
 
@@ -47,11 +48,16 @@ void TimerSoundService::PlayCompletionSound()
     Q_ASSERT(MainThread::IsCurrent());
     Stop();
     const QString path = Settings::TimerSoundPath();
-    if (!IsPlayableFile(path))
+    if (!IsPlayableFile(path)) {
+        if (!path.isEmpty())
+            qCWarning(lcTimer) << "The timer sound" << path << "is not a file; no sound is played";
         return;
+    }
     std::unique_ptr<SoundPlayer> player = SoundPlayer::Create(path);
-    if (!player)
+    if (!player) {
+        qCWarning(lcTimer) << "No sound player could be made for" << path << "; no sound is played";
         return;
+    }
 
     SoundState &state = State();
     const uint64_t serial = ++state.playerSerial;

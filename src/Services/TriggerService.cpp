@@ -3,6 +3,7 @@
 #include "Services/GlobalHotkeyService.h"
 #include "Services/Settings.h"
 #include "platform/Accessibility.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <memory>
@@ -79,8 +80,10 @@ void TriggerService::Dispose()
 void TriggerService::RetryTap()
 {
     m_tap.RunOnTapThread([this] {
-        if ((m_longRightClick || m_mouseButton > 0) && !m_tapExists)
+        if ((m_longRightClick || m_mouseButton > 0) && !m_tapExists) {
+            qCDebug(lcTriggers) << "Trying again to create the event tap";
             InstallTap();
+        }
     });
 }
 
@@ -103,8 +106,15 @@ void TriggerService::InstallTap()
     request.OtherButton = m_mouseButton;
     request.PixelRatio = m_pixelRatio;
     m_tapExists = m_tap.Create(request, [this](const TapEvent &event) { return HandleEvent(event); });
-    if (m_tapExists)
+    if (m_tapExists) {
         m_tap.Enable();
+        m_tapFailureReported = false;
+        qCDebug(lcTriggers) << "Mouse triggers listening: long right-click" << m_longRightClick << "extra button"
+                            << m_mouseButton;
+    } else if (!m_tapFailureReported) {
+        m_tapFailureReported = true;
+        qCWarning(lcTriggers) << "The event tap could not be created; the mouse triggers do nothing until it is";
+    }
 }
 
 void TriggerService::RemoveTap()
@@ -188,6 +198,7 @@ TapVerdict TriggerService::HandleRightDown(const TapEvent &event)
         holdMs = static_cast<int>(Settings::Find(u"Trigger.LongRightClickHoldMs").Default);
     m_tap.StartTimer(holdMs, [this] { HoldElapsed(); });
     m_holdTimerRunning = true;
+    qCDebug(lcTriggers) << "Right button down: hold started," << holdMs << "ms to go";
     return TapVerdict::Swallow;
 }
 
@@ -200,6 +211,7 @@ void TriggerService::HoldElapsed()
     m_pendingRightDown.reset();
     m_tap.Discard(held);
     m_shownByHold = true;
+    qCDebug(lcTriggers) << "Hold time elapsed: trigger fired, the press is kept from the window underneath";
     CallBack(OnTrigger);
 }
 
@@ -214,6 +226,7 @@ TapVerdict TriggerService::HandleRightDragged(const TapEvent &event)
         m_tap.CancelTimer();
         m_holdTimerRunning = false;
     }
+    qCDebug(lcTriggers) << "Moved beyond the threshold during the hold: press replayed to the window underneath";
     ReplayPendingDown();
     PostMarkedCopy(event);
     return TapVerdict::Swallow;
@@ -227,6 +240,7 @@ TapVerdict TriggerService::HandleHoldInterrupted()
         m_tap.CancelTimer();
         m_holdTimerRunning = false;
     }
+    qCDebug(lcTriggers) << "Another button pressed during the hold: press replayed";
     ReplayPendingDown();
     return TapVerdict::Pass;
 }
@@ -238,12 +252,14 @@ TapVerdict TriggerService::HandleRightUp(const TapEvent &event)
             m_tap.CancelTimer();
             m_holdTimerRunning = false;
         }
+        qCDebug(lcTriggers) << "Right button released before the hold time: click replayed";
         ReplayPendingDown();
         PostMarkedCopy(event);
         return TapVerdict::Swallow;
     }
     if (m_shownByHold) {
         m_shownByHold = false;
+        qCDebug(lcTriggers) << "Right button released after a fired hold";
         CallBack(OnRelease);
         return TapVerdict::Swallow;
     }
@@ -284,6 +300,7 @@ TapVerdict TriggerService::HandleOtherDown(const TapEvent &event)
 {
     if (m_mouseButton > 0 && event.ButtonNumber == m_mouseButton) {
         m_otherButtonDown = true;
+        qCDebug(lcTriggers) << "Extra mouse button" << m_mouseButton << "down: trigger fired";
         CallBack(OnTrigger);
         return TapVerdict::Swallow;
     }
@@ -294,6 +311,7 @@ TapVerdict TriggerService::HandleOtherUp(const TapEvent &event)
 {
     if (m_otherButtonDown && event.ButtonNumber == m_mouseButton) {
         m_otherButtonDown = false;
+        qCDebug(lcTriggers) << "Extra mouse button released";
         CallBack(OnRelease);
         return TapVerdict::Swallow;
     }

@@ -75,6 +75,8 @@ private:
     int m_mouseButton = 0;
     double m_pixelRatio = 1.0;
     bool m_tapExists = false;
+    // A failed tap is retried every few seconds; the log says so once until one is made.
+    bool m_tapFailureReported = false;
     bool m_holdTimerRunning = false;
     std::optional<TapEvent> m_pendingRightDown;
     QPointF m_downLocation;

@@ -4,6 +4,7 @@
 #include "Services/WebRequests.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
+#include "platform/Logging.h"
 #include "platform/NetworkPool.h"
 #include "platform/Relauncher.h"
 #include "platform/UpdateArchive.h"
@@ -233,8 +234,21 @@ void Report(const UpdateInstaller::StatusCallback &status, const QString &text)
 
 namespace {
 
+std::optional<QString> RunStepsUnlogged(const QString &installedBundle, const UpdateInstaller::StatusCallback &status,
+                                        const UpdateInstaller::ProgressCallback &progress,
+                                        const CancellationToken &cancellation);
+
 // Everything after the first status, which the caller has given.
 std::optional<QString> RunSteps(const QString &installedBundle, const UpdateInstaller::StatusCallback &status,
+                                const UpdateInstaller::ProgressCallback &progress, const CancellationToken &cancellation)
+{
+    auto error = RunStepsUnlogged(installedBundle, status, progress, cancellation);
+    if (error && *error != UpdateInstaller::CancelledMessage)
+        qCWarning(lcUpdate) << "The update was not installed:" << *error;
+    return error;
+}
+
+std::optional<QString> RunStepsUnlogged(const QString &installedBundle, const UpdateInstaller::StatusCallback &status,
                                 const UpdateInstaller::ProgressCallback &progress, const CancellationToken &cancellation)
 {
     WorkFolder work;
@@ -249,9 +263,15 @@ std::optional<QString> RunSteps(const QString &installedBundle, const UpdateInst
 
     Report(status, UpdateInstaller::ExtractingStatus);
     const QString extracted = work.Path() + QStringLiteral("/extracted");
-    if (::mkdir(Encoded(extracted).constData(), 0700) != 0 || UpdateArchive::Extract(archive, extracted, cancellation))
-        return cancellation.IsCancellationRequested() ? UpdateInstaller::CancelledMessage
-                                                      : UpdateArchive::ExtractFailedMessage;
+    const std::optional<QString> problem = ::mkdir(Encoded(extracted).constData(), 0700) != 0
+        ? std::optional<QString>(SystemText(errno))
+        : UpdateArchive::Extract(archive, extracted, cancellation);
+    if (problem) {
+        if (cancellation.IsCancellationRequested())
+            return UpdateInstaller::CancelledMessage;
+        qCWarning(lcUpdate) << "The update archive was refused:" << *problem;
+        return UpdateArchive::ExtractFailedMessage;
+    }
     const auto newBundle = UpdateArchive::FindApplicationFolder(extracted);
     if (!newBundle)
         return UpdateArchive::MissingApplicationMessage;
@@ -332,6 +352,8 @@ std::optional<QString> UpdateInstaller::Download(const QString &address, const Q
         return cancellation.IsCancellationRequested() ? CancelledMessage : response.errorText;
     }
     if (response.status != 200) {
+        qCWarning(lcUpdate) << "The update download answered with HTTP status" << response.status << "from"
+                            << HttpClient::HostOf(request.url);
         QFile::remove(partial);
         return QStringLiteral("Download failed (HTTP %1).").arg(response.status);
     }

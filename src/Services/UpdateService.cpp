@@ -6,6 +6,7 @@
 #include "Services/WebRequests.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
+#include "platform/Logging.h"
 #include "platform/NetworkPool.h"
 
 #include <QJsonDocument>
@@ -146,7 +147,11 @@ std::optional<UpdateService::VersionInfo> UpdateService::FetchVersionInfo(const 
     // The status is not looked at: a body that is not the document yields no version.
     if (!response.Succeeded() || response.body.isEmpty())
         return std::nullopt;
-    return ParseVersionInfo(response.body);
+    auto info = ParseVersionInfo(response.body);
+    if (!info)
+        qCWarning(lcUpdate) << "The update check got no version document from" << HttpClient::HostOf(request.url)
+                            << "(HTTP status" << response.status << ")";
+    return info;
 }
 
 std::optional<UpdateService::VersionInfo> UpdateService::ParseVersionInfo(const QByteArray &document)

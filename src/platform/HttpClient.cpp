@@ -1,7 +1,9 @@
 #include "platform/HttpClient.h"
 
 #include <QFile>
-#include <QtDebug>
+#include <QUrl>
+
+#include "platform/Logging.h"
 
 #include <curl/curl.h>
 #include <openssl/pem.h>
@@ -58,7 +60,7 @@ void ReadConnectTo(Seams &seams, const QByteArray &map)
         const qsizetype equals = pair.indexOf('=');
         if (pair.isEmpty() || equals <= 0) {
             if (!pair.isEmpty())
-                qWarning("TAVRENK_HTTP_CONNECT_TO: ignoring \"%s\"", pair.constData());
+                qCWarning(lcWeb) << "TAVRENK_HTTP_CONNECT_TO: ignoring" << pair;
             continue;
         }
         const QByteArray from = pair.left(equals);
@@ -70,7 +72,7 @@ void ReadConnectTo(Seams &seams, const QByteArray &map)
         // Only numeric targets: a name would need a DNS look-up, which the map exists to avoid.
         if (colon <= 0 || !portOk || port == 0 || port > 65535
             || ::inet_pton(AF_INET, to.left(colon).constData(), &address) != 1 || from.count(':') != 1) {
-            qWarning("TAVRENK_HTTP_CONNECT_TO: ignoring \"%s\"", pair.constData());
+            qCWarning(lcWeb) << "TAVRENK_HTTP_CONNECT_TO: ignoring" << pair;
             continue;
         }
         seams.connectTo.push_back((from + ':' + to).toStdString());
@@ -87,7 +89,7 @@ void ReadCaFile(Seams &seams, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("TAVRENK_HTTP_CA_FILE: cannot read %s", qPrintable(path));
+        qCWarning(lcWeb) << "TAVRENK_HTTP_CA_FILE: cannot read" << path;
         return;
     }
     const QByteArray pem = file.readAll();
@@ -96,7 +98,7 @@ void ReadCaFile(Seams &seams, const QString &path)
         seams.extraCas.push_back(certificate);
     BIO_free(bio);
     if (seams.extraCas.empty())
-        qWarning("TAVRENK_HTTP_CA_FILE: no certificate in %s", qPrintable(path));
+        qCWarning(lcWeb) << "TAVRENK_HTTP_CA_FILE: no certificate in" << path;
 }
 
 CURLcode AddExtraCas(CURL *, void *sslContext, void *)
@@ -255,6 +257,8 @@ void HttpClient::GlobalInit()
     });
 }
 
+QString HttpClient::HostOf(const QString &url) { return QUrl(url).host(); }
+
 void HttpClient::AbortAll() { g_abort.store(true); }
 
 bool HttpClient::IsAborting() { return g_abort.load(); }
@@ -278,6 +282,7 @@ HttpResponse HttpClient::Download(const HttpRequest &request, const QString &pat
     if (sink.fd < 0) {
         HttpResponse response;
         response.errorText = QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcWeb) << "A download could not be started, its file cannot be created:" << response.errorText;
         return response;
     }
     HttpResponse response = Transfer(request, sink, &progress);
@@ -408,6 +413,10 @@ HttpResponse Transfer(const HttpRequest &request, BodySink &sink, const HttpClie
     } else {
         response.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     }
+    // curl's own words, not the error buffer: those may quote the whole address.
+    if (response.error != HttpResponse::Error::None && response.error != HttpResponse::Error::Aborted)
+        qCWarning(lcWeb).nospace() << "HTTP request to " << HttpClient::HostOf(request.url) << " failed: "
+                                   << (sink.tooLarge ? "the body is larger than allowed" : curl_easy_strerror(code));
     return response;
 }
 

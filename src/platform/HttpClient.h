@@ -88,6 +88,9 @@ public:
     // memory; `body` stays empty. The file is left as it is on failure: the caller removes it.
     static HttpResponse Download(const HttpRequest &request, const QString &path, const DownloadProgress &progress);
 
+    // The host of an address, for a log line: the path and query may carry something private.
+    static QString HostOf(const QString &url);
+
     // Makes every running and later transfer fail with Error::Aborted within about 100 ms.
     static void AbortAll();
     static bool IsAborting();

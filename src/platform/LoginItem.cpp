@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileReader.h"
+#include "platform/Logging.h"
 #include "platform/XdgDirs.h"
 
 #include <QDir>
@@ -70,16 +71,24 @@ std::optional<QString> QuotedExec(const QString &executablePath)
 bool Register(const QString &executablePath)
 {
     const std::optional<QString> exec = QuotedExec(executablePath);
-    if (!exec || !QFileInfo(executablePath).isAbsolute())
+    if (!exec || !QFileInfo(executablePath).isAbsolute()) {
+        qCWarning(lcStorage) << "No autostart entry: the program's path" << executablePath << "cannot be written in one";
         return false;
+    }
     const QString path = EntryPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        qCWarning(lcStorage) << "No autostart entry: the folder of" << path << "cannot be made";
         return false;
+    }
     const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tavrenk\n"
                                             "Comment=Favorites, clipboard history and snippets in a panel at the mouse "
                                             "pointer\nIcon=tavrenk\nExec=")
         + *exec + QLatin1Char('\n');
-    return !AtomicFile::Write(path, contents.toUtf8()).has_value();
+    if (const std::optional<QString> error = AtomicFile::Write(path, contents.toUtf8())) {
+        qCWarning(lcStorage) << "No autostart entry: writing" << path << "failed:" << *error;
+        return false;
+    }
+    return true;
 }
 
 bool Unregister()
@@ -88,7 +97,12 @@ bool Unregister()
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    return QFile::remove(path);
+    QFile file(path);
+    if (!file.remove()) {
+        qCWarning(lcStorage) << "The autostart entry" << path << "could not be removed:" << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }

@@ -1,9 +1,10 @@
 #include "platform/MainThread.h"
 
+#include "platform/Logging.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QtDebug>
 
 #include <deque>
 #include <exception>
@@ -39,9 +40,9 @@ void Drain()
     try {
         task();
     } catch (const std::exception &error) {
-        qWarning("A task posted to the main thread failed: %s", error.what());
+        qCWarning(lcApp) << "A task posted to the main thread failed:" << error.what();
     } catch (...) {
-        qWarning("A task posted to the main thread failed with an unknown exception");
+        qCWarning(lcApp) << "A task posted to the main thread failed with an unknown exception";
     }
 }
 

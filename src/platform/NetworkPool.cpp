@@ -3,7 +3,7 @@
 #include "platform/HttpClient.h"
 #include "platform/MainThread.h"
 
-#include <QtDebug>
+#include "platform/Logging.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -82,9 +82,9 @@ private:
             try {
                 task();
             } catch (const std::exception &error) {
-                qWarning("A network task failed: %s", error.what());
+                qCWarning(lcWeb) << "A network task failed:" << error.what();
             } catch (...) {
-                qWarning("A network task failed with an unknown exception");
+                qCWarning(lcWeb) << "A network task failed with an unknown exception";
             }
             task = nullptr;
             lock.lock();

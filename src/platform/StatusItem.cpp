@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include "platform/Logging.h"
+
 namespace {
 
 class SystemTrayStatusItem final : public StatusItem
@@ -27,8 +29,11 @@ public:
     void SetIcon(const QIcon &icon) override
     {
         m_tray.setIcon(icon);
-        if (!m_tray.isVisible())
+        if (!m_tray.isVisible()) {
+            if (!QSystemTrayIcon::isSystemTrayAvailable())
+                qCWarning(lcApp) << "No system tray answers on D-Bus or X11; the status icon and its menu are hidden";
             m_tray.show();
+        }
     }
 
     void SetTitle(const QString &title, int) override

@@ -2,6 +2,7 @@
 
 #include "TavrenkUpdateKey.h"
 #include "platform/Ed25519.h"
+#include "platform/Logging.h"
 #include "platform/UpdateManifest.h"
 
 #include <QDir>
@@ -89,15 +90,28 @@ Signer LoadTrustedSigner()
 std::optional<QString> Verify(const QString &bundle)
 {
     const auto files = ReadSignatureFiles(bundle);
-    if (!files)
+    if (!files) {
+        qCWarning(lcUpdate) << "Update refused: its Signature folder does not hold just a readable manifest and signature";
         return VerificationFailedMessage;
+    }
     const auto manifest = UpdateManifest::Parse(files->first);
-    if (!manifest || !manifest->publicKey || !Ed25519::Verify(*manifest->publicKey, files->first, files->second))
+    if (!manifest || !manifest->publicKey) {
+        qCWarning(lcUpdate) << "Update refused: its manifest cannot be read";
         return VerificationFailedMessage;
+    }
+    if (!Ed25519::Verify(*manifest->publicKey, files->first, files->second)) {
+        qCWarning(lcUpdate) << "Update refused: the signature does not match the manifest";
+        return VerificationFailedMessage;
+    }
     const auto entries = UpdateManifest::Scan(bundle, nullptr);
-    if (!entries || *entries != manifest->entries || !HasFile(*manifest, "bin/tavrenk", true)
-        || !HasFile(*manifest, "self-update", false))
+    if (!entries || *entries != manifest->entries) {
+        qCWarning(lcUpdate) << "Update refused: its files differ from the signed manifest";
         return VerificationFailedMessage;
+    }
+    if (!HasFile(*manifest, "bin/tavrenk", true) || !HasFile(*manifest, "self-update", false)) {
+        qCWarning(lcUpdate) << "Update refused: the manifest lacks bin/tavrenk or the self-update marker";
+        return VerificationFailedMessage;
+    }
     return std::nullopt;
 }
 
@@ -131,10 +145,15 @@ std::optional<QString> Check(const QString &bundle, const Signer &trusted)
     if (auto failure = Verify(bundle))
         return failure;
     const auto signer = ReadSignature(bundle);
-    if (!signer)
+    if (!signer) {
+        qCWarning(lcUpdate) << "Update refused: the signer's key id cannot be read";
         return UnreadableSignatureMessage;
-    if (!IsTrusted(*signer, trusted))
+    }
+    if (!IsTrusted(*signer, trusted)) {
+        qCWarning(lcUpdate) << "Update refused: signed by key" << signer->keyId << "rather than the trusted key"
+                            << trusted.keyId;
         return UnexpectedDeveloperMessage;
+    }
     return std::nullopt;
 }
 

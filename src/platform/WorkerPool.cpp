@@ -1,7 +1,8 @@
 #include "platform/WorkerPool.h"
 
+#include "platform/Logging.h"
+
 #include <QThreadPool>
-#include <QtDebug>
 
 #include <deque>
 #include <exception>
@@ -27,9 +28,9 @@ void RunNext()
     try {
         task();
     } catch (const std::exception &error) {
-        qWarning("A background task failed: %s", error.what());
+        qCWarning(lcApp) << "A background task failed:" << error.what();
     } catch (...) {
-        qWarning("A background task failed with an unknown exception");
+        qCWarning(lcApp) << "A background task failed with an unknown exception";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Workspace.h"
 
 #include "platform/IconCache.h"
+#include "platform/Logging.h"
 #include "platform/WindowFocus.h"
 #include "platform/XdgDirs.h"
 
@@ -84,7 +85,12 @@ public:
                                     [] { return QFileIconProvider().icon(QAbstractFileIconProvider::Folder); });
     }
 
-    void OpenUrl(const QUrl &url) override { QDesktopServices::openUrl(url); }
+    void OpenUrl(const QUrl &url) override
+    {
+        // The scheme only: the rest of an address may carry something private.
+        if (!QDesktopServices::openUrl(url))
+            qCWarning(lcApp) << "No program opened a" << url.scheme() << "address";
+    }
 
 private:
     IconCache m_icons;
@@ -218,13 +224,18 @@ QList<Workspace::InstalledApp> Workspace::InstalledApplications()
 bool Workspace::LaunchDesktopEntry(const QString &idOrPath, const QStringList &files)
 {
     const QString path = FindDesktopFile(idOrPath);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        qCWarning(lcApp) << "No desktop entry" << idOrPath << "is installed; nothing launched";
         return false;
+    }
     // Reading the entry checks TryExec: a missing program means no application.
     GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
-    if (!info)
+    if (!info) {
+        qCWarning(lcApp) << "The desktop entry" << path << "is no launchable application (or its program is missing)";
         return false;
+    }
     if (g_desktop_app_info_get_is_hidden(info)) {
+        qCWarning(lcApp) << "The desktop entry" << path << "is hidden; nothing launched";
         g_object_unref(info);
         return false;
     }
@@ -234,8 +245,10 @@ bool Workspace::LaunchDesktopEntry(const QString &idOrPath, const QStringList &f
     // GLib expands the Exec field codes into single arguments and spawns the program without a shell.
     GError *error = nullptr;
     g_app_info_launch(G_APP_INFO(info), fileList, nullptr, &error);
-    if (error)
+    if (error) {
+        qCWarning(lcApp) << "The desktop entry" << path << "could not be launched:" << error->message;
         g_error_free(error);
+    }
     g_list_free_full(fileList, g_object_unref);
     g_object_unref(info);
     return true;
@@ -253,6 +266,7 @@ void Workspace::RevealFiles(const QStringList &paths)
     auto openFolder = [first] { Workspace::Shared().OpenUrl(QUrl::fromLocalFile(QFileInfo(first).absolutePath())); };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        qCWarning(lcApp) << "No D-Bus session bus to ask the file manager to show files; the folder is opened instead";
         openFolder();
         return;
     }
@@ -266,8 +280,11 @@ void Workspace::RevealFiles(const QStringList &paths)
     call << uris << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {
-        if (watcher->isError())
+        if (watcher->isError()) {
+            qCWarning(lcApp) << "The file manager did not show the files (" << watcher->error().name()
+                             << "); the folder is opened instead";
             openFolder();
+        }
         watcher->deleteLater();
     });
 }
@@ -286,8 +303,10 @@ void Workspace::OpenUrlWithFallback(const QUrl &url, const QUrl &fallback)
             process->deleteLater();
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [fallBack](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            qCWarning(lcApp) << "xdg-open could not be started; the fallback address is opened instead";
             fallBack();
+        }
     });
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -297,7 +316,10 @@ void Workspace::OpenUrlWithFallback(const QUrl &url, const QUrl &fallback)
 
 bool Workspace::StartProgram(const QString &path)
 {
-    return QProcess::startDetached(path, {}, QDir::homePath());
+    const bool started = QProcess::startDetached(path, {}, QDir::homePath());
+    if (!started)
+        qCWarning(lcApp) << "The program" << path << "could not be started";
+    return started;
 }
 
 void Workspace::SetForTesting(Workspace *workspace) { g_override.store(workspace); }

@@ -1,6 +1,7 @@
 #include "platform/dbus/DBusNotifications.h"
 
 #include "platform/Clock.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 
 #include <QDBusConnection>
@@ -103,8 +104,12 @@ void DBusNotifications::RemoveDelivered(const QStringList &identifiers)
 void DBusNotifications::Deliver(const QString &identifier)
 {
     const auto pending = m_pending.find(identifier);
-    if (pending == m_pending.end() || !EnsureConnected())
+    if (pending == m_pending.end())
         return;
+    if (!EnsureConnected()) {
+        qCWarning(lcTimer) << "No D-Bus session bus; the notification is not shown";
+        return;
+    }
     const Request &request = pending->second.request;
 
     QVariantMap hints;
@@ -122,6 +127,9 @@ void DBusNotifications::Deliver(const QString &identifier)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, serial](QDBusPendingCallWatcher *call) {
         const QDBusPendingReply<uint> reply = *call;
         call->deleteLater();
+        if (!reply.isValid())
+            qCWarning(lcTimer) << "The notification server refused the notification:" << reply.error().name()
+                               << reply.error().message();
         OnNotifyAnswered(serial, reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
     });
 }

@@ -4,6 +4,8 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
+#include "platform/Logging.h"
+
 MediaSoundPlayer::MediaSoundPlayer(const QString &path)
     : m_path(path)
     , m_player(new QMediaPlayer)
@@ -18,9 +20,11 @@ MediaSoundPlayer::MediaSoundPlayer(const QString &path)
         }
     });
     QObject::connect(m_player, &QMediaPlayer::errorOccurred, &m_context,
-                     [this](QMediaPlayer::Error error, const QString &) {
-                         if (error != QMediaPlayer::NoError)
+                     [this](QMediaPlayer::Error error, const QString &text) {
+                         if (error != QMediaPlayer::NoError) {
+                             m_errorText = text;
                              ReportFailure();
+                         }
                      });
 }
 
@@ -53,6 +57,8 @@ void MediaSoundPlayer::ReportFailure()
     if (m_failed)
         return;
     m_failed = true;
+    qCWarning(lcTimer) << "The sound" << m_path << "cannot be played:"
+                       << (m_errorText.isEmpty() ? QStringLiteral("not a playable sound file") : m_errorText);
     if (Failed)
         Failed();
 }

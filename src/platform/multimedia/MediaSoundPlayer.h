@@ -26,4 +26,6 @@ private:
     // Owns this object's connections, so none reaches it once it is gone.
     QObject m_context;
     bool m_failed = false;
+    // What the back-end said, for the log line.
+    QString m_errorText;
 };

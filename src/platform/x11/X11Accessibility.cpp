@@ -1,5 +1,7 @@
 #include "platform/x11/X11Accessibility.h"
 
+#include "platform/Logging.h"
+
 #include "platform/Workspace.h"
 #include "platform/x11/X11DisplayLoss.h"
 
@@ -22,26 +24,32 @@ X11Accessibility &X11Accessibility::Instance()
 bool X11Accessibility::CheckSession()
 {
     const char *sessionType = std::getenv("XDG_SESSION_TYPE");
-    if (sessionType && std::strcmp(sessionType, "wayland") == 0)
-        return false;
     const char *waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-    if (waylandDisplay && *waylandDisplay)
+    if ((sessionType && std::strcmp(sessionType, "wayland") == 0) || (waylandDisplay && *waylandDisplay)) {
+        qCWarning(lcX11) << "This is a Wayland session; the mouse triggers and the keyboard shortcut are off";
         return false;
+    }
     const char *name = std::getenv("DISPLAY");
     if (!name || !*name)
         return false;
     Display *display = X11DisplayLoss::OpenDisplay();
-    if (!display)
+    if (!display) {
+        qCWarning(lcX11) << "The X display could not be opened; the mouse triggers are off";
         return false;
+    }
     int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
     bool trusted = XTestQueryExtension(display, &event, &error, &major, &minor);
-    if (trusted) {
+    if (!trusted) {
+        qCWarning(lcX11) << "The X display offers no XTest; the mouse triggers are off";
+    } else {
         trusted = false;
         if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
             major = 2;
             minor = 2;
             trusted = XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
         }
+        if (!trusted)
+            qCWarning(lcX11) << "The X display offers no XInput 2.2; the mouse triggers are off";
     }
     X11DisplayLoss::CloseDisplay(display);
     return trusted;

@@ -111,6 +111,8 @@ public:
         }
         QStringList names;
         const QHash<QString, xcb_atom_t> offered = TargetNames(targets.Data, names);
+        // Only how many: a target's name is the owner's choice and could carry anything.
+        qCDebug(lcClipboard) << "Clipboard change" << count << "offers" << names.size() << "types; reading";
         std::optional<ClipboardSnapshot> snapshot = ClipboardSnapshot::Take(
             names, [&](const QString &name, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
                 return Convert(offered.value(name), limit, readEnd, wanted);

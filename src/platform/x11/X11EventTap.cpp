@@ -1,7 +1,10 @@
 #include "platform/x11/X11EventTap.h"
 
+#include "platform/Logging.h"
+
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -67,6 +70,17 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
             XCB_NONE, XCB_NONE, static_cast<uint8_t>(button), XCB_MOD_MASK_ANY));
     }
     const bool refused = !X11CheckedRequests::Collect(connection, cookies, wanted, m_grabbedButtons);
+    std::vector<int> refusedButtons;
+    for (int button : wanted) {
+        if (std::find(m_grabbedButtons.begin(), m_grabbedButtons.end(), button) == m_grabbedButtons.end())
+            refusedButtons.push_back(button);
+    }
+    if (refusedButtons != m_refusedButtons) {
+        for (int button : refusedButtons)
+            qCWarning(lcX11).nospace() << "Another program holds a grab of X mouse button " << button
+                                       << "; the mouse triggers are off";
+        m_refusedButtons = refusedButtons;
+    }
     if (refused) {
         Ungrab();
         return false;

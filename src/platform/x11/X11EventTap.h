@@ -55,6 +55,8 @@ private:
     Handler m_handler;
     int m_otherXButton = 0;
     std::vector<int> m_grabbedButtons;
+    // The buttons whose grab was last refused: the owner retries every few seconds, the log says it once.
+    std::vector<int> m_refusedButtons;
 
     // The press that froze the pointer, while it does.
     bool m_frozen = false;

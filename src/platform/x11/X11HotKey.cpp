@@ -1,5 +1,7 @@
 #include "platform/x11/X11HotKey.h"
 
+#include "platform/Logging.h"
+
 #include "platform/x11/X11KeyTranslation.h"
 
 #include <X11/XKBlib.h>
@@ -102,8 +104,10 @@ bool X11HotKey::Grab()
 {
     unsigned keycode = 0;
     std::vector<unsigned> masks;
-    if (!Resolve(keycode, masks))
+    if (!Resolve(keycode, masks)) {
+        qCWarning(lcX11) << "The keyboard shortcut has no key on this keyboard layout; it is not grabbed";
         return false;
+    }
     Display *display = m_thread.Connection();
 
     // Checked: a combination another program holds must mean "no hot key", not Xlib's process exit.
@@ -119,6 +123,8 @@ bool X11HotKey::Grab()
     m_keycode = keycode;
     const bool refused = !X11CheckedRequests::Collect(connection, cookies, masks, m_grabbedMasks);
     if (refused) {
+        qCWarning(lcX11) << "Another program holds the keyboard shortcut (X key code" << keycode
+                         << "); it is not grabbed";
         Ungrab();
         return false;
     }

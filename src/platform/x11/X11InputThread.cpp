@@ -1,8 +1,9 @@
 #include "platform/x11/X11InputThread.h"
 
+#include "platform/Logging.h"
+
 #include "platform/x11/X11DisplayLoss.h"
 
-#include <QtDebug>
 
 #include <algorithm>
 #include <cerrno>
@@ -178,9 +179,9 @@ void X11InputThread::RunCommands()
         try {
             command->Task();
         } catch (const std::exception &error) {
-            qWarning("An input-thread command failed: %s", error.what());
+            qCWarning(lcX11) << "An input-thread command failed:" << error.what();
         } catch (...) {
-            qWarning("An input-thread command failed");
+            qCWarning(lcX11) << "An input-thread command failed with an unknown exception";
         }
         if (m_display && !m_dead)
             XFlush(m_display);

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Keystrokes.h"
 
+#include "platform/Logging.h"
+
 #include "platform/TerminalEmulators.h"
 #include "platform/x11/X11DisplayLoss.h"
 
@@ -58,8 +60,10 @@ bool PostChord(KeySym modifierSym, KeySym keySym)
     if (!display)
         return false;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor))
+    if (!XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor)) {
+        qCWarning(lcX11) << "The X display offers no XTest; the paste keystroke is not sent";
         return false;
+    }
     const KeyCode modifier = XKeysymToKeycode(display.get(), modifierSym);
     const KeyCode key = XKeysymToKeycode(display.get(), keySym);
     if (modifier == 0 || key == 0)
