@@ -136,7 +136,9 @@ void PopupPanelView::RefreshCountdownWhileVisible()
     // An open panel is otherwise rebuilt only when it shows next; the countdown's text must count meanwhile.
     if (!window() || !window()->isVisible())
         return;
-    for (PanelSectionView *section : std::as_const(ShownSections)) {
+    // A copy: the relayout below replaces ShownSections while the loop still walks it.
+    const QList<PanelSectionView *> shown = ShownSections;
+    for (PanelSectionView *section : shown) {
         if (section->Def->Kind != PanelSectionKind::Timer || !IsDirty(section))
             continue;
         const int version = PanelData::VersionOf(section->Def->Kind);
