@@ -17,6 +17,7 @@
 #include "UI/Panel/PopupSurface.h"
 #include "UI/Panel/RailGeometry.h"
 #include "UI/Panel/RailPictureCache.h"
+#include "UI/Panel/SectionsViewport.h"
 #include "UI/Widgets/SystemColors.h"
 #include "platform/MainThread.h"
 
@@ -31,6 +32,9 @@ namespace {
 constexpr int RebuildDebounceMs = 400;
 constexpr qreal CornerRadius = 12;
 constexpr double SectionMargin = 6;
+// Rows are built this far (a share of the visible height) above and below what shows, so a wheel turn finds
+// them ready.
+constexpr double RowReachShare = 0.5;
 
 // Calls the callback as it is set at the time of the call; the callback outlives the children that call it.
 std::function<void()> Forwarder(const std::function<void()> &callback)
@@ -68,13 +72,14 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
     Rail->PreferencesRequested = Forwarder(PreferencesRequested);
     Rail->PromptStarted = Forwarder(PromptStarted);
     Rail->PromptEnded = Forwarder(PromptEnded);
-    SectionsView = new QWidget(this);
-    SectionsView->setFocusPolicy(Qt::NoFocus);
+    Viewport = new SectionsViewport(this);
+    Viewport->Scrolled = [this] { UpdateRowReach(); };
+    SectionsView = Viewport->Content();
 
     for (const std::shared_ptr<PanelSectionDef> &definition : PanelSections::All()) {
         auto *section = new PanelSectionView(definition, 268, SectionsView);
         section->setFocusPolicy(Qt::NoFocus);
-        section->LayoutChanged = [this] { Relayout(); };
+        section->LayoutChanged = [this, section] { RelayoutKeeping(section); };
         section->HideRequested = Forwarder(HideRequested);
         section->PinFrontRequested = Forwarder(PinFrontRequested);
         section->CollapseOthers = [this, section] { CollapseAllExcept(section); };
@@ -194,6 +199,7 @@ void PopupPanelView::ApplyThemeIfChanged()
 
 void PopupPanelView::PrepareForShow()
 {
+    Viewport->ScrollTo(0);
     ApplyThemeIfChanged();
     update();  // the opacity is read when painting
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
@@ -237,7 +243,7 @@ std::optional<QPointF> PopupPanelView::CursorAnchor() const
         header->setY(first->mapTo(this, h.topLeft()).y() + h.height() / 2.0);
         header->setX(first->mapTo(this, h.topLeft()).x() + h.width() / 2.0);
     }
-    return PanelLayout::CursorAnchor(Settings::PanelCursorAnchor(), size(), header, SectionsView->geometry(),
+    return PanelLayout::CursorAnchor(Settings::PanelCursorAnchor(), size(), header, Viewport->geometry(),
                                      Settings::RailHidden(), m_railFrame, Rail->FirstIconCenter());
 }
 
@@ -245,6 +251,20 @@ void PopupPanelView::AdoptUserSize(double width, double height)
 {
     UserWidth = float(PanelLayout::SaneUserSize(width, PanelLayout::MaxWidth));
     UserHeight = float(PanelLayout::SaneUserSize(height, PanelLayout::MaxHeight));
+    Relayout();
+}
+
+void PopupPanelView::SetHeightLimit(double limit)
+{
+    if (limit == HeightLimit)
+        return;
+    HeightLimit = limit;
+    ApplyFrames();
+}
+
+void PopupPanelView::RelayoutKeeping(PanelSectionView *section)
+{
+    m_anchor = { section, section->y() - double(Viewport->Offset()) };
     Relayout();
 }
 
@@ -293,17 +313,10 @@ void PopupPanelView::Relayout()
             section->move(int(SectionMargin), qRound(stack.Sections[i].OriginY));
         }
 
-        const PanelLayout::Frames frames = PanelLayout::ComputeFrames(input, grid, stack.Height);
-        MinWidth = frames.MinWidth;
-        MinHeight = frames.MinHeight;
-        m_railShown = input.RailShown;
-        m_railFrame = frames.Rail;
-        m_dividerFrame = frames.Divider;
-        resize(qRound(frames.View.width()), qRound(frames.View.height()));
-        Rail->setVisible(m_railShown);
-        if (m_railShown)
-            Rail->setGeometry(frames.Rail.toRect());
-        SectionsView->setGeometry(frames.Sections.toRect());
+        m_layoutInput = input;
+        m_layoutGrid = grid;
+        m_sectionsHeight = stack.Height;
+        ApplyFrames();
 
         const QString picture = RailGeometry::EffectivePictureName(
             SettingsPreview::RailStyle, SettingsPreview::RailImageName, Settings::RailImageName());
@@ -316,10 +329,60 @@ void PopupPanelView::Relayout()
         ApplyRailImage(hasPicture ? picture : QString());
     } while (m_relayoutAgain);
     m_inRelayout = false;
+    if (m_anchor.Section && ShownSections.contains(m_anchor.Section))
+        Viewport->ScrollTo(m_anchor.Section->y() - m_anchor.ScreenY);
+    m_anchor = {};
+    UpdateRowReach();
     update();
     RebuildFocusables();
     if (ContentSizeChanged)
         ContentSizeChanged();
+}
+
+void PopupPanelView::ApplyFrames()
+{
+    PanelLayout::Input input = m_layoutInput;
+    input.HeightLimit = HeightLimit;
+    const PanelLayout::Frames frames = PanelLayout::ComputeFrames(input, m_layoutGrid, m_sectionsHeight);
+    MinWidth = frames.MinWidth;
+    MinHeight = frames.MinHeight;
+    m_railShown = input.RailShown;
+    const bool railResized = frames.Rail.size() != m_railFrame.size();
+    m_railFrame = frames.Rail;
+    m_dividerFrame = frames.Divider;
+    resize(qRound(frames.View.width()), qRound(frames.View.height()));
+    Rail->setVisible(m_railShown);
+    if (m_railShown)
+        Rail->setGeometry(frames.Rail.toRect());
+    Viewport->setGeometry(frames.Viewport.toRect());
+    Viewport->SetContentSize(frames.Sections.size().toSize());
+    // The picture is cut to the rail's size.
+    if (railResized && !AppliedRailImage.isEmpty() && !m_inRelayout)
+        ApplyRailImage(AppliedRailImage);
+    update();
+}
+
+void PopupPanelView::UpdateRowReach()
+{
+    if (m_inRelayout)
+        return;
+    const double margin = Viewport->height() * RowReachShare;
+    const double top = Viewport->Offset() - margin;
+    const double bottom = Viewport->Offset() + Viewport->height() + margin;
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        if (!section->IsExpanded || !ShownSections.contains(section)) {
+            section->SetRowReach(PanelSectionView::Band {});
+            continue;
+        }
+        const double itemsTop = section->y() + section->ItemsOffset;
+        section->SetRowReach(PanelSectionView::Band { top - itemsTop, bottom - itemsTop });
+    }
+}
+
+void PopupPanelView::RevealInSections(const PanelSectionView *section, QRectF frame)
+{
+    frame.translate(section->pos());
+    Viewport->Reveal(frame.top(), frame.bottom());
 }
 
 void PopupPanelView::ApplyRailImage(const QString &name)
@@ -448,7 +511,10 @@ void PopupPanelView::ApplyFocus(int index)
     }
     FocusIndex = index >= 0 && index < Focusables.size() ? index : -1;
     if (FocusIndex >= 0) {
-        HoverRowView *row = Focusables[FocusIndex].Row;
+        FocusTarget &target = Focusables[FocusIndex];
+        if (!target.Row)
+            target.Row = target.Section->EnsureRow(target.Index);
+        HoverRowView *row = target.Row;
         row->IsFocused = true;
         row->UpdateBackground();
         // The keyboard focus stays with this view; a screen reader follows the row the user moved to.
@@ -459,11 +525,40 @@ void PopupPanelView::ApplyFocus(int index)
     }
 }
 
+void PopupPanelView::FocusAndReveal(int index)
+{
+    ApplyFocus(index);
+    if (FocusIndex < 0)
+        return;
+    const FocusTarget &target = Focusables[FocusIndex];
+    const QRectF header = target.Section->Header->geometry();
+    if (target.Index < 0) {
+        RevealInSections(target.Section, header);
+        return;
+    }
+    // A row right under its header brings the header along when both fit, so the section is seen by its name.
+    const QRectF row = target.Section->RowFrame(target.Index);
+    const QRectF both = row.united(header);
+    const bool firstLine = row.top() < target.Section->ItemsOffset + target.Section->RowHeight;
+    RevealInSections(target.Section, firstLine && both.height() < Viewport->height() - 2 * SectionMargin ? both : row);
+}
+
 void PopupPanelView::FocusRow(HoverRowView *row)
 {
-    for (int i = 0; i < Focusables.size(); ++i) {
+    for (int i = 0; row && i < Focusables.size(); ++i) {
         if (Focusables[i].Row == row) {
-            ApplyFocus(i);
+            FocusAndReveal(i);
+            return;
+        }
+    }
+    ApplyFocus(-1);
+}
+
+void PopupPanelView::FocusEntry(const PanelSectionView *section, int index)
+{
+    for (int i = 0; i < Focusables.size(); ++i) {
+        if (Focusables[i].Section == section && Focusables[i].Index == index) {
+            FocusAndReveal(i);
             return;
         }
     }
@@ -472,7 +567,7 @@ void PopupPanelView::FocusRow(HoverRowView *row)
 
 void PopupPanelView::FocusFirstRowOf(PanelSectionView *section)
 {
-    FocusRow(section->Rows.isEmpty() ? section->Header : section->Rows.first());
+    FocusEntry(section, section->Rows.isEmpty() ? -1 : 0);
 }
 
 void PopupPanelView::CollapseAllExcept(PanelSectionView *keep)
@@ -520,8 +615,8 @@ void PopupPanelView::MoveFocus(int d)
 {
     if (Focusables.isEmpty())
         return;
-    ApplyFocus(PanelNavigation::MoveFocus(NavigationEntries(), FocusIndex, d, NavigationGrid(),
-                                          NavigationSections()));
+    FocusAndReveal(PanelNavigation::MoveFocus(NavigationEntries(), FocusIndex, d, NavigationGrid(),
+                                              NavigationSections()));
 }
 
 void PopupPanelView::MoveHorizontal(int d)
@@ -535,7 +630,7 @@ void PopupPanelView::MoveHorizontal(int d)
     }
     if (const std::optional<int> target = PanelNavigation::MoveHorizontal(NavigationEntries(), FocusIndex, d,
                                                                           NavigationGrid(), NavigationSections()))
-        ApplyFocus(*target);
+        FocusAndReveal(*target);
 }
 
 void PopupPanelView::ExpandFocused()
@@ -557,7 +652,7 @@ void PopupPanelView::CollapseFocused()
     if (!section->IsExpanded)
         return;
     section->SetExpanded(false, true);
-    Relayout();
+    RelayoutKeeping(section);
     FocusRow(section->Header);
 }
 
@@ -576,7 +671,7 @@ void PopupPanelView::ExpandAlone(PanelSectionView *section)
 {
     CollapseAllExcept(section);
     section->SetExpanded(true, true);
-    Relayout();
+    RelayoutKeeping(section);
 }
 
 void PopupPanelView::ToggleSection(PanelSectionView *section)
@@ -586,7 +681,7 @@ void PopupPanelView::ToggleSection(PanelSectionView *section)
         FocusFirstRowOf(section);
     } else {
         section->SetExpanded(false, true);
-        Relayout();
+        RelayoutKeeping(section);
         FocusRow(section->Header);
     }
 }
@@ -606,8 +701,11 @@ void PopupPanelView::ActivateNumbered(int k)
     for (int i = 0; !target && i < ShownSections.size(); ++i)
         if (ShownSections[i]->IsExpanded)
             target = ShownSections[i];
-    if (target)
-        target->ActivateItem(k);
+    if (!target || k >= target->Items.size())
+        return;
+    // An item that keeps the panel open leaves its row where the user can see it.
+    RevealInSections(target, target->RowFrame(k));
+    target->ActivateItem(k);
 }
 
 void PopupPanelView::ShowFocusedContextMenu()
@@ -630,7 +728,10 @@ bool PopupPanelView::HandleEscape()
     for (PanelSectionView *section : std::as_const(Sections))
         if (section->IsExpanded)
             section->SetExpanded(false, false);
-    Relayout();
+    if (focused)
+        RelayoutKeeping(focused);
+    else
+        Relayout();
     if (focused)
         FocusRow(focused->Header);
     return true;
