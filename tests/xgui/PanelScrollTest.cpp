@@ -281,6 +281,41 @@ TEST_F(PanelScrollTest, TheKeyboardReachesTheLastClipboardRowAndTheLastHeader)
     EXPECT_TRUE(VisibleSections().contains(OnScreen(snippets->Rows[0])));
 }
 
+TEST_F(PanelScrollTest, AHeaderClickedFarDownStaysInView)
+{
+    SeedFullPanel(int(PanelSectionKind::Clipboard));
+    Show();
+    PopupPanelView *view = panel->View;
+    ASSERT_TRUE(view->Viewport->Overflows());
+    PanelSectionView *snippets = SectionOf(PanelSectionKind::Snippets);
+    ASSERT_FALSE(VisibleSections().contains(OnScreen(snippets->Header)));
+    ASSERT_TRUE(WheelUntil([&] {
+        return VisibleSections().contains(OnScreen(snippets->Header).adjusted(0, -100, 0, 100));
+    }));
+    const int before = OnScreen(snippets->Header).y();
+
+    // The accordion closes the long section above it, which would carry the header off the top.
+    const QPoint on = OnScreen(snippets->Header).center();
+    hand->MoveTo(on.x(), on.y());
+    hand->Click(1, 30);
+    ASSERT_TRUE(WaitUntil([&] { return snippets->IsExpanded && !clipboard->IsExpanded; }));
+    EXPECT_TRUE(VisibleSections().contains(OnScreen(snippets->Header)));
+    const int offset = view->Viewport->Offset();
+    const int last = view->SectionsView->height() - view->Viewport->height();
+    EXPECT_TRUE(OnScreen(snippets->Header).y() == before || offset == 0 || offset == last)
+        << before << " -> " << OnScreen(snippets->Header).y() << ", offset " << offset;
+    SaveScreenShot(QStringLiteral("panel-scroll-header-clicked-far-down"));
+
+    // Clicked again it collapses where it is.
+    const int open = OnScreen(snippets->Header).y();
+    const QPoint again = OnScreen(snippets->Header).center();
+    hand->MoveTo(again.x(), again.y());
+    hand->Click(1, 30);
+    ASSERT_TRUE(WaitUntil([&] { return !snippets->IsExpanded; }));
+    EXPECT_TRUE(VisibleSections().contains(OnScreen(snippets->Header)));
+    EXPECT_TRUE(OnScreen(snippets->Header).y() == open || view->Viewport->Offset() == 0);
+}
+
 TEST_F(PanelScrollTest, ContentsThatFitDoNotScroll)
 {
     SeedFullPanel(0);

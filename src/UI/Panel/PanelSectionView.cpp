@@ -448,6 +448,9 @@ bool PanelSectionView::RefreshTitles()
 
 void PanelSectionView::SetRowReach(std::optional<Band> band)
 {
+    // The rows within the reach are built whenever it is set and after every reload.
+    if (band == m_reach)
+        return;
     m_reach = band;
     BuildRowsWithinReach();
 }
@@ -455,9 +458,9 @@ void PanelSectionView::SetRowReach(std::optional<Band> band)
 void PanelSectionView::BuildRowsWithinReach()
 {
     for (int i = 0; i < Rows.size(); ++i) {
-        if (Rows[i])
+        if (Rows.at(i))
             continue;
-        const double top = m_cells[i].y();
+        const double top = m_cells.at(i).y();
         if (!m_reach || (top < m_reach->Bottom && top + RowHeight > m_reach->Top))
             BuildRow(i);
     }

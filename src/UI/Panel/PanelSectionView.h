@@ -74,6 +74,7 @@ public:
     {
         double Top = 0;
         double Bottom = 0;
+        bool operator==(const Band &) const = default;
     };
     void SetRowReach(std::optional<Band> band);
     // The row at the index, built now when it was not; nullptr for an index out of range.

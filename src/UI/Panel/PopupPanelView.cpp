@@ -27,6 +27,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int RebuildDebounceMs = 400;
@@ -141,7 +142,9 @@ void PopupPanelView::RefreshCountdownWhileVisible()
     // An open panel is otherwise rebuilt only when it shows next; the countdown's text must count meanwhile.
     if (!window() || !window()->isVisible())
         return;
-    for (PanelSectionView *section : std::as_const(ShownSections)) {
+    // A copy: a relayout below replaces the list.
+    const QList<PanelSectionView *> shown = ShownSections;
+    for (PanelSectionView *section : shown) {
         if (section->Def->Kind != PanelSectionKind::Timer || !IsDirty(section))
             continue;
         const int version = PanelData::VersionOf(section->Def->Kind);
@@ -462,8 +465,16 @@ QList<PanelNavigation::Section> PopupPanelView::NavigationSections() const
 QList<PanelNavigation::Entry> PopupPanelView::NavigationEntries() const
 {
     QList<PanelNavigation::Entry> entries;
-    for (const FocusTarget &target : Focusables)
-        entries.append({ int(ShownSections.indexOf(target.Section)), target.Index, target.Row });
+    entries.reserve(Focusables.size());
+    const PanelSectionView *section = nullptr;
+    int position = -1;
+    for (const FocusTarget &target : Focusables) {
+        if (target.Section != section) {
+            section = target.Section;
+            position = int(ShownSections.indexOf(section));
+        }
+        entries.append({ position, target.Index, target.Row });
+    }
     return entries;
 }
 
@@ -474,17 +485,20 @@ PanelNavigation::Grid PopupPanelView::NavigationGrid() const
 
 void PopupPanelView::RebuildFocusables()
 {
-    const QList<PanelNavigation::Entry> before = NavigationEntries();
+    // Without a focus there is nothing to carry over, and a long history makes the list long.
+    const QList<PanelNavigation::Entry> before = FocusIndex >= 0 ? NavigationEntries() : QList<PanelNavigation::Entry>();
     QList<QList<const void *>> rows;
     for (PanelSectionView *s : std::as_const(ShownSections)) {
-        QList<const void *> ids { s->Header };
-        for (HoverRowView *row : std::as_const(s->Rows))
-            ids.append(row);
+        QList<const void *> ids;
+        ids.reserve(s->Rows.size() + 1);
+        ids.append(s->Header);
+        std::copy(s->Rows.cbegin(), s->Rows.cend(), std::back_inserter(ids));
         rows.append(ids);
     }
     const QList<PanelNavigation::Entry> after = PanelNavigation::Focusables(NavigationSections(), rows);
     const int focus = PanelNavigation::Reconcile(before, FocusIndex, after);
     Focusables.clear();
+    Focusables.reserve(after.size());
     for (const PanelNavigation::Entry &entry : after) {
         PanelSectionView *section = ShownSections[entry.Section];
         Focusables.append({ section, entry.Index < 0 ? section->Header : section->Rows[entry.Index], entry.Index });
@@ -499,15 +513,16 @@ void PopupPanelView::RebuildFocusables()
 
 void PopupPanelView::ApplyFocus(int index)
 {
-    for (PanelSectionView *section : std::as_const(Sections)) {
-        QList<HoverRowView *> rows = section->Rows;
-        rows.prepend(section->Header);
-        for (HoverRowView *row : std::as_const(rows)) {
-            if (row && row->IsFocused) {
-                row->IsFocused = false;
-                row->UpdateBackground();
-            }
+    const auto unfocus = [](HoverRowView *row) {
+        if (row && row->IsFocused) {
+            row->IsFocused = false;
+            row->UpdateBackground();
         }
+    };
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        unfocus(section->Header);
+        for (HoverRowView *row : std::as_const(section->Rows))
+            unfocus(row);
     }
     FocusIndex = index >= 0 && index < Focusables.size() ? index : -1;
     if (FocusIndex >= 0) {
