@@ -27,6 +27,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QGraphicsEffect>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -229,10 +230,14 @@ TEST_F(PanelScrollTest, TheWheelReachesTheLastClipboardRowAndTheLastHeader)
 
 TEST_F(PanelScrollTest, TheKeyboardReachesTheLastClipboardRowAndTheLastHeader)
 {
+    // The rail down the left side this time: it keeps the panel's whole height and stays put.
+    Settings::SetRailHorizontal(false);
     SeedFullPanel();
     Show();
     PopupPanelView *view = panel->View;
     ASSERT_TRUE(view->Viewport->Overflows());
+    const QRect rail = OnScreen(view->Rail);
+    EXPECT_EQ(rail.height(), panel->height());
 
     // The section's letter, then down the rows; each one the keyboard rests on is on screen.
     Tap("c");
@@ -247,6 +252,7 @@ TEST_F(PanelScrollTest, TheKeyboardReachesTheLastClipboardRowAndTheLastHeader)
     HoverRowView *last = clipboard->Rows[LastEntry];
     ASSERT_EQ(Focused()->Row, last);
     EXPECT_GT(view->Viewport->Offset(), 0);
+    EXPECT_EQ(OnScreen(view->Rail), rail);
     const QString title = LastTitle();
     EXPECT_EQ(last->accessibleName(), title);
     SaveScreenShot(QStringLiteral("panel-scroll-keyboard-last-clipboard-row"));
@@ -304,6 +310,8 @@ TEST_F(PanelScrollTest, AHeaderClickedFarDownStaysInView)
     const int last = view->SectionsView->height() - view->Viewport->height();
     EXPECT_TRUE(OnScreen(snippets->Header).y() == before || offset == 0 || offset == last)
         << before << " -> " << OnScreen(snippets->Header).y() << ", offset " << offset;
+    // Once its rows have faded in.
+    EXPECT_TRUE(WaitUntil([&] { return !snippets->ItemsView->graphicsEffect(); }));
     SaveScreenShot(QStringLiteral("panel-scroll-header-clicked-far-down"));
 
     // Clicked again it collapses where it is.

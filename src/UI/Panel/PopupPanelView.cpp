@@ -486,7 +486,8 @@ PanelNavigation::Grid PopupPanelView::NavigationGrid() const
 void PopupPanelView::RebuildFocusables()
 {
     // Without a focus there is nothing to carry over, and a long history makes the list long.
-    const QList<PanelNavigation::Entry> before = FocusIndex >= 0 ? NavigationEntries() : QList<PanelNavigation::Entry>();
+    const QList<PanelNavigation::Entry> before =
+        FocusIndex >= 0 ? NavigationEntries() : QList<PanelNavigation::Entry>();
     QList<QList<const void *>> rows;
     for (PanelSectionView *s : std::as_const(ShownSections)) {
         QList<const void *> ids;
@@ -743,12 +744,12 @@ bool PopupPanelView::HandleEscape()
     for (PanelSectionView *section : std::as_const(Sections))
         if (section->IsExpanded)
             section->SetExpanded(false, false);
-    if (focused)
+    if (focused) {
         RelayoutKeeping(focused);
-    else
-        Relayout();
-    if (focused)
         FocusRow(focused->Header);
+    } else {
+        Relayout();
+    }
     return true;
 }
 
