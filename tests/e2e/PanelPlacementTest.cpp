@@ -3,17 +3,13 @@
 // after its sections collapse and expand again, its whole frame lies on the screen.
 #include "../ui/LookShots.h"
 #include "AppProcess.h"
+#include "LongLists.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "X11Scene.h"
 
-#include "Services/ClipboardEntry.h"
 #include "Services/Settings.h"
-#include "Services/Snippet.h"
-#include "Services/StoragePaths.h"
-#include "Services/TavrenkJsonContext.h"
-#include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QRect>
@@ -107,19 +103,7 @@ protected:
         Settings::SetWelcomeShown(true);
         Settings::SetTriggerHotkey({ HotkeyCode, HotkeyModifiers });
         ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-        std::vector<std::shared_ptr<ClipboardEntry>> clips;
-        std::vector<std::shared_ptr<Snippet>> snippets;
-        for (int i = 0; i < Entries; ++i) {
-            auto clip = std::make_shared<ClipboardEntry>();
-            clip->Text = QStringLiteral("clipboard entry %1").arg(i);
-            clips.push_back(clip);
-            snippets.push_back(std::make_shared<Snippet>(
-                Snippet { QStringLiteral("snippet %1").arg(i), QStringLiteral("text %1").arg(i) }));
-        }
-        ASSERT_FALSE(AtomicFile::Write(StoragePaths::Root() + "/clipboard.json",
-                                       TavrenkJsonContext::Default().ListClipboardEntry.Encode(clips)));
-        ASSERT_FALSE(AtomicFile::Write(StoragePaths::Root() + "/snippets.json",
-                                       TavrenkJsonContext::Default().ListSnippet.Encode(snippets)));
+        ASSERT_TRUE(LongLists::Write(Entries));
     }
 };
 

@@ -4,25 +4,21 @@
 // acts on them; the whole frame stays on the screen; a panel whose contents fit does not scroll. Pictures of the
 // scrolled panel go to <build>/look.
 #include "../ui/LookShots.h"
+#include "LongLists.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
 
-#include "Services/ClipboardEntry.h"
 #include "Services/ClipboardHistoryService.h"
 #include "Services/PasteService.h"
 #include "Services/Settings.h"
-#include "Services/Snippet.h"
-#include "Services/StoragePaths.h"
-#include "Services/TavrenkJsonContext.h"
 #include "UI/Panel/FavoritesRailView.h"
 #include "UI/Panel/HoverRowView.h"
 #include "UI/Panel/PanelSectionView.h"
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
 #include "UI/Panel/SectionsViewport.h"
-#include "platform/AtomicFile.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -75,23 +71,12 @@ protected:
         ClipboardHistoryService::Shared().WaitForDiskWork(10s);
     }
 
-    // Fifty clipboard entries, the oldest last, and fifty snippets, every section expanded at each show.
+    // Fifty clipboard entries, the oldest last, and fifty snippets; the sections in `expanded` (all unless told)
+    // open at each show.
     void SeedFullPanel(int expanded = 127)
     {
         Settings::SetDefaultExpandedSections(expanded);
-        std::vector<std::shared_ptr<ClipboardEntry>> clips;
-        std::vector<std::shared_ptr<Snippet>> snippets;
-        for (int i = 0; i < Entries; ++i) {
-            auto clip = std::make_shared<ClipboardEntry>();
-            clip->Text = QStringLiteral("clipboard entry %1").arg(i);
-            clips.push_back(clip);
-            snippets.push_back(std::make_shared<Snippet>(
-                Snippet { QStringLiteral("snippet %1").arg(i), QStringLiteral("text %1").arg(i) }));
-        }
-        ASSERT_FALSE(AtomicFile::Write(StoragePaths::Root() + "/clipboard.json",
-                                       TavrenkJsonContext::Default().ListClipboardEntry.Encode(clips)));
-        ASSERT_FALSE(AtomicFile::Write(StoragePaths::Root() + "/snippets.json",
-                                       TavrenkJsonContext::Default().ListSnippet.Encode(snippets)));
+        ASSERT_TRUE(LongLists::Write(Entries));
         ClipboardHistoryService &history = ClipboardHistoryService::Shared();
         history.Start();
         ASSERT_TRUE(WaitUntil([&] { return history.Entries().size() == size_t(Entries); }));
