@@ -107,7 +107,8 @@ private:
     bool IsDirty(const PanelSectionView *section) const;
     void ApplyRailImage(const QString &name);
     void ApplyFrames();
-    // A relayout after the user acted on this section's header: the header stays where it was on screen.
+    // A relayout after something in this section changed (its header acted on, its rows reloaded): the section
+    // stays where it was on screen.
     void RelayoutKeeping(PanelSectionView *section);
     void UpdateRowReach();
     void RevealInSections(const PanelSectionView *section, QRectF frame);
