@@ -211,6 +211,14 @@ TEST_F(PanelScrollTest, TheWheelReachesTheLastClipboardRowAndTheLastHeader)
     EXPECT_TRUE(lastSection->Header->isVisible());
     EXPECT_TRUE(VisibleSections().contains(OnScreen(lastSection->Header)));
     EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
+
+    // Far from the top, a digit still runs its row.
+    ASSERT_FALSE(VisibleSections().contains(RowOnScreen(clipboard, 2)));
+    const QString third = clipboard->Items[2]->Title;
+    ASSERT_NE(third, ClipboardText());
+    hand->Tap("3");
+    EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == third; }));
+    EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }));
 }
 
 TEST_F(PanelScrollTest, TheKeyboardReachesTheLastClipboardRowAndTheLastHeader)
