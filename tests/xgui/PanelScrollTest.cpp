@@ -1,8 +1,8 @@
 // The popup panel taller than a laptop's screen (ctest runs these cases on a 1280×800 Xvfb): every section
 // expanded, fifty clipboard entries and fifty snippets. The sections scroll under the rail, by the wheel and by
 // the keyboard, until the last clipboard row and the last section's header are on screen, where a click or Return
-// acts on them; the whole frame stays on the screen; a panel whose contents fit does not scroll. Pictures of the
-// scrolled panel go to <build>/look.
+// acts on them; a header clicked far down stays in view; the whole frame stays on the screen; a panel whose
+// contents fit does not scroll. Pictures of the scrolled panel go to <build>/look.
 #include "../ui/LookShots.h"
 #include "LongLists.h"
 #include "QuietOpenbox.h"
@@ -57,9 +57,10 @@ protected:
         ASSERT_TRUE(openbox.Start(Display()));
         hand = std::make_unique<XTestDriver>(Display());
         ASSERT_TRUE(hand->IsOpen());
-        // openbox puts the keyboard on a window of its own once it has settled; a panel shown before would
-        // lose it then.
+        // openbox puts the keyboard on a window of its own (neither None nor PointerRoot) once it has settled; a
+        // panel shown before would lose it then.
         WaitUntil([&] { return hand->FocusedWindow() > 1; }, 5s);
+        // A chosen row's paste is counted rather than typed into whatever window has the keyboard then.
         PasteService::SetKeystrokeSenderForTesting([this] { ++pastes; });
         // What an earlier case copied would come first in the history.
         QGuiApplication::clipboard()->clear();
