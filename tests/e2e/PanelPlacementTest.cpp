@@ -47,6 +47,18 @@ std::optional<long> WindowPid(Display *display, Window window)
     return pid;
 }
 
+// A window may go between the listing and the question about it; Xlib's default handler would end the test then.
+// The failed request answers as if the window was never there.
+int IgnoreGoneWindows(Display *, XErrorEvent *) { return 0; }
+
+// Xlib's handler is the process's: it comes back when the test ends, however it ends.
+struct GoneWindowsIgnored
+{
+    GoneWindowsIgnored() : Previous(XSetErrorHandler(IgnoreGoneWindows)) {}
+    ~GoneWindowsIgnored() { XSetErrorHandler(Previous); }
+    XErrorHandler Previous;
+};
+
 // The largest viewable override-redirect window of the process: the panel (its picture preview is smaller and
 // hidden here).
 std::optional<QRect> PanelFrame(Display *display, long pid)
@@ -111,6 +123,7 @@ protected:
 
 TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
 {
+    const GoneWindowsIgnored goneWindows;
     Seed();
     struct Screen
     {
