@@ -3,17 +3,13 @@
 // after its sections collapse and expand again, its whole frame lies on the screen.
 #include "../ui/LookShots.h"
 #include "AppProcess.h"
+#include "LongLists.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "X11Scene.h"
 
-#include "Services/ClipboardEntry.h"
 #include "Services/Settings.h"
-#include "Services/Snippet.h"
-#include "Services/StoragePaths.h"
-#include "Services/TavrenkJsonContext.h"
-#include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QRect>
@@ -50,6 +46,18 @@ std::optional<long> WindowPid(Display *display, Window window)
     XFree(data);
     return pid;
 }
+
+// A window may go between the listing and the question about it; Xlib's default handler would end the test then.
+// The failed request answers as if the window was never there.
+int IgnoreGoneWindows(Display *, XErrorEvent *) { return 0; }
+
+// Xlib's handler is the process's: it comes back when the test ends, however it ends.
+struct GoneWindowsIgnored
+{
+    GoneWindowsIgnored() : Previous(XSetErrorHandler(IgnoreGoneWindows)) {}
+    ~GoneWindowsIgnored() { XSetErrorHandler(Previous); }
+    XErrorHandler Previous;
+};
 
 // The largest viewable override-redirect window of the process: the panel (its picture preview is smaller and
 // hidden here).
@@ -107,19 +115,7 @@ protected:
         Settings::SetWelcomeShown(true);
         Settings::SetTriggerHotkey({ HotkeyCode, HotkeyModifiers });
         ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-        std::vector<std::shared_ptr<ClipboardEntry>> clips;
-        std::vector<std::shared_ptr<Snippet>> snippets;
-        for (int i = 0; i < Entries; ++i) {
-            auto clip = std::make_shared<ClipboardEntry>();
-            clip->Text = QStringLiteral("clipboard entry %1").arg(i);
-            clips.push_back(clip);
-            snippets.push_back(std::make_shared<Snippet>(
-                Snippet { QStringLiteral("snippet %1").arg(i), QStringLiteral("text %1").arg(i) }));
-        }
-        ASSERT_FALSE(AtomicFile::Write(StoragePaths::Root() + "/clipboard.json",
-                                       TavrenkJsonContext::Default().ListClipboardEntry.Encode(clips)));
-        ASSERT_FALSE(AtomicFile::Write(StoragePaths::Root() + "/snippets.json",
-                                       TavrenkJsonContext::Default().ListSnippet.Encode(snippets)));
+        ASSERT_TRUE(LongLists::Write(Entries));
     }
 };
 
@@ -127,6 +123,7 @@ protected:
 
 TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
 {
+    const GoneWindowsIgnored goneWindows;
     Seed();
     struct Screen
     {

@@ -21,7 +21,11 @@ int RunTestsOnOwnXvfb(int argc, char **argv, const OwnXvfbOptions &options)
         ::testing::InitGoogleMock(&argc, argv);
         return RUN_ALL_TESTS();
     }
-    XvfbServer xvfb;
+    // A case that needs another screen (a laptop's 1280×800) gets its own ctest entry with this variable.
+    int width = 1280, height = 1024;
+    if (const QByteArray size = qgetenv("TAVRENK_TEST_SCREEN_SIZE"); !size.isEmpty())
+        std::sscanf(size.constData(), "%dx%d", &width, &height);
+    XvfbServer xvfb(width, height);
     if (!xvfb.IsRunning()) {
         std::fprintf(stderr, "Xvfb did not start: %s\n", qPrintable(xvfb.Error()));
         return 1;

@@ -2,7 +2,8 @@
 
 // The main of a test binary whose cases need a real X server: each test process gets its own Xvfb and a widgets
 // application on it through xcb (ctest runs every case in a process of its own, so each starts from a fresh
-// server). Listing the tests starts no server.
+// server). Listing the tests starts no server. The screen is 1280×1024 unless TAVRENK_TEST_SCREEN_SIZE says
+// otherwise ("1280x800").
 struct OwnXvfbOptions
 {
     // Also hide the desktop's name, so nothing picks desktop-specific behaviour from the developer's session.

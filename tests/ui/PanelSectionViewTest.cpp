@@ -420,3 +420,50 @@ TEST_F(PanelSectionViewTest, PreviewGoesWithItsRowOnAReload)
     QTest::mouseMove(host->windowHandle(), CenterInWindow(section->Rows.at(1)));
     EXPECT_TRUE(ImagePreviewPanel::Shared()->isVisible());
 }
+
+TEST_F(PanelSectionViewTest, RowsAreBuiltWithinTheirReachAndWhenAskedFor)
+{
+    Settings::SetShowDigitHints(true);
+    PanelItemList items;
+    for (int i = 0; i < 100; ++i)
+        items << MakeItem(QStringLiteral("Item %1").arg(i));
+    PanelSectionView *section = Make(items);
+    // Alone, a section builds every row.
+    ASSERT_EQ(section->Rows.size(), 100);
+    EXPECT_FALSE(section->Rows.contains(nullptr));
+
+    const double row = section->RowHeight;
+    section->SetRowReach(PanelSectionView::Band { 0, 5 * row });
+    section->ReloadItems();
+    const auto built = [section] {
+        QList<int> indexes;
+        for (int i = 0; i < section->Rows.size(); ++i)
+            if (section->Rows[i])
+                indexes << i;
+        return indexes;
+    };
+    EXPECT_EQ(built(), (QList<int> { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ(section->Items.size(), 100);
+
+    // A reach further down adds its rows and keeps the others; a row asked for comes at once, where it belongs.
+    section->SetRowReach(PanelSectionView::Band { 50 * row + 1, 52 * row - 1 });
+    EXPECT_EQ(built(), (QList<int> { 0, 1, 2, 3, 4, 50, 51 }));
+    HoverRowView *last = section->EnsureRow(99);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(section->Rows[99], last);
+    EXPECT_EQ(section->EnsureRow(100), nullptr);
+    EXPECT_EQ(QRectF(last->geometry()).top(), section->RowFrame(99).top() - section->ItemsOffset);
+    EXPECT_TRUE(last->isVisibleTo(section->ItemsView));
+    EXPECT_EQ(last->accessibleName(), QStringLiteral("Item 99"));
+
+    // Refreshing titles passes over the rows not built; one built later shows its item as it is then, and runs it.
+    items[70]->Title = QStringLiteral("Renamed");
+    ASSERT_TRUE(section->RefreshTitles());
+    EXPECT_EQ(section->EnsureRow(70)->Title(), QStringLiteral("Renamed"));
+    section->ActivateItem(98);
+    EXPECT_EQ(events.last(), QStringLiteral("hide"));
+    events.clear();
+    section->SetExpanded(true, false);
+    Click(section->EnsureRow(3));
+    EXPECT_EQ(events.last(), QStringLiteral("hide"));
+}

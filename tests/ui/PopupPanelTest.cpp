@@ -167,8 +167,9 @@ protected:
         int count = 0;
         for (PanelSectionView *section : panel->View->Sections) {
             count += section->Header->IsFocused;
+            // Rows out of the panel's reach are not built, so they cannot have the focus.
             for (HoverRowView *row : section->Rows)
-                count += row->IsFocused;
+                count += row && row->IsFocused;
         }
         return count;
     }

@@ -103,6 +103,71 @@ TEST(PanelLayout, UserHeightAndUnusableStoredSizes)
     EXPECT_DOUBLE_EQ(PanelLayout::ComputeFrames(input, grid, 120).View.height(), 120);
 }
 
+TEST(PanelLayout, AHeightLimitCutsTheViewAndTheSectionsScroll)
+{
+    PanelLayout::Input vertical = Sections(3, 1);
+    vertical.RailShown = true;
+    vertical.RailIconSize = 32;
+    vertical.RailLength = 200;
+    vertical.HeightLimit = 784;
+    const PanelLayout::Grid grid = PanelLayout::ComputeGrid(vertical);
+    const PanelLayout::Frames tall = PanelLayout::ComputeFrames(vertical, grid, 2000);
+    EXPECT_DOUBLE_EQ(tall.View.height(), 784);
+    EXPECT_DOUBLE_EQ(tall.MinHeight, 2000);
+    EXPECT_EQ(tall.Rail, QRectF(0, 0, 48, 784));
+    EXPECT_EQ(tall.Sections, QRectF(48, 0, 280, 2000));
+    EXPECT_EQ(tall.Viewport, QRectF(48, 0, 280, 784));
+    // Contents that fit see no difference.
+    const PanelLayout::Frames fits = PanelLayout::ComputeFrames(vertical, grid, 500);
+    EXPECT_DOUBLE_EQ(fits.View.height(), 500);
+    EXPECT_EQ(fits.Viewport, fits.Sections);
+    vertical.HeightLimit = 0;
+    EXPECT_DOUBLE_EQ(PanelLayout::ComputeFrames(vertical, grid, 2000).View.height(), 2000);
+    // A user height above the contents leaves room below them, up to the limit.
+    vertical.HeightLimit = 784;
+    vertical.UserHeight = 700;
+    EXPECT_EQ(PanelLayout::ComputeFrames(vertical, grid, 500).Viewport, QRectF(48, 0, 280, 500));
+
+    PanelLayout::Input horizontal = Sections(3, 1);
+    horizontal.RailShown = true;
+    horizontal.RailHorizontal = true;
+    horizontal.RailIconSize = 32;
+    horizontal.HeightLimit = 584;
+    const PanelLayout::Frames top = PanelLayout::ComputeFrames(horizontal, PanelLayout::ComputeGrid(horizontal), 2000);
+    EXPECT_DOUBLE_EQ(top.View.height(), 584);
+    EXPECT_EQ(top.Rail, QRectF(0, 0, 280, 48));
+    EXPECT_EQ(top.Viewport, QRectF(0, 48, 280, 536));
+}
+
+TEST(PanelLayout, ScrollOffsetsAndTheIndicator)
+{
+    const struct
+    {
+        double Offset, Top, Bottom, Expected;
+    } reveals[] = {
+        { 0, 100, 130, 0 },        // already in view
+        { 0, 900, 930, 930 - 500 },  // below: its bottom meets the viewport's
+        { 600, 100, 130, 100 },    // above: its top meets the viewport's
+        { 0, 1900, 2100, 1500 },   // past the end: the last offset there is
+        { 300, 200, 900, 200 },    // taller than the viewport: its top wins
+    };
+    for (const auto &r : reveals)
+        EXPECT_DOUBLE_EQ(PanelLayout::RevealScroll(r.Offset, r.Top, r.Bottom, 2000, 500), r.Expected) << r.Top;
+    EXPECT_DOUBLE_EQ(PanelLayout::ClampScroll(-20, 2000, 500), 0);
+    EXPECT_DOUBLE_EQ(PanelLayout::ClampScroll(1800, 2000, 500), 1500);
+    EXPECT_DOUBLE_EQ(PanelLayout::ClampScroll(40, 300, 500), 0);
+
+    EXPECT_FALSE(PanelLayout::IndicatorThumb(0, 500, 500, 484));
+    const auto first = PanelLayout::IndicatorThumb(0, 2000, 500, 484);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->first, 0);
+    EXPECT_DOUBLE_EQ(first->second, 121);
+    const auto last = PanelLayout::IndicatorThumb(1500, 2000, 500, 484);
+    EXPECT_DOUBLE_EQ(last->first + last->second, 484);
+    // A very long history keeps a thumb one can see.
+    EXPECT_DOUBLE_EQ(PanelLayout::IndicatorThumb(0, 100000, 500, 484)->second, 24);
+}
+
 TEST(PanelLayout, ExpandedSectionsInOneLineStackTheirItems)
 {
     const PanelLayout::Grid grid = PanelLayout::ComputeGrid(Sections(2, 2, true));

@@ -9,6 +9,10 @@ constexpr double MinColumnWidth = 160;
 constexpr double Gap = 6;
 constexpr double EdgeBand = 8;
 constexpr double CornerBand = 18;
+// A thumb never shrinks below this, so it stays easy to see on a long history.
+constexpr double MinimumThumb = 24;
+
+double Capped(double height, double limit) { return limit > 0 ? std::min(height, limit) : height; }
 }  // namespace
 
 double PanelLayout::SaneUserSize(double value, double maximum)
@@ -98,7 +102,7 @@ PanelLayout::Frames PanelLayout::ComputeFrames(const Input &input, const Grid &g
         const double natural = sectionsHeight + t;
         frames.MinWidth = grid.MinimumWidth;
         frames.MinHeight = natural;
-        const double h = userHeight > natural ? userHeight : natural;
+        const double h = Capped(userHeight > natural ? userHeight : natural, input.HeightLimit);
         // The window never gets narrower than the minimum, so the background and the rail span it whole even
         // where the sections keep the rail's narrower width.
         const double width = std::min(std::max(grid.Width, grid.MinimumWidth), MaxWidth);
@@ -106,19 +110,45 @@ PanelLayout::Frames PanelLayout::ComputeFrames(const Input &input, const Grid &g
         frames.Rail = QRectF(0, 0, frames.View.width(), t);
         frames.Divider = QRectF(0, t - 1, frames.View.width(), 1);
         frames.Sections = QRectF(0, t, grid.Width, sectionsHeight);
+        frames.Viewport = QRectF(0, t, grid.Width, std::clamp(h - t, 0.0, sectionsHeight));
         return frames;
     }
     const double natural = input.RailShown ? std::max(sectionsHeight, railLength) : sectionsHeight;
     frames.MinWidth = t + grid.MinimumWidth;
     frames.MinHeight = natural;
-    const double h = userHeight > natural ? userHeight : natural;
+    const double h = Capped(userHeight > natural ? userHeight : natural, input.HeightLimit);
     frames.View = QSizeF(t + grid.Width, h);
     if (input.RailShown) {
         frames.Rail = QRectF(0, 0, t, h);
         frames.Divider = QRectF(t - 1, 0, 1, h);
     }
     frames.Sections = QRectF(t, 0, grid.Width, sectionsHeight);
+    frames.Viewport = QRectF(t, 0, grid.Width, std::min(h, sectionsHeight));
     return frames;
+}
+
+double PanelLayout::ClampScroll(double offset, double content, double viewport)
+{
+    return std::clamp(offset, 0.0, std::max(content - viewport, 0.0));
+}
+
+double PanelLayout::RevealScroll(double offset, double top, double bottom, double content, double viewport)
+{
+    if (bottom - top > viewport || top < offset)
+        return ClampScroll(top, content, viewport);
+    if (bottom > offset + viewport)
+        return ClampScroll(bottom - viewport, content, viewport);
+    return ClampScroll(offset, content, viewport);
+}
+
+std::optional<std::pair<double, double>> PanelLayout::IndicatorThumb(double offset, double content, double viewport,
+                                                                     double track)
+{
+    if (content <= viewport || viewport <= 0 || track <= 0)
+        return std::nullopt;
+    const double length = std::min(std::max(track * viewport / content, MinimumThumb), track);
+    const double travel = ClampScroll(offset, content, viewport) / (content - viewport);
+    return std::make_pair(travel * (track - length), length);
 }
 
 std::optional<QPointF> PanelLayout::CursorAnchor(int mode, QSizeF view, std::optional<QPointF> firstHeaderCenter,

@@ -7,6 +7,7 @@
 #include <Qt>
 
 #include <optional>
+#include <utility>
 
 // The arithmetic of the panel's content view: the section grid, the stacking of headers and item grids, the
 // frames of the rail, divider and sections area, the pointer anchor and the resize cursor zones. Qt coordinates
@@ -32,6 +33,8 @@ public:
         double RailLength = 0;
         double UserWidth = 0;
         double UserHeight = 0;
+        // The tallest the window may be on its screen; 0 for no bound.
+        double HeightLimit = 0;
     };
 
     struct Grid
@@ -78,9 +81,21 @@ public:
         double MinHeight = 80;
         QRectF Rail;
         QRectF Divider;
-        QRectF Sections;
+        QRectF Sections;  // the whole sections area, as tall as its contents
+        QRectF Viewport;  // the part of it the view shows: cut at the view's bottom edge
     };
+    // The view keeps its natural size (or the user's) up to the height limit; beyond it the rail is cut and the
+    // sections area scrolls, so MinHeight and Sections stay the natural ones.
     static Frames ComputeFrames(const Input &input, const Grid &grid, double sectionsHeight);
+
+    // Scrolling of the sections area, in pixels of its contents: the offset kept within [0, content − viewport],
+    // and the offset that brings the band [top, bottom] into view with the least movement (its top wins when it
+    // is taller than the viewport).
+    static double ClampScroll(double offset, double content, double viewport);
+    static double RevealScroll(double offset, double top, double bottom, double content, double viewport);
+    // The thumb of the scroll indicator in a track of the given length; none when the contents fit.
+    static std::optional<std::pair<double, double>> IndicatorThumb(double offset, double content, double viewport,
+                                                                   double track);
 
     // The point that comes to lie under the pointer, or none. firstHeaderCenter is in view coordinates when a
     // section is visible; firstIconCenter is in the rail's coordinates.

@@ -320,6 +320,8 @@ void PanelSectionView::ReloadItems()
     Rows.clear();
     Items.clear();
     m_titleWidths.clear();
+    m_cells.clear();
+    m_digits.clear();
     // The old rows may be running the very click that led here: they go once control returns to the loop.
     if (m_grid) {
         m_grid->hide();
@@ -383,12 +385,14 @@ void PanelSectionView::ReloadItems()
             label->setGeometry(SnappedToPixels(frame.translated(0, shift)));
             continue;
         }
-        const QPointF origin = grid.CellOrigins[i] + QPointF(0, shift);
-        HoverRowView *row = BuildItemRow(container, item, digits[i], origin.x(), origin.y(), grid.CellWidth);
-        Rows.append(row);
+        m_cells.append(grid.CellOrigins[i] + QPointF(0, shift));
+        m_digits.append(digits[i]);
+        Rows.append(nullptr);
         Items.append(item);
     }
+    m_cellWidth = grid.CellWidth;
     m_grid = container;
+    BuildRowsWithinReach();
     container->show();
 
     static_cast<ItemsBackgroundView *>(ItemsView)->Fill = theme.ItemsBackground().ToQColor();
@@ -430,13 +434,60 @@ bool PanelSectionView::RefreshTitles()
             Items.append(item);
     }
     for (qsizetype i = 0; i < Rows.size(); ++i) {
-        const std::shared_ptr<PanelItem> item = Items[i];
         HoverRowView *row = Rows[i];
+        // A row built later takes its item as it is then.
+        if (!row)
+            continue;
+        const std::shared_ptr<PanelItem> item = Items[i];
         row->SetTitle(OneLine(item->Title));
-        DescribeRow(row, *item, m_titleWidths.value(i));
+        DescribeRow(row, *item, m_titleWidths.value(row));
         ConnectRow(row, item);
     }
     return true;
+}
+
+void PanelSectionView::SetRowReach(std::optional<Band> band)
+{
+    // The rows within the reach are built whenever it is set and after every reload.
+    if (band == m_reach)
+        return;
+    m_reach = band;
+    BuildRowsWithinReach();
+}
+
+void PanelSectionView::BuildRowsWithinReach()
+{
+    for (int i = 0; i < Rows.size(); ++i) {
+        if (Rows.at(i))
+            continue;
+        const double top = m_cells.at(i).y();
+        if (!m_reach || (top < m_reach->Bottom && top + RowHeight > m_reach->Top))
+            BuildRow(i);
+    }
+}
+
+HoverRowView *PanelSectionView::EnsureRow(int index)
+{
+    if (index < 0 || index >= Rows.size())
+        return nullptr;
+    return Rows[index] ? Rows[index] : BuildRow(index);
+}
+
+HoverRowView *PanelSectionView::BuildRow(int index)
+{
+    const QPointF origin = m_cells[index];
+    HoverRowView *row = BuildItemRow(m_grid, Items[index], m_digits[index], origin.x(), origin.y(), m_cellWidth);
+    Rows[index] = row;
+    // A row added to a grid already on screen is not shown with it.
+    row->show();
+    return row;
+}
+
+QRectF PanelSectionView::RowFrame(int index) const
+{
+    if (index < 0 || index >= m_cells.size())
+        return QRectF();
+    return QRectF(m_cells[index] + QPointF(0, ItemsOffset), QSizeF(m_cellWidth, RowHeight));
 }
 
 void PanelSectionView::LayoutHeader()
@@ -537,7 +588,7 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
         };
     }
 
-    m_titleWidths.append(frames.Title.width());
+    m_titleWidths.insert(row, frames.Title.width());
     DescribeRow(row, *item, frames.Title.width());
 
     if (item->PreviewImagePath) {

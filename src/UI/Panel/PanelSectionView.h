@@ -4,12 +4,15 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HoverRowView;
 
@@ -28,7 +31,8 @@ public:
     const std::shared_ptr<PanelSectionDef> Def;
     HoverRowView *Header = nullptr;
     QWidget *ItemsView = nullptr;
-    // The activatable rows in build order, and their items (entry i is row i's item).
+    // The activatable rows in list order, and their items (entry i is row i's item). A row outside the reach
+    // the panel gave is not built yet: its entry is nullptr until the reach covers it or EnsureRow builds it.
     QList<HoverRowView *> Rows;
     PanelItemList Items;
 
@@ -63,6 +67,20 @@ public:
     void SetLayout(double totalWidth, double headerX, double headerWidth, int itemColumns);
     void SetItemsOffset(double offset);
     void ReloadItems();
+
+    // The band of the item grid, in its own coordinates, that the panel shows or may soon show. Rows are built
+    // only inside it; moving it builds the rows it newly covers. None (the default) builds every row.
+    struct Band
+    {
+        double Top = 0;
+        double Bottom = 0;
+        bool operator==(const Band &) const = default;
+    };
+    void SetRowReach(std::optional<Band> band);
+    // The row at the index, built now when it was not; nullptr for an index out of range.
+    HoverRowView *EnsureRow(int index);
+    // Where the row at the index lies in the section, built or not.
+    QRectF RowFrame(int index) const;
     // Asks the builder again and, when the items keep the rows' shape (count, symbols, icons, buttons), gives
     // the rows their new titles in place: hover, keyboard focus and layout stay. False when the shape changed;
     // then nothing was touched.
@@ -88,10 +106,17 @@ private:
     void DescribeRow(HoverRowView *row, const PanelItem &item, double titleWidth);
     void UpdateMask();
     void StartFade();
+    void BuildRowsWithinReach();
+    HoverRowView *BuildRow(int index);
 
     QPointer<QWidget> m_grid;
-    // The items of the last build, placeholders included, and the title width of each row.
+    // The items of the last build, placeholders included, and the title width of each built row.
     PanelItemList m_built;
-    QList<double> m_titleWidths;
+    QHash<const HoverRowView *, double> m_titleWidths;
+    // Per activatable row, in the item grid: its cell's origin and digit.
+    QList<QPointF> m_cells;
+    QList<int> m_digits;
+    double m_cellWidth = 0;
+    std::optional<Band> m_reach;
     bool m_showHints = false;
 };

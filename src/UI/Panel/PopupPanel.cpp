@@ -7,6 +7,7 @@
 #include "UI/Panel/PanelLayout.h"
 #include "UI/Panel/PopupPanelView.h"
 #include "UI/Panel/PopupSurface.h"
+#include "UI/Widgets/ViewHelpers.h"
 #include "platform/PanelWindowSystem.h"
 
 #include <QApplication>
@@ -123,6 +124,8 @@ void PopupPanel::FitToScreen(std::optional<QRectF> available)
     // The minimum first, so the two never cross on the way.
     setMinimumSize(QSize(int(std::ceil(View->MinWidth)), int(std::ceil(View->MinHeight))).boundedTo(maximum));
     setMaximumSize(maximum);
+    // What does not fit scrolls inside the view rather than running off the window.
+    View->SetHeightLimit(maximum.height());
 }
 
 std::optional<QRectF> PopupPanel::AvailableAt(QPointF point)
@@ -472,14 +475,10 @@ void PopupPanel::StopEntranceScale()
 
 void PopupPanel::NudgeCursorTracking()
 {
-    QWindow *handle = windowHandle();
-    if (!handle)
+    if (!windowHandle())
         return;
-    const QPointF global = QCursor::pos();
-    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
-                     QGuiApplication::keyboardModifiers());
     ++NudgeCount;
-    QCoreApplication::sendEvent(handle, &move);
+    ResendPointerPosition(windowHandle());
 }
 
 void PopupPanel::ReresolveHitTest()

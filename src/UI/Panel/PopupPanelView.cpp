@@ -17,6 +17,7 @@
 #include "UI/Panel/PopupSurface.h"
 #include "UI/Panel/RailGeometry.h"
 #include "UI/Panel/RailPictureCache.h"
+#include "UI/Panel/SectionsViewport.h"
 #include "UI/Widgets/SystemColors.h"
 #include "platform/MainThread.h"
 
@@ -26,11 +27,15 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int RebuildDebounceMs = 400;
 constexpr qreal CornerRadius = 12;
 constexpr double SectionMargin = 6;
+// Rows are built this far (a share of the visible height) above and below what shows, so a wheel turn finds
+// them ready.
+constexpr double RowReachShare = 0.5;
 
 // Calls the callback as it is set at the time of the call; the callback outlives the children that call it.
 std::function<void()> Forwarder(const std::function<void()> &callback)
@@ -68,13 +73,14 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
     Rail->PreferencesRequested = Forwarder(PreferencesRequested);
     Rail->PromptStarted = Forwarder(PromptStarted);
     Rail->PromptEnded = Forwarder(PromptEnded);
-    SectionsView = new QWidget(this);
-    SectionsView->setFocusPolicy(Qt::NoFocus);
+    Viewport = new SectionsViewport(this);
+    Viewport->Scrolled = [this] { UpdateRowReach(); };
+    SectionsView = Viewport->Content();
 
     for (const std::shared_ptr<PanelSectionDef> &definition : PanelSections::All()) {
         auto *section = new PanelSectionView(definition, 268, SectionsView);
         section->setFocusPolicy(Qt::NoFocus);
-        section->LayoutChanged = [this] { Relayout(); };
+        section->LayoutChanged = [this, section] { RelayoutKeeping(section); };
         section->HideRequested = Forwarder(HideRequested);
         section->PinFrontRequested = Forwarder(PinFrontRequested);
         section->CollapseOthers = [this, section] { CollapseAllExcept(section); };
@@ -196,6 +202,7 @@ void PopupPanelView::ApplyThemeIfChanged()
 
 void PopupPanelView::PrepareForShow()
 {
+    Viewport->ScrollTo(0);
     ApplyThemeIfChanged();
     update();  // the opacity is read when painting
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
@@ -239,7 +246,7 @@ std::optional<QPointF> PopupPanelView::CursorAnchor() const
         header->setY(first->mapTo(this, h.topLeft()).y() + h.height() / 2.0);
         header->setX(first->mapTo(this, h.topLeft()).x() + h.width() / 2.0);
     }
-    return PanelLayout::CursorAnchor(Settings::PanelCursorAnchor(), size(), header, SectionsView->geometry(),
+    return PanelLayout::CursorAnchor(Settings::PanelCursorAnchor(), size(), header, Viewport->geometry(),
                                      Settings::RailHidden(), m_railFrame, Rail->FirstIconCenter());
 }
 
@@ -247,6 +254,20 @@ void PopupPanelView::AdoptUserSize(double width, double height)
 {
     UserWidth = float(PanelLayout::SaneUserSize(width, PanelLayout::MaxWidth));
     UserHeight = float(PanelLayout::SaneUserSize(height, PanelLayout::MaxHeight));
+    Relayout();
+}
+
+void PopupPanelView::SetHeightLimit(double limit)
+{
+    if (limit == HeightLimit)
+        return;
+    HeightLimit = limit;
+    ApplyFrames();
+}
+
+void PopupPanelView::RelayoutKeeping(PanelSectionView *section)
+{
+    m_anchor = { section, section->y() - double(Viewport->Offset()) };
     Relayout();
 }
 
@@ -295,17 +316,10 @@ void PopupPanelView::Relayout()
             section->move(int(SectionMargin), qRound(stack.Sections[i].OriginY));
         }
 
-        const PanelLayout::Frames frames = PanelLayout::ComputeFrames(input, grid, stack.Height);
-        MinWidth = frames.MinWidth;
-        MinHeight = frames.MinHeight;
-        m_railShown = input.RailShown;
-        m_railFrame = frames.Rail;
-        m_dividerFrame = frames.Divider;
-        resize(qRound(frames.View.width()), qRound(frames.View.height()));
-        Rail->setVisible(m_railShown);
-        if (m_railShown)
-            Rail->setGeometry(frames.Rail.toRect());
-        SectionsView->setGeometry(frames.Sections.toRect());
+        m_layoutInput = input;
+        m_layoutGrid = grid;
+        m_sectionsHeight = stack.Height;
+        ApplyFrames();
 
         const QString picture = RailGeometry::EffectivePictureName(
             SettingsPreview::RailStyle, SettingsPreview::RailImageName, Settings::RailImageName());
@@ -318,10 +332,60 @@ void PopupPanelView::Relayout()
         ApplyRailImage(hasPicture ? picture : QString());
     } while (m_relayoutAgain);
     m_inRelayout = false;
+    if (m_anchor.Section && ShownSections.contains(m_anchor.Section))
+        Viewport->ScrollTo(m_anchor.Section->y() - m_anchor.ScreenY);
+    m_anchor = {};
+    UpdateRowReach();
     update();
     RebuildFocusables();
     if (ContentSizeChanged)
         ContentSizeChanged();
+}
+
+void PopupPanelView::ApplyFrames()
+{
+    PanelLayout::Input input = m_layoutInput;
+    input.HeightLimit = HeightLimit;
+    const PanelLayout::Frames frames = PanelLayout::ComputeFrames(input, m_layoutGrid, m_sectionsHeight);
+    MinWidth = frames.MinWidth;
+    MinHeight = frames.MinHeight;
+    m_railShown = input.RailShown;
+    const bool railResized = frames.Rail.size() != m_railFrame.size();
+    m_railFrame = frames.Rail;
+    m_dividerFrame = frames.Divider;
+    resize(qRound(frames.View.width()), qRound(frames.View.height()));
+    Rail->setVisible(m_railShown);
+    if (m_railShown)
+        Rail->setGeometry(frames.Rail.toRect());
+    Viewport->setGeometry(frames.Viewport.toRect());
+    Viewport->SetContentSize(frames.Sections.size().toSize());
+    // The picture is cut to the rail's size.
+    if (railResized && !AppliedRailImage.isEmpty() && !m_inRelayout)
+        ApplyRailImage(AppliedRailImage);
+    update();
+}
+
+void PopupPanelView::UpdateRowReach()
+{
+    if (m_inRelayout)
+        return;
+    const double margin = Viewport->height() * RowReachShare;
+    const double top = Viewport->Offset() - margin;
+    const double bottom = Viewport->Offset() + Viewport->height() + margin;
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        if (!section->IsExpanded || !ShownSections.contains(section)) {
+            section->SetRowReach(PanelSectionView::Band {});
+            continue;
+        }
+        const double itemsTop = section->y() + section->ItemsOffset;
+        section->SetRowReach(PanelSectionView::Band { top - itemsTop, bottom - itemsTop });
+    }
+}
+
+void PopupPanelView::RevealInSections(const PanelSectionView *section, QRectF frame)
+{
+    frame.translate(section->pos());
+    Viewport->Reveal(frame.top(), frame.bottom());
 }
 
 void PopupPanelView::ApplyRailImage(const QString &name)
@@ -401,8 +465,16 @@ QList<PanelNavigation::Section> PopupPanelView::NavigationSections() const
 QList<PanelNavigation::Entry> PopupPanelView::NavigationEntries() const
 {
     QList<PanelNavigation::Entry> entries;
-    for (const FocusTarget &target : Focusables)
-        entries.append({ int(ShownSections.indexOf(target.Section)), target.Index, target.Row });
+    entries.reserve(Focusables.size());
+    const PanelSectionView *section = nullptr;
+    int position = -1;
+    for (const FocusTarget &target : Focusables) {
+        if (target.Section != section) {
+            section = target.Section;
+            position = int(ShownSections.indexOf(section));
+        }
+        entries.append({ position, target.Index, target.Row });
+    }
     return entries;
 }
 
@@ -413,17 +485,21 @@ PanelNavigation::Grid PopupPanelView::NavigationGrid() const
 
 void PopupPanelView::RebuildFocusables()
 {
-    const QList<PanelNavigation::Entry> before = NavigationEntries();
+    // Without a focus there is nothing to carry over, and a long history makes the list long.
+    const QList<PanelNavigation::Entry> before =
+        FocusIndex >= 0 ? NavigationEntries() : QList<PanelNavigation::Entry>();
     QList<QList<const void *>> rows;
     for (PanelSectionView *s : std::as_const(ShownSections)) {
-        QList<const void *> ids { s->Header };
-        for (HoverRowView *row : std::as_const(s->Rows))
-            ids.append(row);
+        QList<const void *> ids;
+        ids.reserve(s->Rows.size() + 1);
+        ids.append(s->Header);
+        std::copy(s->Rows.cbegin(), s->Rows.cend(), std::back_inserter(ids));
         rows.append(ids);
     }
     const QList<PanelNavigation::Entry> after = PanelNavigation::Focusables(NavigationSections(), rows);
     const int focus = PanelNavigation::Reconcile(before, FocusIndex, after);
     Focusables.clear();
+    Focusables.reserve(after.size());
     for (const PanelNavigation::Entry &entry : after) {
         PanelSectionView *section = ShownSections[entry.Section];
         Focusables.append({ section, entry.Index < 0 ? section->Header : section->Rows[entry.Index], entry.Index });
@@ -438,19 +514,23 @@ void PopupPanelView::RebuildFocusables()
 
 void PopupPanelView::ApplyFocus(int index)
 {
-    for (PanelSectionView *section : std::as_const(Sections)) {
-        QList<HoverRowView *> rows = section->Rows;
-        rows.prepend(section->Header);
-        for (HoverRowView *row : std::as_const(rows)) {
-            if (row && row->IsFocused) {
-                row->IsFocused = false;
-                row->UpdateBackground();
-            }
+    const auto unfocus = [](HoverRowView *row) {
+        if (row && row->IsFocused) {
+            row->IsFocused = false;
+            row->UpdateBackground();
         }
+    };
+    for (PanelSectionView *section : std::as_const(Sections)) {
+        unfocus(section->Header);
+        for (HoverRowView *row : std::as_const(section->Rows))
+            unfocus(row);
     }
     FocusIndex = index >= 0 && index < Focusables.size() ? index : -1;
     if (FocusIndex >= 0) {
-        HoverRowView *row = Focusables[FocusIndex].Row;
+        FocusTarget &target = Focusables[FocusIndex];
+        if (!target.Row)
+            target.Row = target.Section->EnsureRow(target.Index);
+        HoverRowView *row = target.Row;
         row->IsFocused = true;
         row->UpdateBackground();
         // The keyboard focus stays with this view; a screen reader follows the row the user moved to.
@@ -461,11 +541,40 @@ void PopupPanelView::ApplyFocus(int index)
     }
 }
 
+void PopupPanelView::FocusAndReveal(int index)
+{
+    ApplyFocus(index);
+    if (FocusIndex < 0)
+        return;
+    const FocusTarget &target = Focusables[FocusIndex];
+    const QRectF header = target.Section->Header->geometry();
+    if (target.Index < 0) {
+        RevealInSections(target.Section, header);
+        return;
+    }
+    // A row right under its header brings the header along when both fit, so the section is seen by its name.
+    const QRectF row = target.Section->RowFrame(target.Index);
+    const QRectF both = row.united(header);
+    const bool firstLine = row.top() < target.Section->ItemsOffset + target.Section->RowHeight;
+    RevealInSections(target.Section, firstLine && both.height() < Viewport->height() - 2 * SectionMargin ? both : row);
+}
+
 void PopupPanelView::FocusRow(HoverRowView *row)
 {
-    for (int i = 0; i < Focusables.size(); ++i) {
+    for (int i = 0; row && i < Focusables.size(); ++i) {
         if (Focusables[i].Row == row) {
-            ApplyFocus(i);
+            FocusAndReveal(i);
+            return;
+        }
+    }
+    ApplyFocus(-1);
+}
+
+void PopupPanelView::FocusEntry(const PanelSectionView *section, int index)
+{
+    for (int i = 0; i < Focusables.size(); ++i) {
+        if (Focusables[i].Section == section && Focusables[i].Index == index) {
+            FocusAndReveal(i);
             return;
         }
     }
@@ -474,7 +583,7 @@ void PopupPanelView::FocusRow(HoverRowView *row)
 
 void PopupPanelView::FocusFirstRowOf(PanelSectionView *section)
 {
-    FocusRow(section->Rows.isEmpty() ? section->Header : section->Rows.first());
+    FocusEntry(section, section->Rows.isEmpty() ? -1 : 0);
 }
 
 void PopupPanelView::CollapseAllExcept(PanelSectionView *keep)
@@ -522,8 +631,8 @@ void PopupPanelView::MoveFocus(int d)
 {
     if (Focusables.isEmpty())
         return;
-    ApplyFocus(PanelNavigation::MoveFocus(NavigationEntries(), FocusIndex, d, NavigationGrid(),
-                                          NavigationSections()));
+    FocusAndReveal(PanelNavigation::MoveFocus(NavigationEntries(), FocusIndex, d, NavigationGrid(),
+                                              NavigationSections()));
 }
 
 void PopupPanelView::MoveHorizontal(int d)
@@ -537,7 +646,7 @@ void PopupPanelView::MoveHorizontal(int d)
     }
     if (const std::optional<int> target = PanelNavigation::MoveHorizontal(NavigationEntries(), FocusIndex, d,
                                                                           NavigationGrid(), NavigationSections()))
-        ApplyFocus(*target);
+        FocusAndReveal(*target);
 }
 
 void PopupPanelView::ExpandFocused()
@@ -559,7 +668,7 @@ void PopupPanelView::CollapseFocused()
     if (!section->IsExpanded)
         return;
     section->SetExpanded(false, true);
-    Relayout();
+    RelayoutKeeping(section);
     FocusRow(section->Header);
 }
 
@@ -578,7 +687,7 @@ void PopupPanelView::ExpandAlone(PanelSectionView *section)
 {
     CollapseAllExcept(section);
     section->SetExpanded(true, true);
-    Relayout();
+    RelayoutKeeping(section);
 }
 
 void PopupPanelView::ToggleSection(PanelSectionView *section)
@@ -588,7 +697,7 @@ void PopupPanelView::ToggleSection(PanelSectionView *section)
         FocusFirstRowOf(section);
     } else {
         section->SetExpanded(false, true);
-        Relayout();
+        RelayoutKeeping(section);
         FocusRow(section->Header);
     }
 }
@@ -608,8 +717,11 @@ void PopupPanelView::ActivateNumbered(int k)
     for (int i = 0; !target && i < ShownSections.size(); ++i)
         if (ShownSections[i]->IsExpanded)
             target = ShownSections[i];
-    if (target)
-        target->ActivateItem(k);
+    if (!target || k >= target->Items.size())
+        return;
+    // An item that keeps the panel open leaves its row where the user can see it.
+    RevealInSections(target, target->RowFrame(k));
+    target->ActivateItem(k);
 }
 
 void PopupPanelView::ShowFocusedContextMenu()
@@ -632,9 +744,12 @@ bool PopupPanelView::HandleEscape()
     for (PanelSectionView *section : std::as_const(Sections))
         if (section->IsExpanded)
             section->SetExpanded(false, false);
-    Relayout();
-    if (focused)
+    if (focused) {
+        RelayoutKeeping(focused);
         FocusRow(focused->Header);
+    } else {
+        Relayout();
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Services/PanelSectionKind.h"
 #include "UI/Panel/KeyInput.h"
+#include "UI/Panel/PanelLayout.h"
 #include "UI/Panel/PanelNavigation.h"
 #include "UI/Panel/PanelScheduler.h"
 
@@ -19,10 +20,13 @@ class FavoritesRailView;
 class HoverRowView;
 class PanelMenu;
 class PanelSectionView;
+class SectionsViewport;
 
 // The content of the popup panel: the tinted, rounded background, the favorites rail with its artwork, the
 // divider and the grid of visible sections. It keeps the sections fresh while the panel is hidden, prepares
-// itself before each show, lays itself out, and owns the keyboard focus list. GUI thread only.
+// itself before each show, lays itself out, and owns the keyboard focus list. Its height stays within the limit
+// its window sets; sections taller than that scroll below (or beside) the rail, which stays put, and only the
+// rows in reach of the visible part are built. GUI thread only.
 class PopupPanelView : public QWidget
 {
     Q_OBJECT
@@ -35,11 +39,13 @@ public:
     struct FocusTarget
     {
         PanelSectionView *Section = nullptr;
-        HoverRowView *Row = nullptr;
+        HoverRowView *Row = nullptr;  // nullptr for a row not built yet; focusing it builds it
         int Index = -1;  // the row's index in the section, −1 for the header
     };
 
     FavoritesRailView *Rail = nullptr;
+    // The visible part of the sections area, and the sections view it scrolls.
+    SectionsViewport *Viewport = nullptr;
     QWidget *SectionsView = nullptr;
     QList<PanelSectionView *> Sections;       // all seven, in construction order
     QList<PanelSectionView *> ShownSections;  // visible ones, in display order
@@ -55,6 +61,8 @@ public:
     bool GridRowMajor = false;
     double MinWidth = 280;
     double MinHeight = 80;
+    // The tallest the window may be on its screen; 0 for no bound.
+    double HeightLimit = 0;
 
     // An unset callback is skipped.
     std::function<void()> ContentSizeChanged;
@@ -73,6 +81,8 @@ public:
     std::optional<QPointF> CursorAnchor() const;
     void Relayout();
     void AdoptUserSize(double width, double height);
+    // Fits the view to a new height limit. No size report follows: the window asks for the size itself.
+    void SetHeightLimit(double limit);
     QList<PanelSectionView *> VisibleSections() const;
     void RebuildDirtySections();
     void OnPanelDataChanged();
@@ -96,6 +106,14 @@ private:
     void RefreshCountdownWhileVisible();
     bool IsDirty(const PanelSectionView *section) const;
     void ApplyRailImage(const QString &name);
+    void ApplyFrames();
+    // A relayout after something in this section changed (its header acted on, its rows reloaded): the section
+    // stays where it was on screen.
+    void RelayoutKeeping(PanelSectionView *section);
+    void UpdateRowReach();
+    void RevealInSections(const PanelSectionView *section, QRectF frame);
+    void FocusAndReveal(int index);
+    void FocusEntry(const PanelSectionView *section, int index);
     void MoveFocus(int d);
     void MoveHorizontal(int d);
     void ActivateFocused();
@@ -118,6 +136,16 @@ private:
     std::shared_ptr<PopupPanelView *> m_guard;
     bool m_inRelayout = false;
     bool m_relayoutAgain = false;
+    // The last layout, kept for a new height limit.
+    PanelLayout::Input m_layoutInput;
+    PanelLayout::Grid m_layoutGrid;
+    double m_sectionsHeight = 12;
+    struct Anchor
+    {
+        PanelSectionView *Section = nullptr;
+        double ScreenY = 0;  // the section's top in the viewport
+    };
+    Anchor m_anchor;
     QRectF m_railFrame;
     QRectF m_dividerFrame;
     bool m_railShown = true;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QRect>
 #include <QRectF>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -21,4 +26,16 @@ inline void InvokeIfSet(const std::function<void()> &callback)
 {
     if (const std::function<void()> copy = callback)
         copy();
+}
+
+// Tells the window the pointer is where it is, as a move would, so hover and cursor follow the views that moved
+// or appeared under a pointer at rest. No event is made when there is no window.
+inline void ResendPointerPosition(QWindow *window)
+{
+    if (!window)
+        return;
+    const QPointF global = QCursor::pos();
+    QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(window, &move);
 }
