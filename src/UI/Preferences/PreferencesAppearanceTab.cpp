@@ -2,7 +2,6 @@
 // shortcuts, section columns and the favorites rail. Its pop-ups preview the highlighted item while their list
 // is open.
 
-#include "Services/PanelData.h"
 #include "Services/RailGradients.h"
 #include "Services/RailImages.h"
 #include "Services/Settings.h"
@@ -98,10 +97,8 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
     PreviewPopup *opacity = popup(QStringLiteral("appearance.opacity"), Options::TitlesOf(Options::OpacityOptions()), 86);
     opacity->setCurrentIndex(Options::IndexOfValue(Options::OpacityOptions(), Settings::PanelOpacity()));
     AttachPreview(opacity, PreviewOperations::PreviewOpacity, PreviewOperations::EndOpacityPreview);
-    PreferencesControls::OnChoice(opacity, Options::OpacityOptions(), [](const auto &option) {
-        Settings::SetPanelOpacity(option.Value);
-        PreferencesControls::BumpAndNotify();
-    });
+    PreferencesControls::OnChoice(opacity, Options::OpacityOptions(),
+                                  [](const auto &option) { Settings::SetPanelOpacity(option.Value); });
 
     // Font.
     label(QStringLiteral("appearance.fontLabel"), QStringLiteral("Font"), 20, 122, 150);
@@ -114,10 +111,10 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
         if (index < 0 || index >= Options::FontOptions().size())
             return;
         const auto &option = Options::FontOptions()[index];
+        const Settings::ChangeGroup group;
         Settings::SetPanelFontName(option.FontName);
         Settings::SetPanelFontSize(option.Size);
         SyncFontPopup();
-        PreferencesControls::BumpAndNotify();
     });
     RoundedButton *choose = PreferencesControls::MakeButton(view, QStringLiteral("Choose…"), 308, 118, 90, 24);
     choose->setObjectName(QStringLiteral("appearance.chooseFont"));
@@ -132,20 +129,15 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
     digitHints->setChecked(Settings::ShowDigitHints());
     digitHints->Entered = PreviewOperations::PreviewDigitHints;
     digitHints->Exited = PreviewOperations::EndDigitHintsPreview;
-    connect(digitHints, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetShowDigitHints(on);
-        PreferencesControls::BumpAndNotify();
-    });
+    connect(digitHints, &QCheckBox::clicked, this, [](bool on) { Settings::SetShowDigitHints(on); });
 
     // Section columns.
     label(QStringLiteral("appearance.columnsLabel"), QStringLiteral("Section columns"), 20, 180, 150);
     PreviewPopup *columns = popup(QStringLiteral("appearance.columns"), Options::TitlesOf(Options::ColumnOptions()), 176);
     columns->setCurrentIndex(Options::IndexOfValue(Options::ColumnOptions(), Settings::SectionColumns()));
     AttachPreview(columns, PreviewOperations::PreviewColumns, PreviewOperations::EndColumnsPreview);
-    PreferencesControls::OnChoice(columns, Options::ColumnOptions(), [](const auto &option) {
-        Settings::SetSectionColumns(option.Value);
-        PreferencesControls::BumpAndNotify();
-    });
+    PreferencesControls::OnChoice(columns, Options::ColumnOptions(),
+                                  [](const auto &option) { Settings::SetSectionColumns(option.Value); });
 
     // Favorites rail.
     PreferencesControls::SectionLabel(view, QStringLiteral("Favorites rail"), 216)
@@ -153,29 +145,22 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
     QCheckBox *showRail = PreferencesControls::MakeCheckbox(view, QStringLiteral("appearance.showRail"),
                                                             QStringLiteral("Show favorites rail"), 20, 242, 280,
                                                             !Settings::RailHidden());
-    connect(showRail, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetRailHidden(!on);
-        PreferencesControls::BumpAndNotify();
-    });
+    connect(showRail, &QCheckBox::clicked, this, [](bool on) { Settings::SetRailHidden(!on); });
 
     label(QStringLiteral("appearance.iconSizeLabel"), QStringLiteral("Icon size"), 20, 274, 150);
     PreviewPopup *iconSize = popup(QStringLiteral("appearance.iconSize"), Options::TitlesOf(Options::RailIconSizeOptions()), 270);
     iconSize->setCurrentIndex(Options::IndexOfValue(Options::RailIconSizeOptions(), Settings::RailIconSize()));
     AttachPreview(iconSize, PreviewOperations::PreviewIconSize, PreviewOperations::EndIconSizePreview);
-    PreferencesControls::OnChoice(iconSize, Options::RailIconSizeOptions(), [](const auto &option) {
-        Settings::SetRailIconSize(option.Value);
-        PreferencesControls::BumpAndNotify();
-    });
+    PreferencesControls::OnChoice(iconSize, Options::RailIconSizeOptions(),
+                                  [](const auto &option) { Settings::SetRailIconSize(option.Value); });
 
     label(QStringLiteral("appearance.orientationLabel"), QStringLiteral("Orientation"), 20, 306, 150);
     PreviewPopup *orientation
         = popup(QStringLiteral("appearance.orientation"), Options::TitlesOf(Options::RailOrientationOptions()), 302);
     orientation->setCurrentIndex(Settings::RailHorizontal() ? 1 : 0);
     AttachPreview(orientation, PreviewOperations::PreviewOrientation, PreviewOperations::EndOrientationPreview);
-    PreferencesControls::OnChoice(orientation, Options::RailOrientationOptions(), [](const auto &option) {
-        Settings::SetRailHorizontal(option.Value);
-        PreferencesControls::BumpAndNotify();
-    });
+    PreferencesControls::OnChoice(orientation, Options::RailOrientationOptions(),
+                                  [](const auto &option) { Settings::SetRailHorizontal(option.Value); });
 
     QStringList styleNames { QStringLiteral("Theme color"), QStringLiteral("Custom") };
     for (const RailGradient &gradient : RailGradients::All())
@@ -199,7 +184,6 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
             return;
         // The rail style stays as it is.
         Settings::SetRailImageName(index == 0 ? QString() : pictureNames[index]);
-        PreferencesControls::BumpAndNotify();
     });
 
     // A style replaces a rail picture: the picture is dropped whenever the style is set.
@@ -212,37 +196,35 @@ FlippedView *PreferencesWindowController::BuildAppearanceTab()
     connect(railStyle, &QComboBox::activated, this, [styleNames, dropPicture](int index) {
         if (index < 0 || index >= styleNames.size())
             return;
+        const Settings::ChangeGroup group;
         Settings::SetRailStyle(index == 0 ? QString() : styleNames[index]);
         dropPicture();
-        PreferencesControls::BumpAndNotify();
     });
     const auto applyCustomGradient = [railStyle, dropPicture] {
         Settings::SetRailStyle(QStringLiteral("Custom"));
         railStyle->setCurrentIndex(1);
         dropPicture();
-        PreferencesControls::BumpAndNotify();
     };
 
     label(QStringLiteral("appearance.gradientLabel"), QStringLiteral("Custom gradient"), 20, 406, 150);
     ColorWell *start = well(QStringLiteral("appearance.gradientStart"), QStringLiteral("Start (top)"),
                             Settings::CustomGradientStart(), 170, 398);
     start->Changed = [applyCustomGradient](const RgbaColor &color) {
+        const Settings::ChangeGroup group;
         Settings::SetColor(QStringLiteral("Panel.CustomGradientStart"), color);
         applyCustomGradient();
     };
     ColorWell *end = well(QStringLiteral("appearance.gradientEnd"), QStringLiteral("End (bottom)"),
                           Settings::CustomGradientEnd(), 222, 398);
     end->Changed = [applyCustomGradient](const RgbaColor &color) {
+        const Settings::ChangeGroup group;
         Settings::SetColor(QStringLiteral("Panel.CustomGradientEnd"), color);
         applyCustomGradient();
     };
     QCheckBox *flip = PreferencesControls::MakeCheckbox(view, QStringLiteral("appearance.flipGradient"),
                                                         QStringLiteral("Flip gradient direction"), 170, 434, 220,
                                                         Settings::RailGradientFlipped());
-    connect(flip, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetRailGradientFlipped(on);
-        PreferencesControls::BumpAndNotify();
-    });
+    connect(flip, &QCheckBox::clicked, this, [](bool on) { Settings::SetRailGradientFlipped(on); });
 
     return view;
 }

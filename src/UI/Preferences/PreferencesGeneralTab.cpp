@@ -29,10 +29,6 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
 {
     auto *view = new FlippedView();
     using Options = PreferencesOptions;
-    const auto triggersChanged = [this] {
-        if (TriggersChanged)
-            TriggersChanged();
-    };
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Show the panel with"), 16)
         ->setObjectName(QStringLiteral("general.heading.show"));
@@ -58,10 +54,9 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
         Settings::SetTriggerLongRightClickHoldMs(ms);
         holdLabel->setText(HoldTimeText(ms));
     });
-    connect(longBox, &QCheckBox::clicked, slider, [slider, triggersChanged](bool on) {
+    connect(longBox, &QCheckBox::clicked, slider, [slider](bool on) {
         Settings::SetTriggerLongRightClick(on);
         slider->setEnabled(on);
-        triggersChanged();
     });
 
     PreferencesControls::FieldLabel(view, QStringLiteral("Extra mouse button"), 20, 76, 150)
@@ -69,20 +64,16 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
     PreviewPopup *mouseButton = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::MouseButtonOptions()), 72);
     mouseButton->setObjectName(QStringLiteral("general.mouseButton"));
     mouseButton->setCurrentIndex(Options::IndexOfValue(Options::MouseButtonOptions(), Settings::TriggerMouseButton()));
-    PreferencesControls::OnChoice(mouseButton, Options::MouseButtonOptions(), [triggersChanged](const auto &option) {
-        Settings::SetTriggerMouseButton(option.Value);
-        triggersChanged();
-    });
+    PreferencesControls::OnChoice(mouseButton, Options::MouseButtonOptions(),
+                                  [](const auto &option) { Settings::SetTriggerMouseButton(option.Value); });
 
     PreferencesControls::FieldLabel(view, QStringLiteral("Keyboard shortcut"), 20, 108, 150)
         ->setObjectName(QStringLiteral("general.hotkeyLabel"));
     PreviewPopup *hotkey = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::HotkeyOptions()), 104);
     hotkey->setObjectName(QStringLiteral("general.hotkey"));
     hotkey->setCurrentIndex(Options::IndexOfValue(Options::HotkeyOptions(), Settings::TriggerHotkey()));
-    PreferencesControls::OnChoice(hotkey, Options::HotkeyOptions(), [triggersChanged](const auto &option) {
-        Settings::SetTriggerHotkey(option.Value);
-        triggersChanged();
-    });
+    PreferencesControls::OnChoice(hotkey, Options::HotkeyOptions(),
+                                  [](const auto &option) { Settings::SetTriggerHotkey(option.Value); });
 
     // Decided once, when the window is built, like the rest of this tab.
     const bool trusted = !m_seams.IsTrusted || m_seams.IsTrusted();

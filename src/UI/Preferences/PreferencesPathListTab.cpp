@@ -118,10 +118,7 @@ FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions
         QCheckBox *trash = PreferencesControls::MakeCheckbox(view, QStringLiteral("folders.showTrash"),
                                                              QStringLiteral("Show Trash as the last folder"), 20, 324,
                                                              280, Settings::ShowTrashInFolders());
-        connect(trash, &QCheckBox::clicked, view, [](bool on) {
-            Settings::SetShowTrashInFolders(on);
-            PanelData::Bump();
-        });
+        connect(trash, &QCheckBox::clicked, view, [](bool on) { Settings::SetShowTrashInFolders(on); });
         QCheckBox *browser = PreferencesControls::MakeCheckbox(
             view, QStringLiteral("folders.openInDunmarrow"),
             QStringLiteral("Open folders in Dunmarrow instead of the file manager"), 20, 348, 300,

@@ -1,9 +1,7 @@
 // The Sections tab of the preferences window: which sections the panel shows, in which order (rows are
 // dragged), which open expanded and how many item columns each uses.
 
-#include "Services/PanelData.h"
 #include "Services/Settings.h"
-#include "Services/ThemeService.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
@@ -71,7 +69,6 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
             if (index < 0)
                 return;
             Settings::SetSubsectionColumnsFor(kind, index + 1);
-            PreferencesControls::BumpAndNotify();
         });
     }
 
@@ -116,20 +113,14 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
                                                             Settings::SectionRowMajor());
     rowMajor->setToolTip(QStringLiteral(
         "With multiple section columns, fill the order left-to-right across rows instead of down each column."));
-    connect(rowMajor, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetSectionRowMajor(on);
-        PreferencesControls::BumpAndNotify();
-    });
+    connect(rowMajor, &QCheckBox::clicked, this, [](bool on) { Settings::SetSectionRowMajor(on); });
 
     QCheckBox *subRowMajor = PreferencesControls::MakeCheckbox(
         view, QStringLiteral("sections.subRowMajor"), QStringLiteral("Arrange subsections in rows instead of columns"), 20,
         314, 340, Settings::SubsectionRowMajor());
     subRowMajor->setToolTip(QStringLiteral("With multiple subsection columns, an expanded section's items run "
                                            "left-to-right across rows instead of down each column."));
-    connect(subRowMajor, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetSubsectionRowMajor(on);
-        PreferencesControls::BumpAndNotify();
-    });
+    connect(subRowMajor, &QCheckBox::clicked, this, [](bool on) { Settings::SetSubsectionRowMajor(on); });
 
     PreferencesControls::FieldLabel(view, QStringLiteral("Subsection columns"), 20, 348, 160)
         ->setObjectName(QStringLiteral("sections.subColumnsLabel"));
@@ -146,9 +137,11 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
         const int index = subColumns->currentIndex();
         if (index < 0 || index >= Options::ColumnOptions().size())
             return;
-        Settings::SetSubsectionColumns(Options::ColumnOptions()[index].Value);
-        Settings::ClearSubsectionOverrides();
-        PreferencesControls::BumpAndNotify();
+        {
+            const Settings::ChangeGroup group;
+            Settings::SetSubsectionColumns(Options::ColumnOptions()[index].Value);
+            Settings::ClearSubsectionOverrides();
+        }
         RebuildSectionRows(container);
     });
     return view;

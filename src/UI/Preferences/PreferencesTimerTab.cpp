@@ -2,8 +2,6 @@
 // the notification when none is set) and whether the system tray shows the running countdown. The preset
 // list is read once, when the tab is built, and never reloaded.
 
-#include "Services/CountdownTimerService.h"
-#include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "Services/TextNumbers.h"
 #include "Services/TimerSoundService.h"
@@ -88,11 +86,7 @@ FlippedView *PreferencesWindowController::BuildTimerTab()
     QCheckBox *tray = PreferencesControls::MakeCheckbox(view, QStringLiteral("timer.showInTray"),
                                                         QStringLiteral("Show countdown in the system tray"), 20, 388,
                                                         300, !Settings::TimerHideMenuCountdown());
-    // The tray title is redrawn at once; the panel shows nothing of it.
-    connect(tray, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetTimerHideMenuCountdown(!on);
-        CountdownTimerService::Shared().RaiseChanged();
-    });
+    connect(tray, &QCheckBox::clicked, this, [](bool on) { Settings::SetTimerHideMenuCountdown(!on); });
 
     m_presetSource->Reload();
     RefreshSound();
@@ -102,7 +96,6 @@ FlippedView *PreferencesWindowController::BuildTimerTab()
 void PreferencesWindowController::PersistPresets()
 {
     Settings::SetTimerPresets(m_presets);
-    PanelData::Bump();
     m_presetSource->Reload();
 }
 

@@ -2,7 +2,6 @@
 // website added without a name is named after its host at once and after its page title once that arrives.
 // The tab works on a copy of the stored list, taken when the tab is built and at each reload.
 
-#include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
@@ -87,7 +86,6 @@ void PreferencesWindowController::ReloadWebsites()
 void PreferencesWindowController::PersistWebsites()
 {
     Settings::SetListUrls(m_websites);
-    PanelData::Bump();
     m_websiteSource->Reload();
 }
 

@@ -5,7 +5,6 @@
 #include "Services/SnippetStore.h"
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
-#include "Services/ThemeService.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesOptions.h"
 #include "UI/Preferences/PrefsWindow.h"
@@ -180,6 +179,11 @@ void PreferencesWindowController::SubscribeToPanelChanges()
                 guard->Controller->PanelDataChanged();
         });
     });
+    // The trigger settings are written by this window's controls alone, on the GUI thread.
+    Settings::AddChangedHandler([guard](Settings::Notices notices) {
+        if (notices.testFlag(Settings::Notice::Triggers) && guard->Controller && guard->Controller->TriggersChanged)
+            guard->Controller->TriggersChanged();
+    });
 }
 
 void PreferencesWindowController::PanelDataChanged()
@@ -264,11 +268,10 @@ void PreferencesWindowController::OpenFontPanel()
         connect(m_fontDialog, &QDialog::rejected, this, [this] {
             if (!std::exchange(m_fontChangedSinceOpening, false))
                 return;
+            const Settings::ChangeGroup group;
             Settings::SetPanelFontName(m_fontAtOpening.first);
             Settings::SetPanelFontSize(m_fontAtOpening.second);
             SyncFontPopup();
-            PanelData::Bump();
-            ThemeService::RaiseChanged();
         });
         connect(m_fontDialog, &QDialog::accepted, this, [this] { m_fontChangedSinceOpening = false; });
     }
@@ -299,9 +302,8 @@ void PreferencesWindowController::ChangeFont(const QFont &font)
     const float size = static_cast<float>(font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize());
     if (name.isEmpty() || size <= 0)
         return;
+    const Settings::ChangeGroup group;
     Settings::SetPanelFontName(name);
     Settings::SetPanelFontSize(size);
     SyncFontPopup();
-    PanelData::Bump();
-    ThemeService::RaiseChanged();
 }
