@@ -5,6 +5,7 @@
 #include "Services/TextNumbers.h"
 #include "Services/ThemeService.h"
 #include "platform/Bundle.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
 #include <QHash>
@@ -32,6 +33,14 @@ std::vector<std::function<void(Notices)>> g_handlers;
 thread_local int t_groupDepth = 0;
 thread_local Notices t_heldNotices;
 
+void RaiseGuiNotices(Notices notices)
+{
+    if (notices & Notice::Look)
+        ThemeService::RaiseChanged();
+    if (notices & Notice::Countdown)
+        CountdownTimerService::Shared().RaiseChanged();
+}
+
 void Raise(Notices notices)
 {
     if (!notices)
@@ -42,10 +51,13 @@ void Raise(Notices notices)
     }
     if (notices & Notice::PanelSections)
         PanelData::Bump();
-    if (notices & Notice::Look)
-        ThemeService::RaiseChanged();
-    if (notices & Notice::Countdown)
-        CountdownTimerService::Shared().RaiseChanged();
+    // Their listeners live on the GUI thread; a write from elsewhere reaches them through a post.
+    if (const Notices gui = notices & (Notices(Notice::Look) | Notice::Countdown)) {
+        if (MainThread::IsCurrent())
+            RaiseGuiNotices(gui);
+        else
+            MainThread::Post([gui] { RaiseGuiNotices(gui); });
+    }
     std::vector<std::function<void(Notices)>> handlers;
     {
         std::lock_guard lock(g_handlersMutex);
