@@ -5,6 +5,9 @@
 #include "Services/SnippetStore.h"
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
+#include "UI/Preferences/BackupTab.h"
+#include "UI/Preferences/ClipboardTab.h"
+#include "UI/Preferences/GeneralTab.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesOptions.h"
 #include "UI/Preferences/PrefsWindow.h"
@@ -55,10 +58,10 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     TabView->tabBar()->setFocusPolicy(Qt::NoFocus);
     TabView->setUsesScrollButtons(false);
 
-    AddTab(QStringLiteral("General"), BuildGeneralTab());
+    AddTab(QStringLiteral("General"), new GeneralTab(m_seams));
     AddTab(QStringLiteral("Appearance"), BuildAppearanceTab());
     AddTab(QStringLiteral("Sections"), BuildSectionsTab());
-    AddTab(QStringLiteral("Clipboard"), BuildClipboardTab());
+    AddTab(QStringLiteral("Clipboard"), new ClipboardTab());
     AddTab(QStringLiteral("Snippets"), BuildSnippetsTab());
     AddTab(QStringLiteral("Websites"), BuildUrlsTab());
     PathListOptions folders;
@@ -83,7 +86,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
     AddTab(QStringLiteral("Files"), BuildFilesTab());
     AddTab(QStringLiteral("Timer"), BuildTimerTab());
-    AddTab(QStringLiteral("Backup"), BuildBackupTab());
+    AddTab(QStringLiteral("Backup"), new BackupTab(m_seams));
     SubscribeToPanelChanges();
 
     // Connected only now: adding the first tab selects it and would report a selection.

@@ -91,10 +91,6 @@ public:
     void ChangeFont(const QFont &font);
     QFontDialog *FontDialog() const { return m_fontDialog; }
 
-    // A modal alert with that message and informative text and the single button "OK".
-    static void ShowBackupAlert(const QString &message, const QString &informativeText,
-                                DialogService::AlertStyle style);
-
     const PreferencesSeams &Seams() const { return m_seams; }
 
     // What tells the Folders and Apps tabs apart.
@@ -126,17 +122,14 @@ private:
     void AddTab(const QString &label, QWidget *content);
     void TabSelected(int index);
 
-    FlippedView *BuildGeneralTab();
     FlippedView *BuildAppearanceTab();
     FlippedView *BuildSectionsTab();
     void RebuildSectionRows(FlippedView *container);
-    FlippedView *BuildClipboardTab();
     FlippedView *BuildSnippetsTab();
     FlippedView *BuildUrlsTab();
     FlippedView *BuildPathListTab(const PathListOptions &options);
     FlippedView *BuildFilesTab();
     FlippedView *BuildTimerTab();
-    FlippedView *BuildBackupTab();
 
     // Snippets.
     void ReloadSnippets();
@@ -169,10 +162,6 @@ private:
     void RefreshSound();
     void ChooseSound();
     void UseNotification();
-
-    // Backup.
-    void ExportSettings();
-    void ImportSettings();
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.

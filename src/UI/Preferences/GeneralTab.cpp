@@ -1,12 +1,8 @@
-// The General tab of the preferences window: how the panel is called up, where the pointer lands, the open
-// animation, starting at login and update reminders. None of these changes bumps the panel: the services read
-// these settings when they next need them.
+#include "UI/Preferences/GeneralTab.h"
 
 #include "Services/Settings.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
@@ -25,9 +21,11 @@ QString HoldTimeText(int ms) { return TextNumbers::FormatInt(ms) + QStringLitera
 
 }
 
-FlippedView *PreferencesWindowController::BuildGeneralTab()
+GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
+    : FlippedView(parent)
+    , m_seams(std::move(seams))
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     using Options = PreferencesOptions;
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Show the panel with"), 16)
@@ -131,6 +129,4 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
                                         QStringLiteral("Notify me about new releases"), 20, b + 236, 260,
                                         !Settings::NoUpdateReminders());
     connect(reminders, &QCheckBox::clicked, this, [](bool on) { Settings::SetNoUpdateReminders(!on); });
-
-    return view;
 }
