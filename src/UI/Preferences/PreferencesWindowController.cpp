@@ -8,6 +8,7 @@
 #include "UI/Preferences/BackupTab.h"
 #include "UI/Preferences/ClipboardTab.h"
 #include "UI/Preferences/GeneralTab.h"
+#include "UI/Preferences/TimerTab.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesOptions.h"
 #include "UI/Preferences/PrefsWindow.h"
@@ -85,7 +86,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     apps.ReloadLabel = QStringLiteral("Apps");
     AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
     AddTab(QStringLiteral("Files"), BuildFilesTab());
-    AddTab(QStringLiteral("Timer"), BuildTimerTab());
+    AddTab(QStringLiteral("Timer"), new TimerTab());
     AddTab(QStringLiteral("Backup"), new BackupTab(m_seams));
     SubscribeToPanelChanges();
 

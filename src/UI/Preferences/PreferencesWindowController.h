@@ -129,7 +129,6 @@ private:
     FlippedView *BuildUrlsTab();
     FlippedView *BuildPathListTab(const PathListOptions &options);
     FlippedView *BuildFilesTab();
-    FlippedView *BuildTimerTab();
 
     // Snippets.
     void ReloadSnippets();
@@ -153,15 +152,6 @@ private:
     void RemoveSelectedFile();
     void MoveFile(int from, int to);
     void RenameSelectedFile();
-
-    // Timer.
-    void AddPreset();
-    void RemoveSelectedPreset();
-    void MovePreset(int from, int to);
-    void PersistPresets();
-    void RefreshSound();
-    void ChooseSound();
-    void UseNotification();
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.
@@ -187,12 +177,6 @@ private:
     TwoColumnTableSource *m_fileSource = nullptr;
     QTableView *m_fileTable = nullptr;
     int m_filesVersion = 0;
-
-    QList<int> m_presets;
-    TwoColumnTableSource *m_presetSource = nullptr;
-    QTableView *m_presetTable = nullptr;
-    StaticLabel *m_soundName = nullptr;
-    QComboBox *m_soundDuration = nullptr;
 
     QPointer<QFontDialog> m_fontDialog;
     // The stored font name and size when the font dialog opened, and whether the dialog changed them since.
