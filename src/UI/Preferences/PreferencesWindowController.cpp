@@ -1,12 +1,12 @@
 #include "UI/Preferences/PreferencesWindowController.h"
 
-#include "Services/FileStore.h"
 #include "Services/PanelData.h"
 #include "Services/SnippetStore.h"
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
 #include "UI/Preferences/BackupTab.h"
 #include "UI/Preferences/ClipboardTab.h"
+#include "UI/Preferences/FilesTab.h"
 #include "UI/Preferences/GeneralTab.h"
 #include "UI/Preferences/TimerTab.h"
 #include "UI/Widgets/FlippedView.h"
@@ -85,7 +85,9 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     apps.DisplayName = [](const QString &path) { return Workspace::Shared().AppDisplayName(path); };
     apps.ReloadLabel = QStringLiteral("Apps");
     AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
-    AddTab(QStringLiteral("Files"), BuildFilesTab());
+    m_filesTab = new FilesTab();
+    TabReloaders[QStringLiteral("Files")] = [tab = m_filesTab] { tab->ReloadFiles(); };
+    AddTab(QStringLiteral("Files"), m_filesTab);
     AddTab(QStringLiteral("Timer"), new TimerTab());
     AddTab(QStringLiteral("Backup"), new BackupTab(m_seams));
     SubscribeToPanelChanges();
@@ -194,8 +196,8 @@ void PreferencesWindowController::PanelDataChanged()
 {
     if (m_snippetSource && PanelData::VersionOf(PanelSectionKind::Snippets) != m_snippetsVersion)
         ReloadSnippets();
-    if (m_fileSource && PanelData::VersionOf(PanelSectionKind::Files) != m_filesVersion)
-        ReloadFiles();
+    if (m_filesTab)
+        m_filesTab->FollowPanelChanges();
 }
 
 void PreferencesWindowController::PrefillSnippetEditor(const QString &name, const QString &text)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Services/FileEntry.h"
 #include "Services/Settings.h"
 #include "Services/Snippet.h"
 #include "UI/Preferences/PreferencesSeams.h"
@@ -21,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class FilesTab;
 class FlippedView;
 class PrefsWindow;
 class PreviewMenuDelegate;
@@ -128,7 +128,6 @@ private:
     FlippedView *BuildSnippetsTab();
     FlippedView *BuildUrlsTab();
     FlippedView *BuildPathListTab(const PathListOptions &options);
-    FlippedView *BuildFilesTab();
 
     // Snippets.
     void ReloadSnippets();
@@ -145,13 +144,6 @@ private:
     void MoveWebsite(int from, int to);
     void PersistWebsites();
     void ApplyPageTitle(const QString &url, const QString &host, const QString &title);
-
-    // Files.
-    void ReloadFiles();
-    void AddFiles();
-    void RemoveSelectedFile();
-    void MoveFile(int from, int to);
-    void RenameSelectedFile();
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.
@@ -173,10 +165,7 @@ private:
     TwoColumnTableSource *m_websiteSource = nullptr;
     QTableView *m_websiteTable = nullptr;
 
-    std::shared_ptr<FileEntryList> m_files;
-    TwoColumnTableSource *m_fileSource = nullptr;
-    QTableView *m_fileTable = nullptr;
-    int m_filesVersion = 0;
+    QPointer<FilesTab> m_filesTab;
 
     QPointer<QFontDialog> m_fontDialog;
     // The stored font name and size when the font dialog opened, and whether the dialog changed them since.
