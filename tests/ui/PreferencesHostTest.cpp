@@ -104,7 +104,7 @@ TEST_F(PreferencesHostTest, EditingAWebsiteFindsTheFirstExactUrl)
     host->EditWebsite(QStringLiteral("B"), QStringLiteral("https://example.org/Y"));
     EXPECT_EQ(host->Preferences()->EditedWebsiteRow, -1);
     host->SaveAsSnippet(QStringLiteral("n"), QStringLiteral("t"));
-    EXPECT_EQ(host->Preferences()->EditedSnippetRow, -1);
+    EXPECT_EQ(host->Preferences()->EditedSnippetRow(), -1);
     EXPECT_EQ(host->Preferences()->TabView->tabText(host->Preferences()->TabView->currentIndex()), "Snippets");
 }
 

@@ -189,19 +189,19 @@ TEST_F(ListTabs, DoubleClickEditsTheRowUntilAMoveTurnsTheUpdateIntoAMatchByName)
     Build();
     auto *table = Find<QTableView>("snippets.table");
     DoubleClick(table, 1);
-    EXPECT_EQ(prefs->EditedSnippetRow, 1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), 1);
     EXPECT_EQ(Find<QLineEdit>("snippets.name")->text(), "B");
     EXPECT_EQ(Find<QPlainTextEdit>("snippets.text")->toPlainText(), "b");
     AddSnippet("B renamed", "b2");
     EXPECT_EQ(StoredSnippets(), Pairs({ { "A", "a" }, { "B renamed", "b2" }, { "C", "c" } }));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
 
     DoubleClick(table, 0);
-    EXPECT_EQ(prefs->EditedSnippetRow, 0);
+    EXPECT_EQ(prefs->EditedSnippetRow(), 0);
     const Versions before = CurrentVersions();
     Drop(table, 2, 0);
     EXPECT_TRUE(OnlyMoved(before, PanelSectionKind::Snippets));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
     // The editor still holds "A": it now updates the snippet of that name, wherever it is.
     Find<QPlainTextEdit>("snippets.text")->setPlainText("a2");
     Click(Find<QAbstractButton>("snippets.add"));
@@ -209,7 +209,7 @@ TEST_F(ListTabs, DoubleClickEditsTheRowUntilAMoveTurnsTheUpdateIntoAMatchByName)
 
     // A double-click outside the rows does nothing.
     DoubleClickAt(table, QPoint(100, 140));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
 }
 
 TEST_F(ListTabs, RemovingSnippetsNeedsASelection)
@@ -250,12 +250,12 @@ TEST_F(ListTabs, AnEditedSnippetThatWentAwayIsNeverOverwrittenByAnother)
     Build();
     auto *table = Find<QTableView>("snippets.table");
     DoubleClick(table, 2);
-    ASSERT_EQ(prefs->EditedSnippetRow, 2);
+    ASSERT_EQ(prefs->EditedSnippetRow(), 2);
     auto list = SnippetStore::Load();
     list->erase(list->begin());
     SnippetStore::Save(list);
     ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 2; }));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
     AddSnippet("C2", "c2");
     EXPECT_EQ(StoredSnippets(), Pairs({ { "B", "b" }, { "C", "c" }, { "C2", "c2" } }));
 }
@@ -276,11 +276,11 @@ TEST_F(ListTabs, PrefilledEditorsAndReloadsOnShowing)
 
     window->SelectTab(QStringLiteral("Snippets"));
     DoubleClick(table, 1);
-    ASSERT_EQ(window->EditedSnippetRow, 1);
+    ASSERT_EQ(window->EditedSnippetRow(), 1);
     PanelSections::SaveAsSnippet(QStringLiteral("From panel"), QStringLiteral("copied\ntext"));
-    EXPECT_EQ(window->EditedSnippetRow, -1);
-    EXPECT_EQ(window->SnippetNameField->text(), "From panel");
-    EXPECT_EQ(window->SnippetTextView->toPlainText(), "copied\ntext");
+    EXPECT_EQ(window->EditedSnippetRow(), -1);
+    EXPECT_EQ(window->SnippetNameField()->text(), "From panel");
+    EXPECT_EQ(window->SnippetTextView()->toPlainText(), "copied\ntext");
 
     PanelSections::EditWebsite(QStringLiteral("Site"), QStringLiteral("https://site.test/"));
     EXPECT_EQ(window->EditedWebsiteRow, 0);

@@ -8,6 +8,7 @@
 #include "UI/Preferences/ClipboardTab.h"
 #include "UI/Preferences/FilesTab.h"
 #include "UI/Preferences/GeneralTab.h"
+#include "UI/Preferences/SnippetsTab.h"
 #include "UI/Preferences/TimerTab.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesOptions.h"
@@ -63,7 +64,9 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     AddTab(QStringLiteral("Appearance"), BuildAppearanceTab());
     AddTab(QStringLiteral("Sections"), BuildSectionsTab());
     AddTab(QStringLiteral("Clipboard"), new ClipboardTab());
-    AddTab(QStringLiteral("Snippets"), BuildSnippetsTab());
+    m_snippetsTab = new SnippetsTab();
+    TabReloaders[QStringLiteral("Snippets")] = [tab = m_snippetsTab] { tab->ReloadSnippets(); };
+    AddTab(QStringLiteral("Snippets"), m_snippetsTab);
     AddTab(QStringLiteral("Websites"), BuildUrlsTab());
     PathListOptions folders;
     folders.Loader = &Settings::ListFolders;
@@ -194,21 +197,29 @@ void PreferencesWindowController::SubscribeToPanelChanges()
 
 void PreferencesWindowController::PanelDataChanged()
 {
-    if (m_snippetSource && PanelData::VersionOf(PanelSectionKind::Snippets) != m_snippetsVersion)
-        ReloadSnippets();
+    if (m_snippetsTab)
+        m_snippetsTab->FollowPanelChanges();
     if (m_filesTab)
         m_filesTab->FollowPanelChanges();
 }
 
+QLineEdit *PreferencesWindowController::SnippetNameField() const
+{
+    return m_snippetsTab ? m_snippetsTab->NameField() : nullptr;
+}
+
+QPlainTextEdit *PreferencesWindowController::SnippetTextView() const
+{
+    return m_snippetsTab ? m_snippetsTab->TextView() : nullptr;
+}
+
+int PreferencesWindowController::EditedSnippetRow() const { return m_snippetsTab ? m_snippetsTab->EditedRow() : -1; }
+
 void PreferencesWindowController::PrefillSnippetEditor(const QString &name, const QString &text)
 {
     SelectTab(QStringLiteral("Snippets"));
-    EditedSnippetRow = -1;
-    m_editedSnippet.reset();
-    if (SnippetNameField)
-        SnippetNameField->setText(name);
-    if (SnippetTextView)
-        SnippetTextView->setPlainText(text);
+    if (m_snippetsTab)
+        m_snippetsTab->Prefill(name, text);
 }
 
 void PreferencesWindowController::PrefillWebsiteEditor(const QString &name, const QString &url)

@@ -21,6 +21,7 @@
 #include <vector>
 
 class FilesTab;
+class SnippetsTab;
 class FlippedView;
 class PrefsWindow;
 class PreviewMenuDelegate;
@@ -55,11 +56,11 @@ public:
     std::map<QString, std::function<void()>> TabReloaders;
 
     // The editors of the Snippets and Websites tabs, when those tabs have them.
-    QPointer<QLineEdit> SnippetNameField;
-    QPointer<QPlainTextEdit> SnippetTextView;
+    QLineEdit *SnippetNameField() const;
+    QPlainTextEdit *SnippetTextView() const;
+    int EditedSnippetRow() const;
     QPointer<QLineEdit> WebsiteNameField;
     QPointer<QLineEdit> WebsiteUrlField;
-    int EditedSnippetRow = -1;
     int EditedWebsiteRow = -1;
 
     std::vector<std::unique_ptr<PreviewMenuDelegate>> PreviewDelegates;
@@ -125,16 +126,8 @@ private:
     FlippedView *BuildAppearanceTab();
     FlippedView *BuildSectionsTab();
     void RebuildSectionRows(FlippedView *container);
-    FlippedView *BuildSnippetsTab();
     FlippedView *BuildUrlsTab();
     FlippedView *BuildPathListTab(const PathListOptions &options);
-
-    // Snippets.
-    void ReloadSnippets();
-    void EditSnippetRow(int row);
-    void AddOrUpdateSnippet();
-    void RemoveSelectedSnippet();
-    void MoveSnippet(int from, int to);
 
     // Websites.
     void ReloadWebsites();
@@ -153,12 +146,7 @@ private:
     PreferencesSeams m_seams;
     PrefsWindow *m_window = nullptr;
 
-    std::shared_ptr<SnippetList> m_snippets;
-    // The snippet a double-click loaded into the editor, to tell whether EditedSnippetRow still designates it.
-    std::shared_ptr<Snippet> m_editedSnippet;
-    TwoColumnTableSource *m_snippetSource = nullptr;
-    QTableView *m_snippetTable = nullptr;
-    int m_snippetsVersion = 0;
+    QPointer<SnippetsTab> m_snippetsTab;
 
     QList<Settings::Website> m_websites;
     std::optional<Settings::Website> m_editedWebsite;
