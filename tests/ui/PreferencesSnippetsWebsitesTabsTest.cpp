@@ -283,9 +283,9 @@ TEST_F(ListTabs, PrefilledEditorsAndReloadsOnShowing)
     EXPECT_EQ(window->SnippetTextView()->toPlainText(), "copied\ntext");
 
     PanelSections::EditWebsite(QStringLiteral("Site"), QStringLiteral("https://site.test/"));
-    EXPECT_EQ(window->EditedWebsiteRow, 0);
-    EXPECT_EQ(window->WebsiteNameField->text(), "Site");
-    EXPECT_EQ(window->WebsiteUrlField->text(), "https://site.test/");
+    EXPECT_EQ(window->EditedWebsiteRow(), 0);
+    EXPECT_EQ(window->WebsiteNameField()->text(), "Site");
+    EXPECT_EQ(window->WebsiteUrlField()->text(), "https://site.test/");
 
     // Changed behind the tab's back, without a save: only showing the window with the tab selected reloads.
     SnippetStore::Load()->push_back(std::make_shared<Snippet>(Snippet { "Quiet", "q" }));
@@ -395,16 +395,16 @@ TEST_F(ListTabs, AReloadForgetsAnEditedWebsiteThatMoved)
     Build();
     auto *table = Find<QTableView>("websites.table");
     DoubleClick(table, 1);
-    ASSERT_EQ(prefs->EditedWebsiteRow, 1);
+    ASSERT_EQ(prefs->EditedWebsiteRow(), 1);
     // Unchanged by a reload: still B.
     prefs->SelectTab(QStringLiteral("General"));
     prefs->SelectTab(QStringLiteral("Websites"));
-    EXPECT_EQ(prefs->EditedWebsiteRow, 1);
+    EXPECT_EQ(prefs->EditedWebsiteRow(), 1);
     // The panel deletes A; row 1 is now C.
     Settings::SetListUrls({ { "B", "https://b.test/" }, { "C", "https://c.test/" } });
     prefs->SelectTab(QStringLiteral("General"));
     prefs->SelectTab(QStringLiteral("Websites"));
-    EXPECT_EQ(prefs->EditedWebsiteRow, -1);
+    EXPECT_EQ(prefs->EditedWebsiteRow(), -1);
     AddWebsite(QStringLiteral("B2"), QStringLiteral("https://b2.test/"));
     EXPECT_EQ(Settings::ListUrls(),
               Pairs({ { "B", "https://b.test/" }, { "C", "https://c.test/" }, { "B2", "https://b2.test/" } }));

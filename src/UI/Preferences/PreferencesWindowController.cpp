@@ -9,6 +9,7 @@
 #include "UI/Preferences/FilesTab.h"
 #include "UI/Preferences/GeneralTab.h"
 #include "UI/Preferences/SnippetsTab.h"
+#include "UI/Preferences/WebsitesTab.h"
 #include "UI/Preferences/TimerTab.h"
 #include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesOptions.h"
@@ -67,7 +68,9 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     m_snippetsTab = new SnippetsTab();
     TabReloaders[QStringLiteral("Snippets")] = [tab = m_snippetsTab] { tab->ReloadSnippets(); };
     AddTab(QStringLiteral("Snippets"), m_snippetsTab);
-    AddTab(QStringLiteral("Websites"), BuildUrlsTab());
+    m_websitesTab = new WebsitesTab(m_seams);
+    TabReloaders[QStringLiteral("Websites")] = [tab = m_websitesTab] { tab->ReloadWebsites(); };
+    AddTab(QStringLiteral("Websites"), m_websitesTab);
     PathListOptions folders;
     folders.Loader = &Settings::ListFolders;
     folders.Saver = &Settings::SetListFolders;
@@ -215,6 +218,18 @@ QPlainTextEdit *PreferencesWindowController::SnippetTextView() const
 
 int PreferencesWindowController::EditedSnippetRow() const { return m_snippetsTab ? m_snippetsTab->EditedRow() : -1; }
 
+QLineEdit *PreferencesWindowController::WebsiteNameField() const
+{
+    return m_websitesTab ? m_websitesTab->NameField() : nullptr;
+}
+
+QLineEdit *PreferencesWindowController::WebsiteUrlField() const
+{
+    return m_websitesTab ? m_websitesTab->UrlField() : nullptr;
+}
+
+int PreferencesWindowController::EditedWebsiteRow() const { return m_websitesTab ? m_websitesTab->EditedRow() : -1; }
+
 void PreferencesWindowController::PrefillSnippetEditor(const QString &name, const QString &text)
 {
     SelectTab(QStringLiteral("Snippets"));
@@ -225,20 +240,8 @@ void PreferencesWindowController::PrefillSnippetEditor(const QString &name, cons
 void PreferencesWindowController::PrefillWebsiteEditor(const QString &name, const QString &url)
 {
     SelectTab(QStringLiteral("Websites"));
-    EditedWebsiteRow = -1;
-    m_editedWebsite.reset();
-    const QList<Settings::Website> websites = Settings::ListUrls();
-    for (int i = 0; i < websites.size(); ++i) {
-        if (websites[i].second == url) {
-            EditedWebsiteRow = i;
-            m_editedWebsite = websites[i];
-            break;
-        }
-    }
-    if (WebsiteNameField)
-        WebsiteNameField->setText(name);
-    if (WebsiteUrlField)
-        WebsiteUrlField->setText(url);
+    if (m_websitesTab)
+        m_websitesTab->Prefill(name, url);
 }
 
 void PreferencesWindowController::AttachPreview(PreviewPopup *popup, std::function<void(const QString &)> preview,

@@ -22,6 +22,7 @@
 
 class FilesTab;
 class SnippetsTab;
+class WebsitesTab;
 class FlippedView;
 class PrefsWindow;
 class PreviewMenuDelegate;
@@ -59,9 +60,9 @@ public:
     QLineEdit *SnippetNameField() const;
     QPlainTextEdit *SnippetTextView() const;
     int EditedSnippetRow() const;
-    QPointer<QLineEdit> WebsiteNameField;
-    QPointer<QLineEdit> WebsiteUrlField;
-    int EditedWebsiteRow = -1;
+    QLineEdit *WebsiteNameField() const;
+    QLineEdit *WebsiteUrlField() const;
+    int EditedWebsiteRow() const;
 
     std::vector<std::unique_ptr<PreviewMenuDelegate>> PreviewDelegates;
 
@@ -126,17 +127,7 @@ private:
     FlippedView *BuildAppearanceTab();
     FlippedView *BuildSectionsTab();
     void RebuildSectionRows(FlippedView *container);
-    FlippedView *BuildUrlsTab();
     FlippedView *BuildPathListTab(const PathListOptions &options);
-
-    // Websites.
-    void ReloadWebsites();
-    void EditWebsiteRow(int row);
-    void AddOrUpdateWebsite();
-    void RemoveSelectedWebsite();
-    void MoveWebsite(int from, int to);
-    void PersistWebsites();
-    void ApplyPageTitle(const QString &url, const QString &host, const QString &title);
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.
@@ -148,10 +139,7 @@ private:
 
     QPointer<SnippetsTab> m_snippetsTab;
 
-    QList<Settings::Website> m_websites;
-    std::optional<Settings::Website> m_editedWebsite;
-    TwoColumnTableSource *m_websiteSource = nullptr;
-    QTableView *m_websiteTable = nullptr;
+    QPointer<WebsitesTab> m_websitesTab;
 
     QPointer<FilesTab> m_filesTab;
 
