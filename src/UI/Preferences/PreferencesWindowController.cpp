@@ -7,6 +7,7 @@
 #include "UI/Preferences/BackupTab.h"
 #include "UI/Preferences/ClipboardTab.h"
 #include "UI/Preferences/FilesTab.h"
+#include "UI/Preferences/FoldersAndAppsTab.h"
 #include "UI/Preferences/GeneralTab.h"
 #include "UI/Preferences/SnippetsTab.h"
 #include "UI/Preferences/WebsitesTab.h"
@@ -71,7 +72,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     m_websitesTab = new WebsitesTab(m_seams);
     TabReloaders[QStringLiteral("Websites")] = [tab = m_websitesTab] { tab->ReloadWebsites(); };
     AddTab(QStringLiteral("Websites"), m_websitesTab);
-    PathListOptions folders;
+    FoldersAndAppsTab::PathListOptions folders;
     folders.Loader = &Settings::ListFolders;
     folders.Saver = &Settings::SetListFolders;
     folders.PickFolders = true;
@@ -80,8 +81,8 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     folders.ChooserTitle = QStringLiteral("Add Folder");
     folders.FolderOptions = true;
     folders.ReloadLabel = QStringLiteral("Folders");
-    AddTab(QStringLiteral("Folders"), BuildPathListTab(folders));
-    PathListOptions apps;
+    AddPathListTab(QStringLiteral("Folders"), folders);
+    FoldersAndAppsTab::PathListOptions apps;
     apps.Loader = &Settings::ListApps;
     apps.Saver = &Settings::SetListApps;
     apps.AddTitle = QStringLiteral("Add App…");
@@ -90,7 +91,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     // A desktop entry is known by its Name=, not its file name.
     apps.DisplayName = [](const QString &path) { return Workspace::Shared().AppDisplayName(path); };
     apps.ReloadLabel = QStringLiteral("Apps");
-    AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
+    AddPathListTab(QStringLiteral("Apps"), apps);
     m_filesTab = new FilesTab();
     TabReloaders[QStringLiteral("Files")] = [tab = m_filesTab] { tab->ReloadFiles(); };
     AddTab(QStringLiteral("Files"), m_filesTab);
@@ -112,6 +113,14 @@ void PreferencesWindowController::AddTab(const QString &label, QWidget *content)
 {
     content->setObjectName(QStringLiteral("tab.") + label.toLower());
     TabView->addTab(content, label);
+}
+
+void PreferencesWindowController::AddPathListTab(const QString &label, const FoldersAndAppsTab::PathListOptions &options)
+{
+    auto *tab = new FoldersAndAppsTab(options, m_seams);
+    if (!options.ReloadLabel.isEmpty())
+        TabReloaders[options.ReloadLabel] = [tab = QPointer<FoldersAndAppsTab>(tab)] { tab->Reload(); };
+    AddTab(label, tab);
 }
 
 void PreferencesWindowController::TabSelected(int index)

@@ -2,6 +2,7 @@
 
 #include "Services/Settings.h"
 #include "Services/Snippet.h"
+#include "UI/Preferences/FoldersAndAppsTab.h"
 #include "UI/Preferences/PreferencesSeams.h"
 #include "platform/DialogService.h"
 
@@ -95,39 +96,18 @@ public:
 
     const PreferencesSeams &Seams() const { return m_seams; }
 
-    // What tells the Folders and Apps tabs apart.
-    struct PathListOptions
-    {
-        std::function<QStringList()> Loader;
-        std::function<void(const QStringList &)> Saver;
-        // Folders, else files.
-        bool PickFolders = false;
-        QString AddTitle;
-        // Empty: the chooser's own choice.
-        QString StartFolder;
-        // The chooser's caption; empty: its own.
-        QString ChooserTitle;
-        // The chooser of installed applications instead of a file chooser.
-        bool PickApplications = false;
-        // The Name column of a path; unset: its last component.
-        std::function<QString(const QString &)> DisplayName;
-        // The Trash and file-browser boxes with their notes.
-        bool FolderOptions = false;
-        // Empty: the tab is never reloaded.
-        QString ReloadLabel;
-    };
 
     // The tab labels, in order.
     static const QStringList &TabLabels();
 
 private:
     void AddTab(const QString &label, QWidget *content);
+    void AddPathListTab(const QString &label, const FoldersAndAppsTab::PathListOptions &options);
     void TabSelected(int index);
 
     FlippedView *BuildAppearanceTab();
     FlippedView *BuildSectionsTab();
     void RebuildSectionRows(FlippedView *container);
-    FlippedView *BuildPathListTab(const PathListOptions &options);
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.
