@@ -9,6 +9,7 @@
 #include "UI/Preferences/FilesTab.h"
 #include "UI/Preferences/FoldersAndAppsTab.h"
 #include "UI/Preferences/GeneralTab.h"
+#include "UI/Preferences/SectionsTab.h"
 #include "UI/Preferences/SnippetsTab.h"
 #include "UI/Preferences/WebsitesTab.h"
 #include "UI/Preferences/TimerTab.h"
@@ -64,7 +65,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
 
     AddTab(QStringLiteral("General"), new GeneralTab(m_seams));
     AddTab(QStringLiteral("Appearance"), BuildAppearanceTab());
-    AddTab(QStringLiteral("Sections"), BuildSectionsTab());
+    AddTab(QStringLiteral("Sections"), new SectionsTab());
     AddTab(QStringLiteral("Clipboard"), new ClipboardTab());
     m_snippetsTab = new SnippetsTab();
     TabReloaders[QStringLiteral("Snippets")] = [tab = m_snippetsTab] { tab->ReloadSnippets(); };

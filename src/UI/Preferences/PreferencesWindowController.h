@@ -106,8 +106,6 @@ private:
     void TabSelected(int index);
 
     FlippedView *BuildAppearanceTab();
-    FlippedView *BuildSectionsTab();
-    void RebuildSectionRows(FlippedView *container);
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.

@@ -1,11 +1,8 @@
-// The Sections tab of the preferences window: which sections the panel shows, in which order (rows are
-// dragged), which open expanded and how many item columns each uses.
+#include "UI/Preferences/SectionsTab.h"
 
 #include "Services/Settings.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Panel/SectionRowView.h"
@@ -90,9 +87,10 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
 
 }
 
-FlippedView *PreferencesWindowController::BuildSectionsTab()
+SectionsTab::SectionsTab(QWidget *parent)
+    : FlippedView(parent)
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     const int rows = static_cast<int>(Options::SectionOptions().size());
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Sections"), 16)->setObjectName(QStringLiteral("sections.heading"));
@@ -144,10 +142,9 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
         }
         RebuildSectionRows(container);
     });
-    return view;
 }
 
-void PreferencesWindowController::RebuildSectionRows(FlippedView *container)
+void SectionsTab::RebuildSectionRows(FlippedView *container)
 {
     // The rebuild runs inside a handler of a control of one of these rows: the rows go only once it returned.
     for (SectionRowView *old : container->findChildren<SectionRowView *>(Qt::FindDirectChildrenOnly)) {
