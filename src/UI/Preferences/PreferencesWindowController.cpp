@@ -1,9 +1,8 @@
 #include "UI/Preferences/PreferencesWindowController.h"
 
 #include "Services/PanelData.h"
-#include "Services/SnippetStore.h"
-#include "Services/PanelFont.h"
 #include "Services/Settings.h"
+#include "UI/Preferences/AppearanceTab.h"
 #include "UI/Preferences/BackupTab.h"
 #include "UI/Preferences/ClipboardTab.h"
 #include "UI/Preferences/FilesTab.h"
@@ -13,29 +12,22 @@
 #include "UI/Preferences/SnippetsTab.h"
 #include "UI/Preferences/WebsitesTab.h"
 #include "UI/Preferences/TimerTab.h"
-#include "UI/Widgets/FlippedView.h"
-#include "UI/Preferences/PreferencesOptions.h"
 #include "UI/Preferences/PrefsWindow.h"
 #include "UI/Preferences/PreviewMenuDelegate.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
 #include "UI/Widgets/OwnWindows.h"
-#include "platform/Fonts.h"
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QFontDialog>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
-#include <cmath>
 
 const QStringList &PreferencesWindowController::TabLabels()
 {
@@ -48,9 +40,18 @@ const QStringList &PreferencesWindowController::TabLabels()
     return labels;
 }
 
+struct PreferencesWindowController::Tabs
+{
+    QPointer<AppearanceTab> Appearance;
+    QPointer<SnippetsTab> Snippets;
+    QPointer<WebsitesTab> Websites;
+    QPointer<FilesTab> Files;
+};
+
 PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams, QObject *parent)
     : QObject(parent)
     , m_seams(std::move(seams))
+    , m_tabs(std::make_unique<Tabs>())
 {
     m_window = new PrefsWindow();
     m_window->setObjectName(QStringLiteral("preferences"));
@@ -64,15 +65,18 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     TabView->setUsesScrollButtons(false);
 
     AddTab(QStringLiteral("General"), new GeneralTab(m_seams));
-    AddTab(QStringLiteral("Appearance"), BuildAppearanceTab());
+    m_tabs->Appearance = new AppearanceTab(m_seams, [this](PreviewPopup *popup, auto preview, auto endPreview) {
+        AttachPreview(popup, std::move(preview), std::move(endPreview));
+    });
+    AddTab(QStringLiteral("Appearance"), m_tabs->Appearance);
     AddTab(QStringLiteral("Sections"), new SectionsTab());
     AddTab(QStringLiteral("Clipboard"), new ClipboardTab());
-    m_snippetsTab = new SnippetsTab();
-    TabReloaders[QStringLiteral("Snippets")] = [tab = m_snippetsTab] { tab->ReloadSnippets(); };
-    AddTab(QStringLiteral("Snippets"), m_snippetsTab);
-    m_websitesTab = new WebsitesTab(m_seams);
-    TabReloaders[QStringLiteral("Websites")] = [tab = m_websitesTab] { tab->ReloadWebsites(); };
-    AddTab(QStringLiteral("Websites"), m_websitesTab);
+    m_tabs->Snippets = new SnippetsTab();
+    TabReloaders[QStringLiteral("Snippets")] = [tab = m_tabs->Snippets] { tab->ReloadSnippets(); };
+    AddTab(QStringLiteral("Snippets"), m_tabs->Snippets);
+    m_tabs->Websites = new WebsitesTab(m_seams);
+    TabReloaders[QStringLiteral("Websites")] = [tab = m_tabs->Websites] { tab->ReloadWebsites(); };
+    AddTab(QStringLiteral("Websites"), m_tabs->Websites);
     FoldersAndAppsTab::PathListOptions folders;
     folders.Loader = &Settings::ListFolders;
     folders.Saver = &Settings::SetListFolders;
@@ -93,9 +97,9 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     apps.DisplayName = [](const QString &path) { return Workspace::Shared().AppDisplayName(path); };
     apps.ReloadLabel = QStringLiteral("Apps");
     AddPathListTab(QStringLiteral("Apps"), apps);
-    m_filesTab = new FilesTab();
-    TabReloaders[QStringLiteral("Files")] = [tab = m_filesTab] { tab->ReloadFiles(); };
-    AddTab(QStringLiteral("Files"), m_filesTab);
+    m_tabs->Files = new FilesTab();
+    TabReloaders[QStringLiteral("Files")] = [tab = m_tabs->Files] { tab->ReloadFiles(); };
+    AddTab(QStringLiteral("Files"), m_tabs->Files);
     AddTab(QStringLiteral("Timer"), new TimerTab());
     AddTab(QStringLiteral("Backup"), new BackupTab(m_seams));
     SubscribeToPanelChanges();
@@ -106,7 +110,6 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
 
 PreferencesWindowController::~PreferencesWindowController()
 {
-    delete m_fontDialog;
     delete m_window;
 }
 
@@ -210,48 +213,54 @@ void PreferencesWindowController::SubscribeToPanelChanges()
 
 void PreferencesWindowController::PanelDataChanged()
 {
-    if (m_snippetsTab)
-        m_snippetsTab->FollowPanelChanges();
-    if (m_filesTab)
-        m_filesTab->FollowPanelChanges();
+    if (m_tabs->Snippets)
+        m_tabs->Snippets->FollowPanelChanges();
+    if (m_tabs->Files)
+        m_tabs->Files->FollowPanelChanges();
 }
 
 QLineEdit *PreferencesWindowController::SnippetNameField() const
 {
-    return m_snippetsTab ? m_snippetsTab->NameField() : nullptr;
+    return m_tabs->Snippets ? m_tabs->Snippets->NameField() : nullptr;
 }
 
 QPlainTextEdit *PreferencesWindowController::SnippetTextView() const
 {
-    return m_snippetsTab ? m_snippetsTab->TextView() : nullptr;
+    return m_tabs->Snippets ? m_tabs->Snippets->TextView() : nullptr;
 }
 
-int PreferencesWindowController::EditedSnippetRow() const { return m_snippetsTab ? m_snippetsTab->EditedRow() : -1; }
+int PreferencesWindowController::EditedSnippetRow() const
+{
+    return m_tabs->Snippets ? m_tabs->Snippets->EditedRow() : -1;
+}
 
 QLineEdit *PreferencesWindowController::WebsiteNameField() const
 {
-    return m_websitesTab ? m_websitesTab->NameField() : nullptr;
+    return m_tabs->Websites ? m_tabs->Websites->NameField() : nullptr;
 }
 
 QLineEdit *PreferencesWindowController::WebsiteUrlField() const
 {
-    return m_websitesTab ? m_websitesTab->UrlField() : nullptr;
+    return m_tabs->Websites ? m_tabs->Websites->UrlField() : nullptr;
 }
 
-int PreferencesWindowController::EditedWebsiteRow() const { return m_websitesTab ? m_websitesTab->EditedRow() : -1; }
+int PreferencesWindowController::EditedWebsiteRow() const
+{
+    return m_tabs->Websites ? m_tabs->Websites->EditedRow() : -1;
+}
 
 void PreferencesWindowController::PrefillSnippetEditor(const QString &name, const QString &text)
 {
     SelectTab(QStringLiteral("Snippets"));
-    if (m_snippetsTab)
-        m_snippetsTab->Prefill(name, text);
+    if (m_tabs->Snippets)
+        m_tabs->Snippets->Prefill(name, text);
 }
 
 void PreferencesWindowController::PrefillWebsiteEditor(const QString &name, const QString &url)
 {
     SelectTab(QStringLiteral("Websites"));
-    if (m_websitesTab)
-        m_websitesTab->Prefill(name, url);
+    if (m_tabs->Websites)
+        m_tabs->Websites->Prefill(name, url);
 }
 
 void PreferencesWindowController::AttachPreview(PreviewPopup *popup, std::function<void(const QString &)> preview,
@@ -260,80 +269,35 @@ void PreferencesWindowController::AttachPreview(PreviewPopup *popup, std::functi
     PreviewDelegates.push_back(std::make_unique<PreviewMenuDelegate>(popup, std::move(preview), std::move(endPreview)));
 }
 
+PreviewPopup *PreferencesWindowController::FontPopup() const
+{
+    return m_tabs->Appearance ? m_tabs->Appearance->FontPopup() : nullptr;
+}
+
+int PreferencesWindowController::CustomFontItemShown() const
+{
+    return m_tabs->Appearance ? m_tabs->Appearance->CustomFontItemShown() : 0;
+}
+
 void PreferencesWindowController::SyncFontPopup()
 {
-    if (!FontPopup)
-        return;
-    if (CustomFontItemShown == 1) {
-        FontPopup->removeItem(0);
-        CustomFontItemShown = 0;
-    }
-    const QString name = Settings::PanelFontName();
-    const float size = Settings::PanelFontSize();
-    const auto &options = PreferencesOptions::FontOptions();
-    for (int i = 0; i < options.size(); ++i) {
-        if (options[i].FontName == name && std::abs(options[i].Size - size) < 0.1f) {
-            FontPopup->setCurrentIndex(i);
-            return;
-        }
-    }
-    FontPopup->insertItem(0, QStringLiteral("Custom: ") + PanelFont::Description());
-    CustomFontItemShown = 1;
-    FontPopup->setCurrentIndex(0);
+    if (m_tabs->Appearance)
+        m_tabs->Appearance->SyncFontPopup();
 }
 
 void PreferencesWindowController::OpenFontPanel()
 {
-    if (!m_fontDialog) {
-        m_fontDialog = new QFontDialog(m_window);
-        m_fontDialog->setObjectName(QStringLiteral("preferences.fontDialog"));
-        // The platform's dialog reports no live changes.
-        m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
-        m_fontDialog->setModal(false);
-        connect(m_fontDialog, &QFontDialog::currentFontChanged, this, [this](const QFont &font) {
-            m_fontChangedSinceOpening = true;
-            ChangeFont(font);
-        });
-        // Cancel puts back the font stored when the dialog opened, as the colour dialog's does; OK keeps it.
-        connect(m_fontDialog, &QDialog::rejected, this, [this] {
-            if (!std::exchange(m_fontChangedSinceOpening, false))
-                return;
-            const Settings::ChangeGroup group;
-            Settings::SetPanelFontName(m_fontAtOpening.first);
-            Settings::SetPanelFontSize(m_fontAtOpening.second);
-            SyncFontPopup();
-        });
-        connect(m_fontDialog, &QDialog::accepted, this, [this] { m_fontChangedSinceOpening = false; });
-    }
-    m_fontAtOpening = { Settings::PanelFontName(), Settings::PanelFontSize() };
-    m_fontChangedSinceOpening = false;
-    // The dialog shows point sizes; seeding with the pixel size as points makes the number shown the number
-    // stored.
-    QFont font = PanelFont::Of(PanelFont::BaseSize());
-    font.setPointSizeF(PanelFont::BaseSize());
-    {
-        const QSignalBlocker blocker(m_fontDialog);
-        m_fontDialog->setCurrentFont(font);
-    }
-    if (m_seams.ShowDialog) {
-        m_seams.ShowDialog(m_fontDialog);
-    } else {
-        m_fontDialog->show();
-        m_fontDialog->raise();
-        m_fontDialog->activateWindow();
-    }
+    if (m_tabs->Appearance)
+        m_tabs->Appearance->OpenFontPanel();
 }
 
 void PreferencesWindowController::ChangeFont(const QFont &font)
 {
-    QString name = Fonts::PostScriptName(font);
-    if (name.isEmpty())
-        name = font.family();
-    const float size = static_cast<float>(font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize());
-    if (name.isEmpty() || size <= 0)
-        return;
-    const Settings::ChangeGroup group;
-    Settings::SetPanelFontName(name);
-    Settings::SetPanelFontSize(size);
-    SyncFontPopup();
+    if (m_tabs->Appearance)
+        m_tabs->Appearance->ChangeFont(font);
+}
+
+QFontDialog *PreferencesWindowController::FontDialog() const
+{
+    return m_tabs->Appearance ? m_tabs->Appearance->FontDialog() : nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Services/Settings.h"
-#include "Services/Snippet.h"
 #include "UI/Preferences/FoldersAndAppsTab.h"
 #include "UI/Preferences/PreferencesSeams.h"
 #include "platform/DialogService.h"
@@ -21,9 +20,6 @@
 #include <optional>
 #include <vector>
 
-class FilesTab;
-class SnippetsTab;
-class WebsitesTab;
 class FlippedView;
 class PrefsWindow;
 class PreviewMenuDelegate;
@@ -67,9 +63,10 @@ public:
 
     std::vector<std::unique_ptr<PreviewMenuDelegate>> PreviewDelegates;
 
-    PreviewPopup *FontPopup = nullptr;
+    // The Appearance tab's font pop-up, kept in step by SyncFontPopup.
+    PreviewPopup *FontPopup() const;
     // 1 while the font pop-up carries an extra first item naming a font outside the font options.
-    int CustomFontItemShown = 0;
+    int CustomFontItemShown() const;
     bool WindowCentered = false;
 
     // Centres the window the first time, reloads the selected tab, shows and activates the window.
@@ -92,7 +89,7 @@ public:
     void OpenFontPanel();
     // Stores a font the font dialog chose: its name in the form PanelFont finds it by, and its size (clamped).
     void ChangeFont(const QFont &font);
-    QFontDialog *FontDialog() const { return m_fontDialog; }
+    QFontDialog *FontDialog() const;
 
     const PreferencesSeams &Seams() const { return m_seams; }
 
@@ -105,7 +102,6 @@ private:
     void AddPathListTab(const QString &label, const FoldersAndAppsTab::PathListOptions &options);
     void TabSelected(int index);
 
-    FlippedView *BuildAppearanceTab();
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.
@@ -115,14 +111,10 @@ private:
     PreferencesSeams m_seams;
     PrefsWindow *m_window = nullptr;
 
-    QPointer<SnippetsTab> m_snippetsTab;
 
-    QPointer<WebsitesTab> m_websitesTab;
 
-    QPointer<FilesTab> m_filesTab;
 
-    QPointer<QFontDialog> m_fontDialog;
-    // The stored font name and size when the font dialog opened, and whether the dialog changed them since.
-    std::pair<QString, float> m_fontAtOpening;
-    bool m_fontChangedSinceOpening = false;
+    // The tabs the controller speaks for (editor fields, font, reloads), kept out of this header.
+    struct Tabs;
+    std::unique_ptr<Tabs> m_tabs;
 };
