@@ -31,9 +31,9 @@ class QWidget;
 class StaticLabel;
 class TwoColumnTableSource;
 
-// The preferences window and its eleven tabs. Every tab is built once, here; a tab that must follow changes
-// made elsewhere registers a reloader, run when it is selected or the window is shown with it selected. Every
-// change is stored at once. GUI thread only.
+// The preferences window and its eleven tabs, each a widget of its own that owns its controls. Every tab is
+// built once, here; a tab that must follow changes made elsewhere gets a reloader, run when it is selected or the
+// window is shown with it selected. Every change is stored at once. GUI thread only.
 class PreferencesWindowController : public QObject
 {
     Q_OBJECT
