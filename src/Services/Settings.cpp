@@ -1,7 +1,11 @@
 #include "Services/Settings.h"
 
+#include "Services/CountdownTimerService.h"
+#include "Services/PanelData.h"
 #include "Services/TextNumbers.h"
+#include "Services/ThemeService.h"
 #include "platform/Bundle.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
 #include <QHash>
@@ -9,12 +13,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 using Definition = Settings::Definition;
 using Kind = Definition::Kind;
 using Rule = Definition::Rule;
+using Notice = Settings::Notice;
+using Notices = Settings::Notices;
+
+// What a change of a panel look setting reaches: the sections it draws and the look-changed notice.
+constexpr Notices PanelAndLook = Notices(Notice::PanelSections) | Notice::Look;
+
+std::mutex g_handlersMutex;
+std::vector<std::function<void(Notices)>> g_handlers;
+
+thread_local int t_groupDepth = 0;
+thread_local Notices t_heldNotices;
+
+void RaiseGuiNotices(Notices notices)
+{
+    if (notices & Notice::Look)
+        ThemeService::RaiseChanged();
+    if (notices & Notice::Countdown)
+        CountdownTimerService::Shared().RaiseChanged();
+}
+
+void Raise(Notices notices)
+{
+    if (!notices)
+        return;
+    if (t_groupDepth > 0) {
+        t_heldNotices |= notices;
+        return;
+    }
+    if (notices & Notice::PanelSections)
+        PanelData::Bump();
+    // Their listeners live on the GUI thread; a write from elsewhere reaches them through a post.
+    if (const Notices gui = notices & (Notices(Notice::Look) | Notice::Countdown)) {
+        if (MainThread::IsCurrent())
+            RaiseGuiNotices(gui);
+        else
+            MainThread::Post([gui] { RaiseGuiNotices(gui); });
+    }
+    std::vector<std::function<void(Notices)>> handlers;
+    {
+        std::lock_guard lock(g_handlersMutex);
+        handlers = g_handlers;
+    }
+    // Outside the lock, so a handler may add another handler.
+    for (const auto &handler : handlers)
+        handler(notices);
+}
+
+void RaiseFor(const QString &key) { Raise(Settings::Find(key).Notify); }
+
+Definition Heard(Definition row, Notices notices)
+{
+    row.Notify = notices;
+    return row;
+}
 
 UserDefaults &Store() { return UserDefaults::Standard(); }
 
@@ -121,24 +181,28 @@ void WriteBool(const QString &key, bool value)
 {
     Store().SetBool(key, value);
     Store().Synchronize();
+    RaiseFor(key);
 }
 
 void WriteInt(const QString &key, int value)
 {
     Store().SetInteger(key, static_cast<int>(ApplyWriteRule(Settings::Find(key), value)));
     Store().Synchronize();
+    RaiseFor(key);
 }
 
 void WriteFloat(const QString &key, float value)
 {
     Store().SetFloat(key, static_cast<float>(ApplyWriteRule(Settings::Find(key), value)));
     Store().Synchronize();
+    RaiseFor(key);
 }
 
 void WriteString(const QString &key, const QString &value)
 {
     Store().SetString(key, value);
     Store().Synchronize();
+    RaiseFor(key);
 }
 
 QStringList NonEmptyLines(const QString &text) { return text.split(LineFeed, Qt::SkipEmptyParts); }
@@ -165,6 +229,13 @@ QString FormatIntList(const QList<int> &values)
 QList<int> DefaultSectionOrder() { return { 1, 2, 4, 8, 16, 32, 64 }; }
 QList<int> DefaultTimerPresets() { return { 5, 10, 15, 25, 45, 60 }; }
 
+// A per-section column count takes the range of the shared one.
+bool IsSubsectionColumnCount(int columns)
+{
+    const Definition &row = Settings::Find(u"Panel.SubsectionColumns");
+    return columns >= row.Minimum && columns <= row.Maximum;
+}
+
 // Per-section column entries "kind:columns".
 std::optional<int> ColumnsOfEntry(const QString &entry, int kind)
 {
@@ -173,7 +244,7 @@ std::optional<int> ColumnsOfEntry(const QString &entry, int kind)
         return std::nullopt;
     const auto entryKind = TextNumbers::ParseInt32(parts[0]);
     const auto columns = TextNumbers::ParseInt32(parts[1]);
-    if (!entryKind || *entryKind != kind || !columns || *columns < 1 || *columns > 3)
+    if (!entryKind || *entryKind != kind || !columns || !IsSubsectionColumnCount(*columns))
         return std::nullopt;
     return columns;
 }
@@ -183,53 +254,57 @@ std::optional<int> ColumnsOfEntry(const QString &entry, int kind)
 const QList<Settings::Definition> &Settings::Table()
 {
     static const QList<Definition> rows {
-        Switch("Trigger.LongRightClick", true),
+        Heard(Switch("Trigger.LongRightClick", true), Notice::Triggers),
         // The preferences offer 100 to 1000 ms; a hand-edited value outside still reads as stored.
         Number("Trigger.LongRightClickHoldMs", Kind::Int, 300, Rule::NonPositiveIsDefault, 100, 1000),
-        Number("Trigger.MouseButton", Kind::Int, 0),
-        Encoded("Trigger.Hotkey"),
+        Heard(Number("Trigger.MouseButton", Kind::Int, 0), Notice::Triggers),
+        Heard(Encoded("Trigger.Hotkey"), Notice::Triggers),
         Switch("Trigger.HotkeyShowsActions", false),
         Switch("Trigger.HotkeyAtCursor", false),
         Number("Panel.DefaultExpandedSections", Kind::Int, 0),
-        Text("Panel.FontName"),
-        Number("Panel.FontSize", Kind::Float, 13, Rule::Clamped, 10, 20, true),
-        Text("Panel.RailStyle"),
-        Text("Panel.RailImage"),
-        Switch("Panel.RailHorizontal", true),
-        Switch("Panel.RailHidden", false),
-        Switch("Panel.RailGradientFlipped", false),
-        Color("Panel.CustomGradientStart", { 1.0f, 0.37f, 0.23f, 0.88f }),
-        Color("Panel.CustomGradientEnd", { 1.0f, 0.58f, 0.0f, 0.88f }),
+        Heard(Text("Panel.FontName"), PanelAndLook),
+        Heard(Number("Panel.FontSize", Kind::Float, 13, Rule::Clamped, 10, 20, true), PanelAndLook),
+        Heard(Text("Panel.RailStyle"), PanelAndLook),
+        Heard(Text("Panel.RailImage"), PanelAndLook),
+        Heard(Switch("Panel.RailHorizontal", true), PanelAndLook),
+        Heard(Switch("Panel.RailHidden", false), PanelAndLook),
+        Heard(Switch("Panel.RailGradientFlipped", false), PanelAndLook),
+        Heard(Color("Panel.CustomGradientStart", { 1.0f, 0.37f, 0.23f, 0.88f }), PanelAndLook),
+        Heard(Color("Panel.CustomGradientEnd", { 1.0f, 0.58f, 0.0f, 0.88f }), PanelAndLook),
+        // The theme is heard through ThemeService::SetTheme, which every change of the look goes through.
         Color("Panel.CustomThemeBackground", { 0.12f, 0.12f, 0.18f, 0.55f }),
         Color("Panel.CustomThemeAccent", { 0.54f, 0.71f, 0.98f, 1.0f }),
         Switch("Panel.CustomThemeIsDark", true),
+        // Its writers differ in what they mark: adding a file turns the Files section on and marks only it.
         Encoded("Panel.SectionOrder"),
         Text("Panel.ThemeName", QStringLiteral("Default")),
-        Switch("Panel.SectionRowMajor", false),
-        Switch("Panel.ShowDigitHints", false),
-        Number("Panel.SectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3),
-        Number("Panel.SubsectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3),
-        Switch("Panel.SubsectionRowMajor", false),
-        Encoded("Panel.SectionSubColumns"),
+        Heard(Switch("Panel.SectionRowMajor", false), PanelAndLook),
+        Heard(Switch("Panel.ShowDigitHints", false), PanelAndLook),
+        Heard(Number("Panel.SectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3), PanelAndLook),
+        Heard(Number("Panel.SubsectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3), PanelAndLook),
+        Heard(Switch("Panel.SubsectionRowMajor", false), PanelAndLook),
+        Heard(Encoded("Panel.SectionSubColumns"), PanelAndLook),
         Number("Panel.UserWidth", Kind::Float, 0),
         Number("Panel.UserHeight", Kind::Float, 0),
         Number("Panel.PaletteWidth", Kind::Float, 704, Rule::Clamped, 480, 1200),
         Number("Panel.PaletteHeight", Kind::Float, 344, Rule::Clamped, 300, 900),
-        Number("Panel.Opacity", Kind::Int, 100, Rule::OutsideRangeIsDefault, 70, 100, true),
+        Heard(Number("Panel.Opacity", Kind::Int, 100, Rule::OutsideRangeIsDefault, 70, 100, true), PanelAndLook),
         Switch("Panel.NoOpenAnimation", true),
         Number("Panel.CursorAnchor", Kind::Int, 0, Rule::OutsideRangeIsDefault, 0, 3),
-        Number("Panel.RailIconSize", Kind::Int, 32, Rule::NonPositiveIsDefault),
+        Heard(Number("Panel.RailIconSize", Kind::Int, 32, Rule::NonPositiveIsDefault), PanelAndLook),
         Encoded("Panel.Favourites"),
         Number("Clipboard.MaxItems", Kind::Int, 50, Rule::NonPositiveIsDefault),
-        Encoded("Lists.Urls"),
+        Heard(Encoded("Lists.Urls"), Notice::PanelSections),
+        // The folder and app lists tell their own listeners: the panel's own removal of a missing entry marks only
+        // its section, every other writer marks them all.
         Encoded("Lists.Folders"),
-        Switch("Lists.ShowTrashInFolders", true),
+        Heard(Switch("Lists.ShowTrashInFolders", true), Notice::PanelSections),
         Switch("Lists.OpenFoldersInDunmarrow", false),
         Encoded("Lists.Apps"),
-        Encoded("Timer.Presets"),
+        Heard(Encoded("Timer.Presets"), Notice::PanelSections),
         Text("Timer.SoundPath"),
         Number("Timer.SoundSeconds", Kind::Int, 10, Rule::ZeroIsDefault),
-        Switch("Timer.HideMenuCountdown", false),
+        Heard(Switch("Timer.HideMenuCountdown", false), Notice::Countdown),
         Switch("Update.NoNotifications", false),
         Text("Update.IgnoredVersion"),
         Text("Update.LastCheck"),
@@ -250,6 +325,27 @@ const Settings::Definition &Settings::Find(QStringView key)
     const qsizetype at = index.value(key.toString(), -1);
     Q_ASSERT_X(at >= 0, "Settings::Find", "a key that is not in the table");
     return Table().at(at < 0 ? 0 : at);
+}
+
+Settings::ChangeGroup::ChangeGroup() { ++t_groupDepth; }
+
+Settings::ChangeGroup::~ChangeGroup()
+{
+    if (--t_groupDepth > 0)
+        return;
+    Raise(std::exchange(t_heldNotices, Notices()));
+}
+
+void Settings::AddChangedHandler(std::function<void(Notices)> handler)
+{
+    std::lock_guard lock(g_handlersMutex);
+    g_handlers.push_back(std::move(handler));
+}
+
+void Settings::ResetForTesting()
+{
+    std::lock_guard lock(g_handlersMutex);
+    g_handlers.clear();
 }
 
 const QStringList &Settings::AllKeys()
@@ -587,7 +683,7 @@ void Settings::SetSubsectionColumnsFor(int kind, std::optional<int> columns)
         if (!entry.startsWith(prefix))
             entries.append(entry);
     }
-    if (columns && *columns >= 1 && *columns <= 3)
+    if (columns && IsSubsectionColumnCount(*columns))
         entries.append(prefix + TextNumbers::FormatInt(*columns));
     WriteString(key, entries.join(QLatin1Char(',')));
 }

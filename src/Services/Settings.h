@@ -3,10 +3,12 @@
 #include "Services/Favorite.h"
 #include "Services/RgbaColor.h"
 
+#include <QFlags>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -25,8 +27,22 @@ public:
     // A website of the Websites list: (name, URL).
     using Website = std::pair<QString, QString>;
 
+    // Who must hear that a stored value changed. A setter raises its row's notices after writing.
+    enum class Notice : unsigned {
+        // Every section of the panel is marked changed (PanelData).
+        PanelSections = 1u << 0,
+        // The look-changed notice (ThemeService), which also shows the panel beside the preferences.
+        Look = 1u << 1,
+        // The countdown's changed notice, which redraws the tray title.
+        Countdown = 1u << 2,
+        // The ways to open the panel are set up again: only the changed handlers hear it.
+        Triggers = 1u << 3,
+    };
+    Q_DECLARE_FLAGS(Notices, Notice)
+
     // One stored setting, declared once: its key, the kind of value, its default, the range the preferences offer
-    // for it, how a stored number that breaks the rules reads, and whether a setter clamps into the range. Keys
+    // for it, how a stored number that breaks the rules reads, whether a setter clamps into the range, and who must
+    // hear that it changed. Keys
     // whose text needs more than that (favorites, websites, section order, per-section columns, hot key,
     // presets, the folder and app lists) are Encoded: their reader and writer below are the codec.
     struct Definition
@@ -48,7 +64,24 @@ public:
         bool ClampOnWrite = false;
         QString DefaultText;
         RgbaColor DefaultColor;
+        Notices Notify;
     };
+
+    // Holds back the notices of the setters this thread runs while it lives, and raises each of them once when
+    // the outermost group ends: values that change together are heard as one change.
+    class ChangeGroup
+    {
+    public:
+        ChangeGroup();
+        ~ChangeGroup();
+        ChangeGroup(const ChangeGroup &) = delete;
+        ChangeGroup &operator=(const ChangeGroup &) = delete;
+    };
+
+    // Handlers hear every raise, after the panel and look notices, synchronously on the writing thread, in the
+    // order added; a handler added during a raise first runs at the next one.
+    static void AddChangedHandler(std::function<void(Notices)> handler);
+    static void ResetForTesting();
 
     // Every setting, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.", "Update." and
     // "App.".
@@ -184,3 +217,5 @@ public:
     static QList<Favorite> ParseFavorites(const QString &text);
     static QString FormatFavorites(const QList<Favorite> &value);
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Settings::Notices)

@@ -22,6 +22,7 @@
 #include "platform/Relauncher.h"
 #include "UI/Panel/ImagePreviewPanel.h"
 #include "UI/Panel/PanelSections.h"
+#include "Services/Settings.h"
 #include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Windows/AboutWindow.h"
@@ -108,6 +109,7 @@ void TempHome::ResetSingletons()
     Relauncher::SetShellForTesting({});
     Relauncher::SetTargetForTesting({});
     ThemeService::ResetForTesting();
+    Settings::ResetForTesting();
     SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
     GlobalHotkeyService::ResetForTesting();

@@ -99,12 +99,12 @@ TEST_F(PreferencesHostTest, EditingAWebsiteFindsTheFirstExactUrl)
     Settings::SetListUrls({ { "a", "https://example.org/x" }, { "b", "https://example.org/y" },
                             { "c", "https://example.org/y" } });
     host->EditWebsite(QStringLiteral("B"), QStringLiteral("https://example.org/y"));
-    EXPECT_EQ(host->Preferences()->EditedWebsiteRow, 1);
+    EXPECT_EQ(host->Preferences()->EditedWebsiteRow(), 1);
     EXPECT_EQ(host->Preferences()->TabView->tabText(host->Preferences()->TabView->currentIndex()), "Websites");
     host->EditWebsite(QStringLiteral("B"), QStringLiteral("https://example.org/Y"));
-    EXPECT_EQ(host->Preferences()->EditedWebsiteRow, -1);
+    EXPECT_EQ(host->Preferences()->EditedWebsiteRow(), -1);
     host->SaveAsSnippet(QStringLiteral("n"), QStringLiteral("t"));
-    EXPECT_EQ(host->Preferences()->EditedSnippetRow, -1);
+    EXPECT_EQ(host->Preferences()->EditedSnippetRow(), -1);
     EXPECT_EQ(host->Preferences()->TabView->tabText(host->Preferences()->TabView->currentIndex()), "Snippets");
 }
 

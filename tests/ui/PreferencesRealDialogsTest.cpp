@@ -2,6 +2,7 @@
 #include "WaitUntil.h"
 #include "WhenModal.h"
 
+#include "UI/Preferences/BackupTab.h"
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "platform/DialogService.h"
 
@@ -119,7 +120,7 @@ TEST_F(RealDialogs, BackupErrorsShowAsPlainText)
             buttons << button->text();
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    PreferencesWindowController::ShowBackupAlert(QStringLiteral("Export Failed"),
+    BackupTab::ShowBackupAlert(QStringLiteral("Export Failed"),
                                                  QStringLiteral("Cannot write <img src=x>"),
                                                  DialogService::AlertStyle::Critical);
     EXPECT_TRUE(texts.contains("Export Failed"));

@@ -189,19 +189,19 @@ TEST_F(ListTabs, DoubleClickEditsTheRowUntilAMoveTurnsTheUpdateIntoAMatchByName)
     Build();
     auto *table = Find<QTableView>("snippets.table");
     DoubleClick(table, 1);
-    EXPECT_EQ(prefs->EditedSnippetRow, 1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), 1);
     EXPECT_EQ(Find<QLineEdit>("snippets.name")->text(), "B");
     EXPECT_EQ(Find<QPlainTextEdit>("snippets.text")->toPlainText(), "b");
     AddSnippet("B renamed", "b2");
     EXPECT_EQ(StoredSnippets(), Pairs({ { "A", "a" }, { "B renamed", "b2" }, { "C", "c" } }));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
 
     DoubleClick(table, 0);
-    EXPECT_EQ(prefs->EditedSnippetRow, 0);
+    EXPECT_EQ(prefs->EditedSnippetRow(), 0);
     const Versions before = CurrentVersions();
     Drop(table, 2, 0);
     EXPECT_TRUE(OnlyMoved(before, PanelSectionKind::Snippets));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
     // The editor still holds "A": it now updates the snippet of that name, wherever it is.
     Find<QPlainTextEdit>("snippets.text")->setPlainText("a2");
     Click(Find<QAbstractButton>("snippets.add"));
@@ -209,7 +209,7 @@ TEST_F(ListTabs, DoubleClickEditsTheRowUntilAMoveTurnsTheUpdateIntoAMatchByName)
 
     // A double-click outside the rows does nothing.
     DoubleClickAt(table, QPoint(100, 140));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
 }
 
 TEST_F(ListTabs, RemovingSnippetsNeedsASelection)
@@ -250,12 +250,12 @@ TEST_F(ListTabs, AnEditedSnippetThatWentAwayIsNeverOverwrittenByAnother)
     Build();
     auto *table = Find<QTableView>("snippets.table");
     DoubleClick(table, 2);
-    ASSERT_EQ(prefs->EditedSnippetRow, 2);
+    ASSERT_EQ(prefs->EditedSnippetRow(), 2);
     auto list = SnippetStore::Load();
     list->erase(list->begin());
     SnippetStore::Save(list);
     ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 2; }));
-    EXPECT_EQ(prefs->EditedSnippetRow, -1);
+    EXPECT_EQ(prefs->EditedSnippetRow(), -1);
     AddSnippet("C2", "c2");
     EXPECT_EQ(StoredSnippets(), Pairs({ { "B", "b" }, { "C", "c" }, { "C2", "c2" } }));
 }
@@ -276,16 +276,16 @@ TEST_F(ListTabs, PrefilledEditorsAndReloadsOnShowing)
 
     window->SelectTab(QStringLiteral("Snippets"));
     DoubleClick(table, 1);
-    ASSERT_EQ(window->EditedSnippetRow, 1);
+    ASSERT_EQ(window->EditedSnippetRow(), 1);
     PanelSections::SaveAsSnippet(QStringLiteral("From panel"), QStringLiteral("copied\ntext"));
-    EXPECT_EQ(window->EditedSnippetRow, -1);
-    EXPECT_EQ(window->SnippetNameField->text(), "From panel");
-    EXPECT_EQ(window->SnippetTextView->toPlainText(), "copied\ntext");
+    EXPECT_EQ(window->EditedSnippetRow(), -1);
+    EXPECT_EQ(window->SnippetNameField()->text(), "From panel");
+    EXPECT_EQ(window->SnippetTextView()->toPlainText(), "copied\ntext");
 
     PanelSections::EditWebsite(QStringLiteral("Site"), QStringLiteral("https://site.test/"));
-    EXPECT_EQ(window->EditedWebsiteRow, 0);
-    EXPECT_EQ(window->WebsiteNameField->text(), "Site");
-    EXPECT_EQ(window->WebsiteUrlField->text(), "https://site.test/");
+    EXPECT_EQ(window->EditedWebsiteRow(), 0);
+    EXPECT_EQ(window->WebsiteNameField()->text(), "Site");
+    EXPECT_EQ(window->WebsiteUrlField()->text(), "https://site.test/");
 
     // Changed behind the tab's back, without a save: only showing the window with the tab selected reloads.
     SnippetStore::Load()->push_back(std::make_shared<Snippet>(Snippet { "Quiet", "q" }));
@@ -395,16 +395,16 @@ TEST_F(ListTabs, AReloadForgetsAnEditedWebsiteThatMoved)
     Build();
     auto *table = Find<QTableView>("websites.table");
     DoubleClick(table, 1);
-    ASSERT_EQ(prefs->EditedWebsiteRow, 1);
+    ASSERT_EQ(prefs->EditedWebsiteRow(), 1);
     // Unchanged by a reload: still B.
     prefs->SelectTab(QStringLiteral("General"));
     prefs->SelectTab(QStringLiteral("Websites"));
-    EXPECT_EQ(prefs->EditedWebsiteRow, 1);
+    EXPECT_EQ(prefs->EditedWebsiteRow(), 1);
     // The panel deletes A; row 1 is now C.
     Settings::SetListUrls({ { "B", "https://b.test/" }, { "C", "https://c.test/" } });
     prefs->SelectTab(QStringLiteral("General"));
     prefs->SelectTab(QStringLiteral("Websites"));
-    EXPECT_EQ(prefs->EditedWebsiteRow, -1);
+    EXPECT_EQ(prefs->EditedWebsiteRow(), -1);
     AddWebsite(QStringLiteral("B2"), QStringLiteral("https://b2.test/"));
     EXPECT_EQ(Settings::ListUrls(),
               Pairs({ { "B", "https://b.test/" }, { "C", "https://c.test/" }, { "B2", "https://b2.test/" } }));

@@ -1,6 +1,9 @@
 #include "TempHome.h"
 
+#include "Services/CountdownTimerService.h"
+#include "Services/PanelData.h"
 #include "Services/Settings.h"
+#include "Services/ThemeService.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -26,31 +30,41 @@ protected:
 TEST_F(SettingsTest, AFreshStoreReadsTheDefaults)
 {
     EXPECT_EQ(Settings::AllKeys().size(), 51);
-    EXPECT_TRUE(Settings::TriggerLongRightClick());
-    EXPECT_EQ(Settings::TriggerLongRightClickHoldMs(), 300);
-    EXPECT_EQ(Settings::TriggerMouseButton(), 0);
+    // Numbers and switches (1 for true) read from a store that holds nothing.
+    const struct
+    {
+        const char *key;
+        std::function<double()> read;
+        double expected;
+    } rows[] = {
+        { "Trigger.LongRightClick", Settings::TriggerLongRightClick, 1 },
+        { "Trigger.LongRightClickHoldMs", Settings::TriggerLongRightClickHoldMs, 300 },
+        { "Trigger.MouseButton", Settings::TriggerMouseButton, 0 },
+        { "Trigger.HotkeyShowsActions", Settings::HotkeyShowsActions, 0 },
+        { "Trigger.HotkeyAtCursor", Settings::HotkeyShowsAtCursor, 0 },
+        { "Panel.FontSize", Settings::PanelFontSize, 13 },
+        { "Panel.Opacity", Settings::PanelOpacity, 100 },
+        { "Panel.NoOpenAnimation", Settings::PanelNoOpenAnimation, 1 },
+        { "Panel.RailHorizontal", Settings::RailHorizontal, 1 },
+        { "Panel.CustomThemeIsDark", Settings::CustomThemeIsDark, 1 },
+        { "Lists.ShowTrashInFolders", Settings::ShowTrashInFolders, 1 },
+        { "Clipboard.MaxItems", Settings::ClipboardMaxItems, 50 },
+        { "Timer.SoundSeconds", Settings::TimerSoundSeconds, 10 },
+        { "Panel.SectionColumns", Settings::SectionColumns, 1 },
+        { "Panel.SubsectionColumns", Settings::SubsectionColumns, 1 },
+        { "Panel.CursorAnchor", Settings::PanelCursorAnchor, 0 },
+        { "Panel.RailIconSize", Settings::RailIconSize, 32 },
+        { "Panel.PaletteWidth", Settings::PaletteWidth, 704 },
+        { "Panel.PaletteHeight", Settings::PaletteHeight, 344 },
+        { "Panel.UserWidth", Settings::PanelUserWidth, 0 },
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(row.read(), row.expected) << row.key;
     EXPECT_EQ(Settings::TriggerHotkey(), (Settings::Hotkey { -1, 0 }));
-    EXPECT_FALSE(Settings::HotkeyShowsActions());
-    EXPECT_FALSE(Settings::HotkeyShowsAtCursor());
     EXPECT_EQ(Settings::ThemeName(), QStringLiteral("Default"));
     EXPECT_EQ(Settings::PanelFontName(), QString());
-    EXPECT_EQ(Settings::PanelFontSize(), 13.0f);
-    EXPECT_EQ(Settings::PanelOpacity(), 100);
-    EXPECT_TRUE(Settings::PanelNoOpenAnimation());
-    EXPECT_TRUE(Settings::RailHorizontal());
-    EXPECT_TRUE(Settings::CustomThemeIsDark());
-    EXPECT_TRUE(Settings::ShowTrashInFolders());
-    EXPECT_EQ(Settings::ClipboardMaxItems(), 50);
-    EXPECT_EQ(Settings::TimerSoundSeconds(), 10);
     EXPECT_EQ(Settings::TimerPresets(), (QList<int> { 5, 10, 15, 25, 45, 60 }));
     EXPECT_EQ(Settings::SectionOrder(), (QList<int> { 1, 2, 4, 8, 16, 32, 64 }));
-    EXPECT_EQ(Settings::SectionColumns(), 1);
-    EXPECT_EQ(Settings::SubsectionColumns(), 1);
-    EXPECT_EQ(Settings::PanelCursorAnchor(), 0);
-    EXPECT_EQ(Settings::RailIconSize(), 32);
-    EXPECT_EQ(Settings::PaletteWidth(), 704.0f);
-    EXPECT_EQ(Settings::PaletteHeight(), 344.0f);
-    EXPECT_EQ(Settings::PanelUserWidth(), 0.0f);
     EXPECT_TRUE(Settings::Favorites().isEmpty());
     EXPECT_TRUE(Settings::ListUrls().isEmpty());
     EXPECT_TRUE(Settings::ListApps().isEmpty());
@@ -363,6 +377,91 @@ TEST_F(SettingsTest, MalformedValuesAreNeverRewrittenByReads)
     Settings::PanelOpacity();
     EXPECT_EQ(Stored("Panel.SectionOrder")->stringValue(), QStringLiteral("x"));
     EXPECT_EQ(Stored("Panel.Opacity")->integerValue(), 5);
+}
+
+
+// What one change is heard as: the raised notices, and the notices each listener got.
+struct Heard
+{
+    QList<Settings::Notices> Raised;
+    int Bumps = 0;
+    int LookNotices = 0;
+    int CountdownNotices = 0;
+};
+
+class SettingsNoticesTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        Settings::AddChangedHandler([this](Settings::Notices notices) { heard.Raised.append(notices); });
+        PanelData::AddChangedHandler([this] { ++heard.Bumps; });
+        ThemeService::AddChangedHandler([this] { ++heard.LookNotices; });
+        CountdownTimerService::Shared().AddChangedHandler([this] { ++heard.CountdownNotices; });
+    }
+
+    Heard Take() { return std::exchange(heard, Heard()); }
+
+    Heard heard;
+};
+
+TEST_F(SettingsNoticesTest, EachSetterRaisesItsRowsNotices)
+{
+    using N = Settings::Notice;
+    const Settings::Notices panelAndLook = Settings::Notices(N::PanelSections) | N::Look;
+    const struct
+    {
+        const char *what;
+        std::function<void()> write;
+        Settings::Notices notices;
+    } cases[] = {
+        { "font size", [] { Settings::SetPanelFontSize(15); }, panelAndLook },
+        { "opacity", [] { Settings::SetPanelOpacity(80); }, panelAndLook },
+        { "gradient colour",
+          [] { Settings::SetColor(QStringLiteral("Panel.CustomGradientEnd"), { 0.1f, 0.2f, 0.3f, 1 }); }, panelAndLook },
+        { "per-section columns", [] { Settings::SetSubsectionColumnsFor(2, 3); }, panelAndLook },
+        { "websites", [] { Settings::SetListUrls({ { "a", "https://a.example" } }); }, N::PanelSections },
+        { "presets", [] { Settings::SetTimerPresets({ 1, 2 }); }, N::PanelSections },
+        { "tray countdown", [] { Settings::SetTimerHideMenuCountdown(true); }, N::Countdown },
+        { "hot key", [] { Settings::SetTriggerHotkey({ 49, 2048 }); }, N::Triggers },
+        { "hold time, read when a press starts", [] { Settings::SetTriggerLongRightClickHoldMs(500); }, {} },
+        { "theme name, heard through the theme service", [] { Settings::SetThemeName(QStringLiteral("Nord")); }, {} },
+        { "folders, whose writers mark their own sections", [] { Settings::SetListFolders({ "/srv" }); }, {} },
+        { "expanded sections, read when the panel opens", [] { Settings::SetDefaultExpandedSections(2); }, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Take();
+        c.write();
+        const Heard got = Take();
+        EXPECT_EQ(got.Raised, c.notices ? QList<Settings::Notices> { c.notices } : QList<Settings::Notices> {});
+        EXPECT_EQ(got.Bumps, c.notices.testFlag(N::PanelSections) ? 1 : 0);
+        EXPECT_EQ(got.LookNotices, c.notices.testFlag(N::Look) ? 1 : 0);
+        EXPECT_EQ(got.CountdownNotices, c.notices.testFlag(N::Countdown) ? 1 : 0);
+    }
+}
+
+TEST_F(SettingsNoticesTest, AGroupRaisesEachNoticeOnceWhenTheOutermostEnds)
+{
+    {
+        const Settings::ChangeGroup outer;
+        Settings::SetPanelFontName(QStringLiteral("Menlo-Regular"));
+        {
+            const Settings::ChangeGroup inner;
+            Settings::SetPanelFontSize(12);
+            Settings::SetTimerPresets({ 3 });
+        }
+        EXPECT_TRUE(Take().Raised.isEmpty());
+        Settings::SetTriggerMouseButton(4);
+        EXPECT_EQ(PanelData::VersionOf(PanelSectionKind::Clipboard), 0);
+    }
+    const Heard got = Take();
+    using N = Settings::Notice;
+    EXPECT_EQ(got.Raised, (QList<Settings::Notices> { Settings::Notices(N::PanelSections) | N::Look | N::Triggers }));
+    EXPECT_EQ(got.Bumps, 1);
+    EXPECT_EQ(got.LookNotices, 1);
+    EXPECT_EQ(Settings::PanelFontSize(), 12.0f);
 }
 
 }

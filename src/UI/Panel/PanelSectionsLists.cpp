@@ -129,7 +129,6 @@ PanelItemList PanelSections::UrlItems()
                  if (!current.removeOne(Settings::Website(name, url)))
                      return;
                  Settings::SetListUrls(current);
-                 PanelData::Bump();
              } },
         });
         item->Title = name;

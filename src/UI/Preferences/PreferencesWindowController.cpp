@@ -1,34 +1,33 @@
 #include "UI/Preferences/PreferencesWindowController.h"
 
-#include "Services/FileStore.h"
 #include "Services/PanelData.h"
-#include "Services/SnippetStore.h"
-#include "Services/PanelFont.h"
 #include "Services/Settings.h"
-#include "Services/ThemeService.h"
-#include "UI/Widgets/FlippedView.h"
-#include "UI/Preferences/PreferencesOptions.h"
+#include "UI/Preferences/AppearanceTab.h"
+#include "UI/Preferences/BackupTab.h"
+#include "UI/Preferences/ClipboardTab.h"
+#include "UI/Preferences/FilesTab.h"
+#include "UI/Preferences/FoldersAndAppsTab.h"
+#include "UI/Preferences/GeneralTab.h"
+#include "UI/Preferences/SectionsTab.h"
+#include "UI/Preferences/SnippetsTab.h"
+#include "UI/Preferences/WebsitesTab.h"
+#include "UI/Preferences/TimerTab.h"
 #include "UI/Preferences/PrefsWindow.h"
 #include "UI/Preferences/PreviewMenuDelegate.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
 #include "UI/Widgets/OwnWindows.h"
-#include "platform/Fonts.h"
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QFontDialog>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
-#include <cmath>
 
 const QStringList &PreferencesWindowController::TabLabels()
 {
@@ -41,9 +40,18 @@ const QStringList &PreferencesWindowController::TabLabels()
     return labels;
 }
 
+struct PreferencesWindowController::Tabs
+{
+    QPointer<AppearanceTab> Appearance;
+    QPointer<SnippetsTab> Snippets;
+    QPointer<WebsitesTab> Websites;
+    QPointer<FilesTab> Files;
+};
+
 PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams, QObject *parent)
     : QObject(parent)
     , m_seams(std::move(seams))
+    , m_tabs(std::make_unique<Tabs>())
 {
     m_window = new PrefsWindow();
     m_window->setObjectName(QStringLiteral("preferences"));
@@ -56,13 +64,20 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     TabView->tabBar()->setFocusPolicy(Qt::NoFocus);
     TabView->setUsesScrollButtons(false);
 
-    AddTab(QStringLiteral("General"), BuildGeneralTab());
-    AddTab(QStringLiteral("Appearance"), BuildAppearanceTab());
-    AddTab(QStringLiteral("Sections"), BuildSectionsTab());
-    AddTab(QStringLiteral("Clipboard"), BuildClipboardTab());
-    AddTab(QStringLiteral("Snippets"), BuildSnippetsTab());
-    AddTab(QStringLiteral("Websites"), BuildUrlsTab());
-    PathListOptions folders;
+    AddTab(QStringLiteral("General"), new GeneralTab(m_seams));
+    m_tabs->Appearance = new AppearanceTab(m_seams, [this](PreviewPopup *popup, auto preview, auto endPreview) {
+        AttachPreview(popup, std::move(preview), std::move(endPreview));
+    });
+    AddTab(QStringLiteral("Appearance"), m_tabs->Appearance);
+    AddTab(QStringLiteral("Sections"), new SectionsTab());
+    AddTab(QStringLiteral("Clipboard"), new ClipboardTab());
+    m_tabs->Snippets = new SnippetsTab();
+    TabReloaders[QStringLiteral("Snippets")] = [tab = m_tabs->Snippets] { tab->ReloadSnippets(); };
+    AddTab(QStringLiteral("Snippets"), m_tabs->Snippets);
+    m_tabs->Websites = new WebsitesTab(m_seams);
+    TabReloaders[QStringLiteral("Websites")] = [tab = m_tabs->Websites] { tab->ReloadWebsites(); };
+    AddTab(QStringLiteral("Websites"), m_tabs->Websites);
+    FoldersAndAppsTab::PathListOptions folders;
     folders.Loader = &Settings::ListFolders;
     folders.Saver = &Settings::SetListFolders;
     folders.PickFolders = true;
@@ -71,8 +86,8 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     folders.ChooserTitle = QStringLiteral("Add Folder");
     folders.FolderOptions = true;
     folders.ReloadLabel = QStringLiteral("Folders");
-    AddTab(QStringLiteral("Folders"), BuildPathListTab(folders));
-    PathListOptions apps;
+    AddPathListTab(QStringLiteral("Folders"), folders);
+    FoldersAndAppsTab::PathListOptions apps;
     apps.Loader = &Settings::ListApps;
     apps.Saver = &Settings::SetListApps;
     apps.AddTitle = QStringLiteral("Add App…");
@@ -81,10 +96,12 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     // A desktop entry is known by its Name=, not its file name.
     apps.DisplayName = [](const QString &path) { return Workspace::Shared().AppDisplayName(path); };
     apps.ReloadLabel = QStringLiteral("Apps");
-    AddTab(QStringLiteral("Apps"), BuildPathListTab(apps));
-    AddTab(QStringLiteral("Files"), BuildFilesTab());
-    AddTab(QStringLiteral("Timer"), BuildTimerTab());
-    AddTab(QStringLiteral("Backup"), BuildBackupTab());
+    AddPathListTab(QStringLiteral("Apps"), apps);
+    m_tabs->Files = new FilesTab();
+    TabReloaders[QStringLiteral("Files")] = [tab = m_tabs->Files] { tab->ReloadFiles(); };
+    AddTab(QStringLiteral("Files"), m_tabs->Files);
+    AddTab(QStringLiteral("Timer"), new TimerTab());
+    AddTab(QStringLiteral("Backup"), new BackupTab(m_seams));
     SubscribeToPanelChanges();
 
     // Connected only now: adding the first tab selects it and would report a selection.
@@ -93,7 +110,6 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
 
 PreferencesWindowController::~PreferencesWindowController()
 {
-    delete m_fontDialog;
     delete m_window;
 }
 
@@ -101,6 +117,14 @@ void PreferencesWindowController::AddTab(const QString &label, QWidget *content)
 {
     content->setObjectName(QStringLiteral("tab.") + label.toLower());
     TabView->addTab(content, label);
+}
+
+void PreferencesWindowController::AddPathListTab(const QString &label, const FoldersAndAppsTab::PathListOptions &options)
+{
+    auto *tab = new FoldersAndAppsTab(options, m_seams);
+    if (!options.ReloadLabel.isEmpty())
+        TabReloaders[options.ReloadLabel] = [tab = QPointer<FoldersAndAppsTab>(tab)] { tab->Reload(); };
+    AddTab(label, tab);
 }
 
 void PreferencesWindowController::TabSelected(int index)
@@ -180,44 +204,63 @@ void PreferencesWindowController::SubscribeToPanelChanges()
                 guard->Controller->PanelDataChanged();
         });
     });
+    // The trigger settings are written by this window's controls alone, on the GUI thread.
+    Settings::AddChangedHandler([guard](Settings::Notices notices) {
+        if (notices.testFlag(Settings::Notice::Triggers) && guard->Controller && guard->Controller->TriggersChanged)
+            guard->Controller->TriggersChanged();
+    });
 }
 
 void PreferencesWindowController::PanelDataChanged()
 {
-    if (m_snippetSource && PanelData::VersionOf(PanelSectionKind::Snippets) != m_snippetsVersion)
-        ReloadSnippets();
-    if (m_fileSource && PanelData::VersionOf(PanelSectionKind::Files) != m_filesVersion)
-        ReloadFiles();
+    if (m_tabs->Snippets)
+        m_tabs->Snippets->FollowPanelChanges();
+    if (m_tabs->Files)
+        m_tabs->Files->FollowPanelChanges();
+}
+
+QLineEdit *PreferencesWindowController::SnippetNameField() const
+{
+    return m_tabs->Snippets ? m_tabs->Snippets->NameField() : nullptr;
+}
+
+QPlainTextEdit *PreferencesWindowController::SnippetTextView() const
+{
+    return m_tabs->Snippets ? m_tabs->Snippets->TextView() : nullptr;
+}
+
+int PreferencesWindowController::EditedSnippetRow() const
+{
+    return m_tabs->Snippets ? m_tabs->Snippets->EditedRow() : -1;
+}
+
+QLineEdit *PreferencesWindowController::WebsiteNameField() const
+{
+    return m_tabs->Websites ? m_tabs->Websites->NameField() : nullptr;
+}
+
+QLineEdit *PreferencesWindowController::WebsiteUrlField() const
+{
+    return m_tabs->Websites ? m_tabs->Websites->UrlField() : nullptr;
+}
+
+int PreferencesWindowController::EditedWebsiteRow() const
+{
+    return m_tabs->Websites ? m_tabs->Websites->EditedRow() : -1;
 }
 
 void PreferencesWindowController::PrefillSnippetEditor(const QString &name, const QString &text)
 {
     SelectTab(QStringLiteral("Snippets"));
-    EditedSnippetRow = -1;
-    m_editedSnippet.reset();
-    if (SnippetNameField)
-        SnippetNameField->setText(name);
-    if (SnippetTextView)
-        SnippetTextView->setPlainText(text);
+    if (m_tabs->Snippets)
+        m_tabs->Snippets->Prefill(name, text);
 }
 
 void PreferencesWindowController::PrefillWebsiteEditor(const QString &name, const QString &url)
 {
     SelectTab(QStringLiteral("Websites"));
-    EditedWebsiteRow = -1;
-    m_editedWebsite.reset();
-    const QList<Settings::Website> websites = Settings::ListUrls();
-    for (int i = 0; i < websites.size(); ++i) {
-        if (websites[i].second == url) {
-            EditedWebsiteRow = i;
-            m_editedWebsite = websites[i];
-            break;
-        }
-    }
-    if (WebsiteNameField)
-        WebsiteNameField->setText(name);
-    if (WebsiteUrlField)
-        WebsiteUrlField->setText(url);
+    if (m_tabs->Websites)
+        m_tabs->Websites->Prefill(name, url);
 }
 
 void PreferencesWindowController::AttachPreview(PreviewPopup *popup, std::function<void(const QString &)> preview,
@@ -226,82 +269,35 @@ void PreferencesWindowController::AttachPreview(PreviewPopup *popup, std::functi
     PreviewDelegates.push_back(std::make_unique<PreviewMenuDelegate>(popup, std::move(preview), std::move(endPreview)));
 }
 
+PreviewPopup *PreferencesWindowController::FontPopup() const
+{
+    return m_tabs->Appearance ? m_tabs->Appearance->FontPopup() : nullptr;
+}
+
+int PreferencesWindowController::CustomFontItemShown() const
+{
+    return m_tabs->Appearance ? m_tabs->Appearance->CustomFontItemShown() : 0;
+}
+
 void PreferencesWindowController::SyncFontPopup()
 {
-    if (!FontPopup)
-        return;
-    if (CustomFontItemShown == 1) {
-        FontPopup->removeItem(0);
-        CustomFontItemShown = 0;
-    }
-    const QString name = Settings::PanelFontName();
-    const float size = Settings::PanelFontSize();
-    const auto &options = PreferencesOptions::FontOptions();
-    for (int i = 0; i < options.size(); ++i) {
-        if (options[i].FontName == name && std::abs(options[i].Size - size) < 0.1f) {
-            FontPopup->setCurrentIndex(i);
-            return;
-        }
-    }
-    FontPopup->insertItem(0, QStringLiteral("Custom: ") + PanelFont::Description());
-    CustomFontItemShown = 1;
-    FontPopup->setCurrentIndex(0);
+    if (m_tabs->Appearance)
+        m_tabs->Appearance->SyncFontPopup();
 }
 
 void PreferencesWindowController::OpenFontPanel()
 {
-    if (!m_fontDialog) {
-        m_fontDialog = new QFontDialog(m_window);
-        m_fontDialog->setObjectName(QStringLiteral("preferences.fontDialog"));
-        // The platform's dialog reports no live changes.
-        m_fontDialog->setOption(QFontDialog::DontUseNativeDialog);
-        m_fontDialog->setModal(false);
-        connect(m_fontDialog, &QFontDialog::currentFontChanged, this, [this](const QFont &font) {
-            m_fontChangedSinceOpening = true;
-            ChangeFont(font);
-        });
-        // Cancel puts back the font stored when the dialog opened, as the colour dialog's does; OK keeps it.
-        connect(m_fontDialog, &QDialog::rejected, this, [this] {
-            if (!std::exchange(m_fontChangedSinceOpening, false))
-                return;
-            Settings::SetPanelFontName(m_fontAtOpening.first);
-            Settings::SetPanelFontSize(m_fontAtOpening.second);
-            SyncFontPopup();
-            PanelData::Bump();
-            ThemeService::RaiseChanged();
-        });
-        connect(m_fontDialog, &QDialog::accepted, this, [this] { m_fontChangedSinceOpening = false; });
-    }
-    m_fontAtOpening = { Settings::PanelFontName(), Settings::PanelFontSize() };
-    m_fontChangedSinceOpening = false;
-    // The dialog shows point sizes; seeding with the pixel size as points makes the number shown the number
-    // stored.
-    QFont font = PanelFont::Of(PanelFont::BaseSize());
-    font.setPointSizeF(PanelFont::BaseSize());
-    {
-        const QSignalBlocker blocker(m_fontDialog);
-        m_fontDialog->setCurrentFont(font);
-    }
-    if (m_seams.ShowDialog) {
-        m_seams.ShowDialog(m_fontDialog);
-    } else {
-        m_fontDialog->show();
-        m_fontDialog->raise();
-        m_fontDialog->activateWindow();
-    }
+    if (m_tabs->Appearance)
+        m_tabs->Appearance->OpenFontPanel();
 }
 
 void PreferencesWindowController::ChangeFont(const QFont &font)
 {
-    QString name = Fonts::PostScriptName(font);
-    if (name.isEmpty())
-        name = font.family();
-    const float size = static_cast<float>(font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize());
-    if (name.isEmpty() || size <= 0)
-        return;
-    Settings::SetPanelFontName(name);
-    Settings::SetPanelFontSize(size);
-    SyncFontPopup();
-    PanelData::Bump();
-    ThemeService::RaiseChanged();
+    if (m_tabs->Appearance)
+        m_tabs->Appearance->ChangeFont(font);
+}
+
+QFontDialog *PreferencesWindowController::FontDialog() const
+{
+    return m_tabs->Appearance ? m_tabs->Appearance->FontDialog() : nullptr;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Services/FileEntry.h"
 #include "Services/Settings.h"
-#include "Services/Snippet.h"
+#include "UI/Preferences/FoldersAndAppsTab.h"
 #include "UI/Preferences/PreferencesSeams.h"
 #include "platform/DialogService.h"
 
@@ -32,9 +31,9 @@ class QWidget;
 class StaticLabel;
 class TwoColumnTableSource;
 
-// The preferences window and its eleven tabs. Every tab is built once, here; a tab that must follow changes
-// made elsewhere registers a reloader, run when it is selected or the window is shown with it selected. Every
-// change is stored at once. GUI thread only.
+// The preferences window and its eleven tabs, each a widget of its own that owns its controls. Every tab is
+// built once, here; a tab that must follow changes made elsewhere gets a reloader, run when it is selected or the
+// window is shown with it selected. Every change is stored at once. GUI thread only.
 class PreferencesWindowController : public QObject
 {
     Q_OBJECT
@@ -55,18 +54,19 @@ public:
     std::map<QString, std::function<void()>> TabReloaders;
 
     // The editors of the Snippets and Websites tabs, when those tabs have them.
-    QPointer<QLineEdit> SnippetNameField;
-    QPointer<QPlainTextEdit> SnippetTextView;
-    QPointer<QLineEdit> WebsiteNameField;
-    QPointer<QLineEdit> WebsiteUrlField;
-    int EditedSnippetRow = -1;
-    int EditedWebsiteRow = -1;
+    QLineEdit *SnippetNameField() const;
+    QPlainTextEdit *SnippetTextView() const;
+    int EditedSnippetRow() const;
+    QLineEdit *WebsiteNameField() const;
+    QLineEdit *WebsiteUrlField() const;
+    int EditedWebsiteRow() const;
 
     std::vector<std::unique_ptr<PreviewMenuDelegate>> PreviewDelegates;
 
-    PreviewPopup *FontPopup = nullptr;
+    // The Appearance tab's font pop-up, kept in step by SyncFontPopup.
+    PreviewPopup *FontPopup() const;
     // 1 while the font pop-up carries an extra first item naming a font outside the font options.
-    int CustomFontItemShown = 0;
+    int CustomFontItemShown() const;
     bool WindowCentered = false;
 
     // Centres the window the first time, reloads the selected tab, shows and activates the window.
@@ -89,90 +89,19 @@ public:
     void OpenFontPanel();
     // Stores a font the font dialog chose: its name in the form PanelFont finds it by, and its size (clamped).
     void ChangeFont(const QFont &font);
-    QFontDialog *FontDialog() const { return m_fontDialog; }
-
-    // A modal alert with that message and informative text and the single button "OK".
-    static void ShowBackupAlert(const QString &message, const QString &informativeText,
-                                DialogService::AlertStyle style);
+    QFontDialog *FontDialog() const;
 
     const PreferencesSeams &Seams() const { return m_seams; }
 
-    // What tells the Folders and Apps tabs apart.
-    struct PathListOptions
-    {
-        std::function<QStringList()> Loader;
-        std::function<void(const QStringList &)> Saver;
-        // Folders, else files.
-        bool PickFolders = false;
-        QString AddTitle;
-        // Empty: the chooser's own choice.
-        QString StartFolder;
-        // The chooser's caption; empty: its own.
-        QString ChooserTitle;
-        // The chooser of installed applications instead of a file chooser.
-        bool PickApplications = false;
-        // The Name column of a path; unset: its last component.
-        std::function<QString(const QString &)> DisplayName;
-        // The Trash and file-browser boxes with their notes.
-        bool FolderOptions = false;
-        // Empty: the tab is never reloaded.
-        QString ReloadLabel;
-    };
 
     // The tab labels, in order.
     static const QStringList &TabLabels();
 
 private:
     void AddTab(const QString &label, QWidget *content);
+    void AddPathListTab(const QString &label, const FoldersAndAppsTab::PathListOptions &options);
     void TabSelected(int index);
 
-    FlippedView *BuildGeneralTab();
-    FlippedView *BuildAppearanceTab();
-    FlippedView *BuildSectionsTab();
-    void RebuildSectionRows(FlippedView *container);
-    FlippedView *BuildClipboardTab();
-    FlippedView *BuildSnippetsTab();
-    FlippedView *BuildUrlsTab();
-    FlippedView *BuildPathListTab(const PathListOptions &options);
-    FlippedView *BuildFilesTab();
-    FlippedView *BuildTimerTab();
-    FlippedView *BuildBackupTab();
-
-    // Snippets.
-    void ReloadSnippets();
-    void EditSnippetRow(int row);
-    void AddOrUpdateSnippet();
-    void RemoveSelectedSnippet();
-    void MoveSnippet(int from, int to);
-
-    // Websites.
-    void ReloadWebsites();
-    void EditWebsiteRow(int row);
-    void AddOrUpdateWebsite();
-    void RemoveSelectedWebsite();
-    void MoveWebsite(int from, int to);
-    void PersistWebsites();
-    void ApplyPageTitle(const QString &url, const QString &host, const QString &title);
-
-    // Files.
-    void ReloadFiles();
-    void AddFiles();
-    void RemoveSelectedFile();
-    void MoveFile(int from, int to);
-    void RenameSelectedFile();
-
-    // Timer.
-    void AddPreset();
-    void RemoveSelectedPreset();
-    void MovePreset(int from, int to);
-    void PersistPresets();
-    void RefreshSound();
-    void ChooseSound();
-    void UseNotification();
-
-    // Backup.
-    void ExportSettings();
-    void ImportSettings();
 
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.
@@ -182,31 +111,10 @@ private:
     PreferencesSeams m_seams;
     PrefsWindow *m_window = nullptr;
 
-    std::shared_ptr<SnippetList> m_snippets;
-    // The snippet a double-click loaded into the editor, to tell whether EditedSnippetRow still designates it.
-    std::shared_ptr<Snippet> m_editedSnippet;
-    TwoColumnTableSource *m_snippetSource = nullptr;
-    QTableView *m_snippetTable = nullptr;
-    int m_snippetsVersion = 0;
 
-    QList<Settings::Website> m_websites;
-    std::optional<Settings::Website> m_editedWebsite;
-    TwoColumnTableSource *m_websiteSource = nullptr;
-    QTableView *m_websiteTable = nullptr;
 
-    std::shared_ptr<FileEntryList> m_files;
-    TwoColumnTableSource *m_fileSource = nullptr;
-    QTableView *m_fileTable = nullptr;
-    int m_filesVersion = 0;
 
-    QList<int> m_presets;
-    TwoColumnTableSource *m_presetSource = nullptr;
-    QTableView *m_presetTable = nullptr;
-    StaticLabel *m_soundName = nullptr;
-    QComboBox *m_soundDuration = nullptr;
-
-    QPointer<QFontDialog> m_fontDialog;
-    // The stored font name and size when the font dialog opened, and whether the dialog changed them since.
-    std::pair<QString, float> m_fontAtOpening;
-    bool m_fontChangedSinceOpening = false;
+    // The tabs the controller speaks for (editor fields, font, reloads), kept out of this header.
+    struct Tabs;
+    std::unique_ptr<Tabs> m_tabs;
 };

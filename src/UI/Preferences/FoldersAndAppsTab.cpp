@@ -1,14 +1,10 @@
-// The Folders and Apps tabs of the preferences window: lists of paths kept in the preferences, added through
-// a chooser, removed and reordered. The tab works on a copy of the stored list, taken when the tab is built
-// and at each reload; every change stores the whole list and marks every section changed.
+#include "UI/Preferences/FoldersAndAppsTab.h"
 
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "Services/WebRequests.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Widgets/LinkButton.h"
 #include "UI/Preferences/PreferencesControls.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Preferences/TwoColumnTableSource.h"
@@ -19,11 +15,9 @@
 #include <QTableView>
 #include <QUrl>
 
-namespace {
-
-struct PathList
+struct FoldersAndAppsTab::PathList
 {
-    PreferencesWindowController::PathListOptions Options;
+    PathListOptions Options;
     QStringList Paths;
     TwoColumnTableSource *Source = nullptr;
     QTableView *Table = nullptr;
@@ -86,13 +80,14 @@ struct PathList
     }
 };
 
-}
-
-FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions &options)
+FoldersAndAppsTab::FoldersAndAppsTab(const PathListOptions &options, PreferencesSeams seams, QWidget *parent)
+    : FlippedView(parent)
+    , m_seams(std::move(seams))
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     const QString prefix = options.PickFolders ? QStringLiteral("folders.") : QStringLiteral("apps.");
     auto list = std::make_shared<PathList>();
+    m_list = list;
     list->Options = options;
 
     list->Source = new TwoColumnTableSource(view);
@@ -118,10 +113,7 @@ FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions
         QCheckBox *trash = PreferencesControls::MakeCheckbox(view, QStringLiteral("folders.showTrash"),
                                                              QStringLiteral("Show Trash as the last folder"), 20, 324,
                                                              280, Settings::ShowTrashInFolders());
-        connect(trash, &QCheckBox::clicked, view, [](bool on) {
-            Settings::SetShowTrashInFolders(on);
-            PanelData::Bump();
-        });
+        connect(trash, &QCheckBox::clicked, view, [](bool on) { Settings::SetShowTrashInFolders(on); });
         QCheckBox *browser = PreferencesControls::MakeCheckbox(
             view, QStringLiteral("folders.openInDunmarrow"),
             QStringLiteral("Open folders in Dunmarrow instead of the file manager"), 20, 348, 300,
@@ -153,8 +145,7 @@ FlippedView *PreferencesWindowController::BuildPathListTab(const PathListOptions
         });
     }
 
-    if (!options.ReloadLabel.isEmpty())
-        TabReloaders[options.ReloadLabel] = [list] { list->Reload(); };
     list->Reload();
-    return view;
 }
+
+void FoldersAndAppsTab::Reload() { m_list->Reload(); }

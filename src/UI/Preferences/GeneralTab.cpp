@@ -1,12 +1,8 @@
-// The General tab of the preferences window: how the panel is called up, where the pointer lands, the open
-// animation, starting at login and update reminders. None of these changes bumps the panel: the services read
-// these settings when they next need them.
+#include "UI/Preferences/GeneralTab.h"
 
 #include "Services/Settings.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
@@ -25,14 +21,12 @@ QString HoldTimeText(int ms) { return TextNumbers::FormatInt(ms) + QStringLitera
 
 }
 
-FlippedView *PreferencesWindowController::BuildGeneralTab()
+GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
+    : FlippedView(parent)
+    , m_seams(std::move(seams))
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     using Options = PreferencesOptions;
-    const auto triggersChanged = [this] {
-        if (TriggersChanged)
-            TriggersChanged();
-    };
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Show the panel with"), 16)
         ->setObjectName(QStringLiteral("general.heading.show"));
@@ -58,10 +52,9 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
         Settings::SetTriggerLongRightClickHoldMs(ms);
         holdLabel->setText(HoldTimeText(ms));
     });
-    connect(longBox, &QCheckBox::clicked, slider, [slider, triggersChanged](bool on) {
+    connect(longBox, &QCheckBox::clicked, slider, [slider](bool on) {
         Settings::SetTriggerLongRightClick(on);
         slider->setEnabled(on);
-        triggersChanged();
     });
 
     PreferencesControls::FieldLabel(view, QStringLiteral("Extra mouse button"), 20, 76, 150)
@@ -69,20 +62,16 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
     PreviewPopup *mouseButton = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::MouseButtonOptions()), 72);
     mouseButton->setObjectName(QStringLiteral("general.mouseButton"));
     mouseButton->setCurrentIndex(Options::IndexOfValue(Options::MouseButtonOptions(), Settings::TriggerMouseButton()));
-    PreferencesControls::OnChoice(mouseButton, Options::MouseButtonOptions(), [triggersChanged](const auto &option) {
-        Settings::SetTriggerMouseButton(option.Value);
-        triggersChanged();
-    });
+    PreferencesControls::OnChoice(mouseButton, Options::MouseButtonOptions(),
+                                  [](const auto &option) { Settings::SetTriggerMouseButton(option.Value); });
 
     PreferencesControls::FieldLabel(view, QStringLiteral("Keyboard shortcut"), 20, 108, 150)
         ->setObjectName(QStringLiteral("general.hotkeyLabel"));
     PreviewPopup *hotkey = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::HotkeyOptions()), 104);
     hotkey->setObjectName(QStringLiteral("general.hotkey"));
     hotkey->setCurrentIndex(Options::IndexOfValue(Options::HotkeyOptions(), Settings::TriggerHotkey()));
-    PreferencesControls::OnChoice(hotkey, Options::HotkeyOptions(), [triggersChanged](const auto &option) {
-        Settings::SetTriggerHotkey(option.Value);
-        triggersChanged();
-    });
+    PreferencesControls::OnChoice(hotkey, Options::HotkeyOptions(),
+                                  [](const auto &option) { Settings::SetTriggerHotkey(option.Value); });
 
     // Decided once, when the window is built, like the rest of this tab.
     const bool trusted = !m_seams.IsTrusted || m_seams.IsTrusted();
@@ -140,6 +129,4 @@ FlippedView *PreferencesWindowController::BuildGeneralTab()
                                         QStringLiteral("Notify me about new releases"), 20, b + 236, 260,
                                         !Settings::NoUpdateReminders());
     connect(reminders, &QCheckBox::clicked, this, [](bool on) { Settings::SetNoUpdateReminders(!on); });
-
-    return view;
 }

@@ -1,18 +1,16 @@
-// The Clipboard tab of the preferences window: how many entries the clipboard history keeps. The history
-// applies a new limit the next time it trims itself, so nothing is bumped.
+#include "UI/Preferences/ClipboardTab.h"
 
 #include "Services/Settings.h"
 #include "Services/TextNumbers.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/StaticLabel.h"
 
-FlippedView *PreferencesWindowController::BuildClipboardTab()
+ClipboardTab::ClipboardTab(QWidget *parent)
+    : FlippedView(parent)
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     PreferencesControls::SectionLabel(view, QStringLiteral("History"), 16)
         ->setObjectName(QStringLiteral("clipboard.heading"));
     PreferencesControls::FieldLabel(view, QStringLiteral("Keep at most"), 20, 46, 150)
@@ -36,5 +34,4 @@ FlippedView *PreferencesWindowController::BuildClipboardTab()
                                    QStringLiteral("Password-manager entries (transient/concealed) are never recorded."),
                                    74)
         ->setObjectName(QStringLiteral("clipboard.hint"));
-    return view;
 }

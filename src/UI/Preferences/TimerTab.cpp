@@ -1,17 +1,11 @@
-// The Timer tab of the preferences window: the countdown presets, the sound played when a countdown ends (or
-// the notification when none is set) and whether the system tray shows the running countdown. The preset
-// list is read once, when the tab is built, and never reloaded.
+#include "UI/Preferences/TimerTab.h"
 
-#include "Services/CountdownTimerService.h"
-#include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "Services/TextNumbers.h"
 #include "Services/TimerSoundService.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Panel/PanelSections.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
@@ -31,9 +25,10 @@ constexpr qint64 LongestPresetMinutes = 24 * 60;
 
 }
 
-FlippedView *PreferencesWindowController::BuildTimerTab()
+TimerTab::TimerTab(QWidget *parent)
+    : FlippedView(parent)
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     using Options = PreferencesOptions;
     m_presets = Settings::TimerPresets();
 
@@ -88,25 +83,19 @@ FlippedView *PreferencesWindowController::BuildTimerTab()
     QCheckBox *tray = PreferencesControls::MakeCheckbox(view, QStringLiteral("timer.showInTray"),
                                                         QStringLiteral("Show countdown in the system tray"), 20, 388,
                                                         300, !Settings::TimerHideMenuCountdown());
-    // The tray title is redrawn at once; the panel shows nothing of it.
-    connect(tray, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetTimerHideMenuCountdown(!on);
-        CountdownTimerService::Shared().RaiseChanged();
-    });
+    connect(tray, &QCheckBox::clicked, this, [](bool on) { Settings::SetTimerHideMenuCountdown(!on); });
 
     m_presetSource->Reload();
     RefreshSound();
-    return view;
 }
 
-void PreferencesWindowController::PersistPresets()
+void TimerTab::PersistPresets()
 {
     Settings::SetTimerPresets(m_presets);
-    PanelData::Bump();
     m_presetSource->Reload();
 }
 
-void PreferencesWindowController::AddPreset()
+void TimerTab::AddPreset()
 {
     QWidget accessory;
     accessory.setGeometry(0, 0, 230, 26);
@@ -140,19 +129,19 @@ void PreferencesWindowController::AddPreset()
     PersistPresets();
 }
 
-void PreferencesWindowController::RemoveSelectedPreset()
+void TimerTab::RemoveSelectedPreset()
 {
     if (PreferencesControls::RemoveEntry(m_presets, PreferencesControls::SelectedRow(m_presetTable)))
         PersistPresets();
 }
 
-void PreferencesWindowController::MovePreset(int from, int to)
+void TimerTab::MovePreset(int from, int to)
 {
     if (PreferencesControls::MoveEntry(m_presets, from, to))
         PersistPresets();
 }
 
-void PreferencesWindowController::RefreshSound()
+void TimerTab::RefreshSound()
 {
     const QString path = Settings::TimerSoundPath();
     const bool set = !path.isEmpty() && QFileInfo(path).isFile();
@@ -161,7 +150,7 @@ void PreferencesWindowController::RefreshSound()
     m_soundDuration->setEnabled(set);
 }
 
-void PreferencesWindowController::ChooseSound()
+void TimerTab::ChooseSound()
 {
     DialogService::FileChoice choice;
     choice.Mode = DialogService::FileMode::ExistingFile;
@@ -174,7 +163,7 @@ void PreferencesWindowController::ChooseSound()
     RefreshSound();
 }
 
-void PreferencesWindowController::UseNotification()
+void TimerTab::UseNotification()
 {
     Settings::SetTimerSoundPath(QString());
     TimerSoundService::Stop();

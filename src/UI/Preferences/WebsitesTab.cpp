@@ -1,12 +1,7 @@
-// The Websites tab of the preferences window: the web links of the panel, in a table with an editor below. A
-// website added without a name is named after its host at once and after its page title once that arrives.
-// The tab works on a copy of the stored list, taken when the tab is built and at each reload.
+#include "UI/Preferences/WebsitesTab.h"
 
-#include "Services/PanelData.h"
 #include "Services/Settings.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Preferences/TwoColumnTableSource.h"
@@ -27,9 +22,11 @@ bool IsAbsoluteUrl(const QUrl &url)
 
 }
 
-FlippedView *PreferencesWindowController::BuildUrlsTab()
+WebsitesTab::WebsitesTab(PreferencesSeams seams, QWidget *parent)
+    : FlippedView(parent)
+    , m_seams(std::move(seams))
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     m_websites = Settings::ListUrls();
 
     m_websiteSource = new TwoColumnTableSource(view);
@@ -66,12 +63,10 @@ FlippedView *PreferencesWindowController::BuildUrlsTab()
                                    314)
         ->setObjectName(QStringLiteral("websites.hint"));
 
-    TabReloaders[QStringLiteral("Websites")] = [this] { ReloadWebsites(); };
     m_websiteSource->Reload();
-    return view;
 }
 
-void PreferencesWindowController::ReloadWebsites()
+void WebsitesTab::ReloadWebsites()
 {
     m_websites = Settings::ListUrls();
     // An index into the list is kept only while it still designates the entry that was loaded.
@@ -84,14 +79,31 @@ void PreferencesWindowController::ReloadWebsites()
     m_websiteSource->Reload();
 }
 
-void PreferencesWindowController::PersistWebsites()
+void WebsitesTab::Prefill(const QString &name, const QString &url)
+{
+    EditedWebsiteRow = -1;
+    m_editedWebsite.reset();
+    const QList<Settings::Website> websites = Settings::ListUrls();
+    for (int i = 0; i < websites.size(); ++i) {
+        if (websites[i].second == url) {
+            EditedWebsiteRow = i;
+            m_editedWebsite = websites[i];
+            break;
+        }
+    }
+    if (WebsiteNameField)
+        WebsiteNameField->setText(name);
+    if (WebsiteUrlField)
+        WebsiteUrlField->setText(url);
+}
+
+void WebsitesTab::PersistWebsites()
 {
     Settings::SetListUrls(m_websites);
-    PanelData::Bump();
     m_websiteSource->Reload();
 }
 
-void PreferencesWindowController::EditWebsiteRow(int row)
+void WebsitesTab::EditWebsiteRow(int row)
 {
     if (row < 0 || row >= m_websites.size())
         return;
@@ -101,7 +113,7 @@ void PreferencesWindowController::EditWebsiteRow(int row)
     WebsiteUrlField->setText(m_websites[row].second);
 }
 
-void PreferencesWindowController::AddOrUpdateWebsite()
+void WebsitesTab::AddOrUpdateWebsite()
 {
     QString name = WebsiteNameField->text().trimmed();
     QString url = WebsiteUrlField->text().trimmed();
@@ -146,7 +158,7 @@ void PreferencesWindowController::AddOrUpdateWebsite()
     PersistWebsites();
 
     if (lookUpTitle && m_seams.FetchPageTitle) {
-        m_seams.FetchPageTitle(url, [self = QPointer<PreferencesWindowController>(this), url,
+        m_seams.FetchPageTitle(url, [self = QPointer<WebsitesTab>(this), url,
                                      host](std::optional<QString> title) {
             if (self && title)
                 self->ApplyPageTitle(url, host, *title);
@@ -154,7 +166,7 @@ void PreferencesWindowController::AddOrUpdateWebsite()
     }
 }
 
-void PreferencesWindowController::ApplyPageTitle(const QString &url, const QString &host, const QString &title)
+void WebsitesTab::ApplyPageTitle(const QString &url, const QString &host, const QString &title)
 {
     if (title.isEmpty())
         return;
@@ -168,7 +180,7 @@ void PreferencesWindowController::ApplyPageTitle(const QString &url, const QStri
     }
 }
 
-void PreferencesWindowController::RemoveSelectedWebsite()
+void WebsitesTab::RemoveSelectedWebsite()
 {
     if (!PreferencesControls::RemoveEntry(m_websites, PreferencesControls::SelectedRow(m_websiteTable)))
         return;
@@ -177,7 +189,7 @@ void PreferencesWindowController::RemoveSelectedWebsite()
     PersistWebsites();
 }
 
-void PreferencesWindowController::MoveWebsite(int from, int to)
+void WebsitesTab::MoveWebsite(int from, int to)
 {
     if (!PreferencesControls::MoveEntry(m_websites, from, to))
         return;

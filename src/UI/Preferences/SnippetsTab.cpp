@@ -1,12 +1,8 @@
-// The Snippets tab of the preferences window: the snippets the panel pastes, in a table with an editor below.
-// The table shows the store's own list, which the panel changes too; it is reset whenever that list is saved,
-// so that a row always designates the snippet the user sees.
+#include "UI/Preferences/SnippetsTab.h"
 
 #include "Services/PanelData.h"
 #include "Services/SnippetStore.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Preferences/TwoColumnTableSource.h"
@@ -16,9 +12,10 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-FlippedView *PreferencesWindowController::BuildSnippetsTab()
+SnippetsTab::SnippetsTab(QWidget *parent)
+    : FlippedView(parent)
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     m_snippets = SnippetStore::Load();
 
     m_snippetSource = new TwoColumnTableSource(view);
@@ -58,12 +55,10 @@ FlippedView *PreferencesWindowController::BuildSnippetsTab()
     PreferencesControls::HintLabel(view, QStringLiteral("Double-click a row to edit it; drag rows to reorder."), 384)
         ->setObjectName(QStringLiteral("snippets.hint"));
 
-    TabReloaders[QStringLiteral("Snippets")] = [this] { ReloadSnippets(); };
     ReloadSnippets();
-    return view;
 }
 
-void PreferencesWindowController::ReloadSnippets()
+void SnippetsTab::ReloadSnippets()
 {
     m_snippets = SnippetStore::Load();
     // An index into the list is kept only while it still designates the snippet that was loaded.
@@ -77,7 +72,23 @@ void PreferencesWindowController::ReloadSnippets()
     m_snippetSource->Reload();
 }
 
-void PreferencesWindowController::EditSnippetRow(int row)
+void SnippetsTab::FollowPanelChanges()
+{
+    if (PanelData::VersionOf(PanelSectionKind::Snippets) != m_snippetsVersion)
+        ReloadSnippets();
+}
+
+void SnippetsTab::Prefill(const QString &name, const QString &text)
+{
+    EditedSnippetRow = -1;
+    m_editedSnippet.reset();
+    if (SnippetNameField)
+        SnippetNameField->setText(name);
+    if (SnippetTextView)
+        SnippetTextView->setPlainText(text);
+}
+
+void SnippetsTab::EditSnippetRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_snippets->size()))
         return;
@@ -87,7 +98,7 @@ void PreferencesWindowController::EditSnippetRow(int row)
     SnippetTextView->setPlainText(m_editedSnippet->Text);
 }
 
-void PreferencesWindowController::AddOrUpdateSnippet()
+void SnippetsTab::AddOrUpdateSnippet()
 {
     const QString name = SnippetNameField->text().trimmed();
     const QString text = SnippetTextView->toPlainText();
@@ -120,7 +131,7 @@ void PreferencesWindowController::AddOrUpdateSnippet()
     ReloadSnippets();
 }
 
-void PreferencesWindowController::RemoveSelectedSnippet()
+void SnippetsTab::RemoveSelectedSnippet()
 {
     if (!PreferencesControls::RemoveEntry(*m_snippets, PreferencesControls::SelectedRow(m_snippetTable)))
         return;
@@ -130,7 +141,7 @@ void PreferencesWindowController::RemoveSelectedSnippet()
     ReloadSnippets();
 }
 
-void PreferencesWindowController::MoveSnippet(int from, int to)
+void SnippetsTab::MoveSnippet(int from, int to)
 {
     if (!PreferencesControls::MoveEntry(*m_snippets, from, to))
         return;

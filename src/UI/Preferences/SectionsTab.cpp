@@ -1,13 +1,8 @@
-// The Sections tab of the preferences window: which sections the panel shows, in which order (rows are
-// dragged), which open expanded and how many item columns each uses.
+#include "UI/Preferences/SectionsTab.h"
 
-#include "Services/PanelData.h"
 #include "Services/Settings.h"
-#include "Services/ThemeService.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Panel/SectionRowView.h"
@@ -71,7 +66,6 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
             if (index < 0)
                 return;
             Settings::SetSubsectionColumnsFor(kind, index + 1);
-            PreferencesControls::BumpAndNotify();
         });
     }
 
@@ -93,9 +87,10 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
 
 }
 
-FlippedView *PreferencesWindowController::BuildSectionsTab()
+SectionsTab::SectionsTab(QWidget *parent)
+    : FlippedView(parent)
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     const int rows = static_cast<int>(Options::SectionOptions().size());
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Sections"), 16)->setObjectName(QStringLiteral("sections.heading"));
@@ -116,20 +111,14 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
                                                             Settings::SectionRowMajor());
     rowMajor->setToolTip(QStringLiteral(
         "With multiple section columns, fill the order left-to-right across rows instead of down each column."));
-    connect(rowMajor, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetSectionRowMajor(on);
-        PreferencesControls::BumpAndNotify();
-    });
+    connect(rowMajor, &QCheckBox::clicked, this, [](bool on) { Settings::SetSectionRowMajor(on); });
 
     QCheckBox *subRowMajor = PreferencesControls::MakeCheckbox(
         view, QStringLiteral("sections.subRowMajor"), QStringLiteral("Arrange subsections in rows instead of columns"), 20,
         314, 340, Settings::SubsectionRowMajor());
     subRowMajor->setToolTip(QStringLiteral("With multiple subsection columns, an expanded section's items run "
                                            "left-to-right across rows instead of down each column."));
-    connect(subRowMajor, &QCheckBox::clicked, this, [](bool on) {
-        Settings::SetSubsectionRowMajor(on);
-        PreferencesControls::BumpAndNotify();
-    });
+    connect(subRowMajor, &QCheckBox::clicked, this, [](bool on) { Settings::SetSubsectionRowMajor(on); });
 
     PreferencesControls::FieldLabel(view, QStringLiteral("Subsection columns"), 20, 348, 160)
         ->setObjectName(QStringLiteral("sections.subColumnsLabel"));
@@ -146,15 +135,16 @@ FlippedView *PreferencesWindowController::BuildSectionsTab()
         const int index = subColumns->currentIndex();
         if (index < 0 || index >= Options::ColumnOptions().size())
             return;
-        Settings::SetSubsectionColumns(Options::ColumnOptions()[index].Value);
-        Settings::ClearSubsectionOverrides();
-        PreferencesControls::BumpAndNotify();
+        {
+            const Settings::ChangeGroup group;
+            Settings::SetSubsectionColumns(Options::ColumnOptions()[index].Value);
+            Settings::ClearSubsectionOverrides();
+        }
         RebuildSectionRows(container);
     });
-    return view;
 }
 
-void PreferencesWindowController::RebuildSectionRows(FlippedView *container)
+void SectionsTab::RebuildSectionRows(FlippedView *container)
 {
     // The rebuild runs inside a handler of a control of one of these rows: the rows go only once it returned.
     for (SectionRowView *old : container->findChildren<SectionRowView *>(Qt::FindDirectChildrenOnly)) {

@@ -1,10 +1,7 @@
-// The Backup tab of the preferences window: export of the settings, snippets and pinned files to one file, and
-// their import, after which the program always starts again to take everything in.
+#include "UI/Preferences/BackupTab.h"
 
 #include "Services/SettingsBackup.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowFonts.h"
@@ -12,11 +9,13 @@
 
 #include <QDir>
 
-FlippedView *PreferencesWindowController::BuildBackupTab()
+BackupTab::BackupTab(PreferencesSeams seams, QWidget *parent)
+    : FlippedView(parent)
+    , m_seams(std::move(seams))
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     // Regular size, unlike the small buttons of the other tabs.
-    using Handler = void (PreferencesWindowController::*)();
+    using Handler = void (BackupTab::*)();
     const auto button = [this, view](const QString &name, const QString &title, int y, Handler handler) {
         RoundedButton *button = PreferencesControls::MakeButton(view, title, 20, y, 160, 26);
         button->setObjectName(name);
@@ -33,7 +32,7 @@ FlippedView *PreferencesWindowController::BuildBackupTab()
     PreferencesControls::HintLabel(view, QStringLiteral("The clipboard history is not included."), 56)
         ->setObjectName(QStringLiteral("backup.historyHint"));
     button(QStringLiteral("backup.export"), QStringLiteral("Export Settings…"), 80,
-           &PreferencesWindowController::ExportSettings);
+           &BackupTab::ExportSettings);
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Import"), 136)
         ->setObjectName(QStringLiteral("backup.heading.import"));
@@ -42,12 +41,11 @@ FlippedView *PreferencesWindowController::BuildBackupTab()
         158)
         ->setObjectName(QStringLiteral("backup.importHint"));
     button(QStringLiteral("backup.import"), QStringLiteral("Import Settings…"), 182,
-           &PreferencesWindowController::ImportSettings);
-    return view;
+           &BackupTab::ImportSettings);
 }
 
-void PreferencesWindowController::ShowBackupAlert(const QString &message, const QString &informativeText,
-                                                  DialogService::AlertStyle style)
+void BackupTab::ShowBackupAlert(const QString &message, const QString &informativeText,
+                                DialogService::AlertStyle style)
 {
     DialogService::Alert alert;
     alert.Style = style;
@@ -57,7 +55,7 @@ void PreferencesWindowController::ShowBackupAlert(const QString &message, const 
     DialogService::Shared().RunAlert(alert);
 }
 
-void PreferencesWindowController::ExportSettings()
+void BackupTab::ExportSettings()
 {
     DialogService::FileChoice choice;
     choice.Mode = DialogService::FileMode::Save;
@@ -70,7 +68,7 @@ void PreferencesWindowController::ExportSettings()
         ShowBackupAlert(QStringLiteral("Export Failed"), *error, DialogService::AlertStyle::Critical);
 }
 
-void PreferencesWindowController::ImportSettings()
+void BackupTab::ImportSettings()
 {
     DialogService::FileChoice choice;
     choice.Mode = DialogService::FileMode::ExistingFile;

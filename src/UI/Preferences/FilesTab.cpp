@@ -1,13 +1,9 @@
-// The Files tab of the preferences window: the pinned files of the panel, kept with bookmarks so that moved
-// files are found again. The table shows the store's own list, which the panel and the store's checks change
-// too; it is reset whenever that list is saved, so that a row always designates the entry the user sees.
+#include "UI/Preferences/FilesTab.h"
 
 #include "Services/FileStore.h"
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
-#include "UI/Widgets/FlippedView.h"
 #include "UI/Preferences/PreferencesControls.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Preferences/TwoColumnTableSource.h"
 #include "UI/Widgets/WindowFonts.h"
@@ -20,9 +16,10 @@
 
 #include <algorithm>
 
-FlippedView *PreferencesWindowController::BuildFilesTab()
+FilesTab::FilesTab(QWidget *parent)
+    : FlippedView(parent)
 {
-    auto *view = new FlippedView();
+    auto *view = this;
     m_files = FileStore::Load();
 
     m_fileSource = new TwoColumnTableSource(view);
@@ -47,19 +44,23 @@ FlippedView *PreferencesWindowController::BuildFilesTab()
     rename->setObjectName(QStringLiteral("files.rename"));
     connect(rename, &QPushButton::clicked, this, [this] { RenameSelectedFile(); });
 
-    TabReloaders[QStringLiteral("Files")] = [this] { ReloadFiles(); };
     ReloadFiles();
-    return view;
 }
 
-void PreferencesWindowController::ReloadFiles()
+void FilesTab::ReloadFiles()
 {
     m_files = FileStore::Load();
     m_filesVersion = PanelData::VersionOf(PanelSectionKind::Files);
     m_fileSource->Reload();
 }
 
-void PreferencesWindowController::AddFiles()
+void FilesTab::FollowPanelChanges()
+{
+    if (PanelData::VersionOf(PanelSectionKind::Files) != m_filesVersion)
+        ReloadFiles();
+}
+
+void FilesTab::AddFiles()
 {
     DialogService::FileChoice choice;
     choice.Mode = DialogService::FileMode::ExistingFiles;
@@ -95,7 +96,7 @@ void PreferencesWindowController::AddFiles()
     ReloadFiles();
 }
 
-void PreferencesWindowController::RemoveSelectedFile()
+void FilesTab::RemoveSelectedFile()
 {
     if (!PreferencesControls::RemoveEntry(*m_files, PreferencesControls::SelectedRow(m_fileTable)))
         return;
@@ -103,7 +104,7 @@ void PreferencesWindowController::RemoveSelectedFile()
     ReloadFiles();
 }
 
-void PreferencesWindowController::MoveFile(int from, int to)
+void FilesTab::MoveFile(int from, int to)
 {
     if (!PreferencesControls::MoveEntry(*m_files, from, to))
         return;
@@ -111,7 +112,7 @@ void PreferencesWindowController::MoveFile(int from, int to)
     ReloadFiles();
 }
 
-void PreferencesWindowController::RenameSelectedFile()
+void FilesTab::RenameSelectedFile()
 {
     const int row = PreferencesControls::SelectedRow(m_fileTable);
     if (row < 0 || row >= static_cast<int>(m_files->size()))

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "UI/Preferences/PreferencesSeams.h"
+#include "UI/Widgets/FlippedView.h"
+#include "platform/DialogService.h"
+
+// The Backup tab of the preferences window: export of the settings, snippets and pinned files to one file, and
+// their import, after which the program always starts again to take everything in.
+class BackupTab : public FlippedView
+{
+    Q_OBJECT
+public:
+    explicit BackupTab(PreferencesSeams seams, QWidget *parent = nullptr);
+
+    // A modal alert with that message and informative text and the single button "OK".
+    static void ShowBackupAlert(const QString &message, const QString &informativeText,
+                                DialogService::AlertStyle style);
+
+private:
+    void ExportSettings();
+    void ImportSettings();
+
+    PreferencesSeams m_seams;
+};
