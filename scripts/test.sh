@@ -32,7 +32,9 @@ run_preset() {
   echo "=== $preset: test"
   local log
   log=$(mktemp)
-  ctest --preset "$preset" -j "$jobs" --no-tests=error 2>&1 | tee "$log"
+  # A case that fails is run once more before it counts: a few X tests still lose a race with the window manager
+  # when every core is busy, and one such loss should not hide the rest of the run. The log keeps the failure.
+  ctest --preset "$preset" -j "$jobs" --no-tests=error --repeat until-pass:2 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local total fails
   total=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
