@@ -86,20 +86,11 @@ TEST_F(PanelLookTest, SectionAndRail)
     Settings::SetShowDigitHints(true);
     const QString folder = home.Root() + QStringLiteral("/Projects");
     QDir().mkpath(folder);
-    Favorite app;
-    app.Name = QStringLiteral("Editor");
-    app.Target = QStringLiteral("/usr/share/applications/editor.desktop");
-    Favorite separator;
-    separator.Type = FavoriteType::Separator;
-    separator.Target = QStringLiteral("-");
-    Favorite web;
-    web.Type = FavoriteType::Url;
-    web.Name = QStringLiteral("example.org");
-    web.Target = QStringLiteral("https://example.org");
-    Favorite projects;
-    projects.Type = FavoriteType::Folder;
-    projects.Name = QStringLiteral("Projects");
-    projects.Target = folder;
+    const Favorite app =
+        MakeFavorite(FavoriteType::App, QStringLiteral("Editor"), QStringLiteral("/usr/share/applications/editor.desktop"));
+    const Favorite separator = MakeFavorite(FavoriteType::Separator, QString(), QStringLiteral("-"));
+    const Favorite web = MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org"));
+    const Favorite projects = MakeFavorite(FavoriteType::Folder, QStringLiteral("Projects"), folder);
     Settings::SetFavorites({ app, web, separator, projects });
 
     for (const char *theme : { "Default", "Paper" }) {

@@ -4,6 +4,7 @@
 #include "LookShots.h"
 #include "RailShot.h"
 #include "TempHome.h"
+#include "PanelTestSupport.h"
 #include "WaitUntil.h"
 
 #include "Services/PanelData.h"
@@ -543,13 +544,8 @@ TEST_F(PopupPanelTest, LooksOfTheWholePanel)
     Settings::SetShowDigitHints(true);
     Settings::SetDefaultExpandedSections(1 | 2);
     Settings::SetSectionColumns(2);
-    Favorite web;
-    web.Type = FavoriteType::Url;
-    web.Name = QStringLiteral("example.org");
-    web.Target = QStringLiteral("https://example.org");
-    Favorite separator;
-    separator.Type = FavoriteType::Separator;
-    separator.Target = QStringLiteral("-");
+    const Favorite web = MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org"));
+    const Favorite separator = MakeFavorite(FavoriteType::Separator, QString(), QStringLiteral("-"));
     Settings::SetFavorites({ web, separator, web });
     for (const char *theme : { "Default", "Paper" }) {
         ThemeService::SetTheme(QLatin1String(theme));
