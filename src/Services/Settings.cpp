@@ -235,9 +235,8 @@ RgbaColor Settings::CustomThemeAccent() { return GetColor(QStringLiteral("Panel.
 bool Settings::CustomThemeIsDark() { return ReadBoolDefaultTrue(QStringLiteral("Panel.CustomThemeIsDark")); }
 void Settings::SetCustomThemeIsDark(bool value) { WriteBool(QStringLiteral("Panel.CustomThemeIsDark"), value); }
 
-QList<int> Settings::SectionOrder()
+QList<int> Settings::ParseSectionOrder(const std::optional<QString> &text)
 {
-    const auto text = ReadString(QStringLiteral("Panel.SectionOrder"));
     if (!text || text->isEmpty())
         return DefaultSectionOrder();
     QList<int> order;
@@ -247,7 +246,11 @@ QList<int> Settings::SectionOrder()
     }
     return order;
 }
-void Settings::SetSectionOrder(const QList<int> &value) { WriteString(QStringLiteral("Panel.SectionOrder"), FormatIntList(value)); }
+
+QString Settings::FormatSectionOrder(const QList<int> &value) { return FormatIntList(value); }
+
+QList<int> Settings::SectionOrder() { return ParseSectionOrder(ReadString(QStringLiteral("Panel.SectionOrder"))); }
+void Settings::SetSectionOrder(const QList<int> &value) { WriteString(QStringLiteral("Panel.SectionOrder"), FormatSectionOrder(value)); }
 
 QString Settings::ThemeName() { return ReadString(QStringLiteral("Panel.ThemeName")).value_or(QStringLiteral("Default")); }
 void Settings::SetThemeName(const QString &value) { WriteString(QStringLiteral("Panel.ThemeName"), value); }
@@ -468,29 +471,33 @@ void Settings::SetWelcomeShown(bool value) { WriteBool(QStringLiteral("App.Welco
 
 // ---- Colours.
 
-void Settings::SetColor(const QString &key, const RgbaColor &color)
+QString Settings::FormatColor(const RgbaColor &color)
 {
-    const QString text = TextNumbers::FormatFloat(color.R) + QLatin1Char(',') + TextNumbers::FormatFloat(color.G)
+    return TextNumbers::FormatFloat(color.R) + QLatin1Char(',') + TextNumbers::FormatFloat(color.G)
         + QLatin1Char(',') + TextNumbers::FormatFloat(color.B) + QLatin1Char(',') + TextNumbers::FormatFloat(color.A);
-    WriteString(key, text);
 }
 
-RgbaColor Settings::GetColor(const QString &key, const RgbaColor &fallback)
+std::optional<RgbaColor> Settings::ParseColor(const QString &text)
 {
-    const auto text = ReadString(key);
-    if (!text || text->isEmpty())
-        return fallback;
-    const QStringList parts = text->split(QLatin1Char(','));
+    const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
-        return fallback;
+        return std::nullopt;
     float values[4];
     for (int i = 0; i < 4; ++i) {
         const auto value = TextNumbers::ParseFloat(parts[i]);
         if (!value)
-            return fallback;
+            return std::nullopt;
         values[i] = *value;
     }
-    return { values[0], values[1], values[2], values[3] };
+    return RgbaColor { values[0], values[1], values[2], values[3] };
+}
+
+void Settings::SetColor(const QString &key, const RgbaColor &color) { WriteString(key, FormatColor(color)); }
+
+RgbaColor Settings::GetColor(const QString &key, const RgbaColor &fallback)
+{
+    const auto text = ReadString(key);
+    return text ? ParseColor(*text).value_or(fallback) : fallback;
 }
 
 // ---- Per-section item columns.
