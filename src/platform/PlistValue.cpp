@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <clocale>
 #include <locale.h>
 #include <memory>
@@ -48,6 +49,86 @@ const QDateTime &ReferenceDate()
     return reference;
 }
 
+// libplist asserts in plist_get_key_val that a dictionary key holds no NUL byte, and its binary reader lets one
+// through from a UTF-16 key holding U+0000 (its XML reader cuts keys at the NUL). Such a file would abort the
+// program, so it is found here, before any key is read: every object a dictionary uses as a key is looked at once.
+bool BinaryKeyHoldsNul(const QByteArray &bytes)
+{
+    constexpr qsizetype HeaderSize = 8;
+    constexpr qsizetype TrailerSize = 32;
+    const qsizetype size = bytes.size();
+    if (!bytes.startsWith("bplist00") || size < HeaderSize + TrailerSize)
+        return false;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto readUInt = [&](uint64_t at, int width, uint64_t *value) {
+        if (width < 1 || width > 8 || at > static_cast<uint64_t>(size - width))
+            return false;
+        uint64_t result = 0;
+        for (int i = 0; i < width; ++i)
+            result = (result << 8) | data[at + i];
+        *value = result;
+        return true;
+    };
+    const qsizetype trailer = size - TrailerSize;
+    const int offsetSize = data[trailer + 6];
+    const int refSize = data[trailer + 7];
+    uint64_t objectCount = 0;
+    uint64_t tableOffset = 0;
+    readUInt(trailer + 8, 8, &objectCount);
+    readUInt(trailer + 24, 8, &tableOffset);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8
+        || tableOffset >= static_cast<uint64_t>(trailer)
+        || objectCount > (static_cast<uint64_t>(trailer) - tableOffset) / offsetSize)
+        return false;
+    // An object's element count: the marker's low nibble, or 0xF and an integer object after the marker.
+    const auto countOf = [&](uint64_t at, uint64_t *count, uint64_t *first) {
+        if (at >= static_cast<uint64_t>(size))
+            return false;
+        const uchar marker = data[at];
+        if ((marker & 0x0F) != 0x0F) {
+            *count = marker & 0x0F;
+            *first = at + 1;
+            return true;
+        }
+        if (at + 1 >= static_cast<uint64_t>(size) || (data[at + 1] & 0xF0) != 0x10 || (data[at + 1] & 0x0F) > 3)
+            return false;
+        const int width = 1 << (data[at + 1] & 0x0F);
+        *first = at + 2 + width;
+        return readUInt(at + 2, width, count);
+    };
+    std::vector<bool> looked(objectCount, false);
+    for (uint64_t index = 0; index < objectCount; ++index) {
+        uint64_t offset = 0;
+        uint64_t keys = 0;
+        uint64_t firstKey = 0;
+        if (!readUInt(tableOffset + index * offsetSize, offsetSize, &offset) || offset >= static_cast<uint64_t>(size)
+            || (data[offset] & 0xF0) != 0xD0 || !countOf(offset, &keys, &firstKey))
+            continue;
+        keys = std::min<uint64_t>(keys, static_cast<uint64_t>(size) / refSize);
+        for (uint64_t k = 0; k < keys; ++k) {
+            uint64_t key = 0;
+            uint64_t keyOffset = 0;
+            uint64_t units = 0;
+            uint64_t firstUnit = 0;
+            if (!readUInt(firstKey + k * refSize, refSize, &key))
+                break;
+            if (key >= objectCount || looked[key])
+                continue;
+            looked[key] = true;
+            if (!readUInt(tableOffset + key * offsetSize, offsetSize, &keyOffset)
+                || keyOffset >= static_cast<uint64_t>(size) || (data[keyOffset] & 0xF0) != 0x60
+                || !countOf(keyOffset, &units, &firstUnit))
+                continue;
+            units = std::min<uint64_t>(units, static_cast<uint64_t>(size) / 2);
+            for (uint64_t u = 0; u < units && firstUnit + 2 * u + 1 < static_cast<uint64_t>(size); ++u) {
+                if (data[firstUnit + 2 * u] == 0 && data[firstUnit + 2 * u + 1] == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::optional<PlistValue> FromNode(plist_t node)
 {
     switch (plist_get_node_type(node)) {
@@ -68,11 +149,11 @@ std::optional<PlistValue> FromNode(plist_t node)
         return PlistValue::FromReal(value);
     }
     case PLIST_STRING: {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        const QString value = QString::fromUtf8(text ? text : "");
-        free(text);
-        return PlistValue::FromString(value);
+        // Not plist_get_string_val: libplist asserts there that the text holds no NUL byte, so one such byte in
+        // a file would abort the program. The text ends at the NUL, as libplist's XML reader and writer see it.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return PlistValue::FromString(text ? QString::fromUtf8(text, qstrnlen(text, length)) : QString());
     }
     case PLIST_DATE: {
         int32_t seconds = 0, microseconds = 0;
@@ -214,7 +295,7 @@ std::optional<PlistValue> PlistValue::Parse(const QByteArray &input)
     QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    if (bytes.isEmpty() || bytes.size() > MaxBytes)
+    if (bytes.isEmpty() || bytes.size() > MaxBytes || BinaryKeyHoldsNul(bytes))
         return std::nullopt;
     CNumericLocale cLocale;
     plist_t root = nullptr;
