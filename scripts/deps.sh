@@ -18,6 +18,8 @@ packages=(
   # Tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox picom dbus pulseaudio x11-utils
   fonts-dejavu-core locales
+  # Fuzzing (the fuzz preset): clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -2,10 +2,10 @@
 # Builds the fuzz preset and runs libFuzzer targets from their seed corpora.
 #   scripts/fuzz.sh [seconds] [target...]
 # seconds: how long each target runs (default 20); targets: names such as plist_value (default: all).
-# FUZZ_JOBS targets run at a time (default: half the cores, at most 4). Inputs found to widen coverage go to
-# build/fuzz/corpus/<target>/ (kept between runs, the committed seeds are never written); a crashing input goes
-# to build/fuzz/findings/<target>/. Ends with one line "N passed, N failed"; a target fails when it crashes,
-# breaks a stated promise, runs out of memory or hangs.
+# FUZZ_JOBS targets run at a time (default: half the cores, at most 4); CMAKE_BUILD_PARALLEL_LEVEL limits the
+# build. Inputs found to widen coverage go to build/fuzz/corpus/<target>/ (kept between runs; the committed
+# seeds are never written); a crashing input goes to build/fuzz/findings/<target>/. Ends with one line
+# "N passed, N failed"; a target fails when it crashes, breaks a stated promise, runs out of memory or hangs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,7 +17,7 @@ default_jobs=$((cores / 2 > 4 ? 4 : cores / 2))
 jobs=${FUZZ_JOBS:-$((default_jobs < 1 ? 1 : default_jobs))}
 
 echo "=== fuzz: configure and build"
-if ! cmake --preset fuzz >/dev/null || ! cmake --build --preset fuzz -j "$cores"; then
+if ! cmake --preset fuzz >/dev/null || ! cmake --build --preset fuzz; then
   echo "=== fuzz: build failed"
   echo "0 passed, 1 failed"
   exit 1
