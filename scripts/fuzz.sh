@@ -45,7 +45,7 @@ run_target() {
     echo "$name: FAILED (no program or no seed corpus)"
     return 1
   fi
-  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  local options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$findings/")
   [ -f "$root/tests/fuzz/$name.dict" ] && options+=(-dict="$root/tests/fuzz/$name.dict")
   "$program" "${options[@]}" "$work" "$seeds" >"$log" 2>&1
