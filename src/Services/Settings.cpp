@@ -3,6 +3,7 @@
 #include "Services/TextNumbers.h"
 #include "platform/UserDefaults.h"
 
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -239,10 +240,14 @@ QList<int> Settings::ParseSectionOrder(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())
         return DefaultSectionOrder();
+    // A set of the kinds seen: a hand-edited order of many thousand numbers must not cost quadratic time.
     QList<int> order;
+    QSet<int> seen;
     for (int value : ParseIntList(*text)) {
-        if (!order.contains(value))
+        if (!seen.contains(value)) {
+            seen.insert(value);
             order.append(value);
+        }
     }
     return order;
 }
