@@ -62,6 +62,9 @@ run_target() {
   return 1
 }
 
+# Qt is built without frame pointers: the fast unwinder's stacks through it are junk that fills ASan's stack
+# depot until a long run crawls. Replay a finding with ASAN_OPTIONS set for full allocation stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
 export -f run_target
 export bin root seconds
 results=$(mktemp)
