@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 namespace {
 
 // A binary property list of the given objects (object 0 on top), one-byte offsets and references.
-QByteArray BinaryPlist(std::initializer_list<QByteArray> objects)
+QByteArray BinaryPlist(const std::vector<QByteArray> &objects)
 {
     QByteArray out("bplist00");
     std::vector<int> offsets;
@@ -85,4 +84,46 @@ TEST(PlistValueBytesTest, BinaryKeyHoldingUPlus0000IsRefused)
         EXPECT_EQ(value->dictValue().begin()->first, *row.readKey);
         EXPECT_TRUE(value->dictValue().begin()->second.boolValue());
     }
+}
+
+namespace {
+
+// Containers 0..levels-1 each refer twice to the next; the last object is `true`.
+QByteArray SharedTwiceEachLevel(int levels)
+{
+    std::vector<QByteArray> objects;
+    for (int level = 0; level < levels; ++level)
+        objects.push_back(QByteArray { "\xA2" } + static_cast<char>(level + 1) + static_cast<char>(level + 1));
+    objects.push_back(TrueObject);
+    return BinaryPlist(objects);
+}
+
+int CountValues(const PlistValue &value)
+{
+    int count = 1;
+    for (const PlistValue &item : value.arrayValue())
+        count += CountValues(item);
+    return count;
+}
+
+}
+
+// libplist's binary reader copies a container once per reference: 130 bytes whose 32 arrays each hold the next
+// twice stand for 2^33 values, which took all memory. Such a file is not read; sharing within reason still is.
+TEST(PlistValueBytesTest, BinaryValuesSharedWithoutEndAreRefused)
+{
+    EXPECT_FALSE(PlistValue::Parse(SharedTwiceEachLevel(32)));
+    EXPECT_FALSE(PlistValue::Parse(SharedTwiceEachLevel(17)));
+
+    const auto small = PlistValue::Parse(SharedTwiceEachLevel(3));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(CountValues(*small), 15);
+
+    // One text used as the key of many entries, as writers that share equal values produce.
+    const auto shared = PlistValue::Parse(BinaryPlist({ QByteArray("\xA3\x01\x01\x01", 4), QByteArray("\xD1\x02\x03", 3),
+                                                        QByteArray("\x51k", 2), TrueObject }));
+    ASSERT_TRUE(shared);
+    ASSERT_EQ(shared->arrayValue().size(), 3u);
+    for (const PlistValue &item : shared->arrayValue())
+        EXPECT_TRUE(item.dictValue().at(QStringLiteral("k")).boolValue());
 }
