@@ -164,7 +164,7 @@ private:
 };
 
 // No preferences file or settings backup holds near this many values.
-constexpr uint64_t MaxBinaryValues = 100'000;
+constexpr uint64_t MaxBinaryValues = 10'000;
 
 // Whether libplist may read the bytes. Its binary reader copies an array or dictionary once for every reference
 // to it, so a file of 150 bytes whose containers each refer twice to the next would grow into billions of

@@ -113,7 +113,7 @@ int CountValues(const PlistValue &value)
 TEST(PlistValueBytesTest, BinaryValuesSharedWithoutEndAreRefused)
 {
     EXPECT_FALSE(PlistValue::Parse(SharedTwiceEachLevel(32)));
-    EXPECT_FALSE(PlistValue::Parse(SharedTwiceEachLevel(17)));
+    EXPECT_FALSE(PlistValue::Parse(SharedTwiceEachLevel(14)));
 
     const auto small = PlistValue::Parse(SharedTwiceEachLevel(3));
     ASSERT_TRUE(small);
