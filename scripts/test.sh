@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds and runs every test: debug (all labels), asan (unit and UI tests under AddressSanitizer and UBSan)
-# and tsan (the concurrency tests). Ends with one line "N passed, N failed" over all runs.
+# Builds and runs every test: debug (all labels), asan (unit and UI tests under AddressSanitizer and UBSan),
+# tsan (the concurrency tests) and fuzz (each libFuzzer target for 20 s from its seed corpus; a target that
+# crashes counts as one failed test). Ends with one line "N passed, N failed" over all runs.
 # --desktop-packages first installs common desktop programs (scripts/packages/desktop.txt), so the tests also run
 # among the libraries a developer's desktop has; CI (CI=true) always does.
 set -uo pipefail
@@ -56,6 +57,20 @@ run_preset() {
 for preset in debug asan tsan; do
   run_preset "$preset"
 done
+
+echo "=== fuzz"
+log=$(mktemp)
+./scripts/fuzz.sh 20 2>&1 | tee "$log"
+fuzz_rc=${PIPESTATUS[0]}
+fuzz_line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+rm -f "$log"
+if [ -n "$fuzz_line" ]; then
+  passed=$((passed + $(echo "$fuzz_line" | cut -d' ' -f1)))
+  failed=$((failed + $(echo "$fuzz_line" | cut -d' ' -f3)))
+else
+  failed=$((failed + 1))
+fi
+[ "$fuzz_rc" -eq 0 ] || status=1
 
 [ $((passed + failed)) -gt 0 ] || status=1
 echo "$passed passed, $failed failed"

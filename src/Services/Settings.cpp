@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -434,19 +435,26 @@ RgbaColor Settings::CustomThemeAccent() { return ReadColor(QStringLiteral("Panel
 bool Settings::CustomThemeIsDark() { return ReadBool(QStringLiteral("Panel.CustomThemeIsDark")); }
 void Settings::SetCustomThemeIsDark(bool value) { WriteBool(QStringLiteral("Panel.CustomThemeIsDark"), value); }
 
-QList<int> Settings::SectionOrder()
+QList<int> Settings::ParseSectionOrder(const std::optional<QString> &text)
 {
-    const auto text = ReadString(QStringLiteral("Panel.SectionOrder"));
     if (!text || text->isEmpty())
         return DefaultSectionOrder();
+    // A set of the kinds seen: a hand-edited order of many thousand numbers must not cost quadratic time.
     QList<int> order;
+    QSet<int> seen;
     for (int value : ParseIntList(*text)) {
-        if (!order.contains(value))
+        if (!seen.contains(value)) {
+            seen.insert(value);
             order.append(value);
+        }
     }
     return order;
 }
-void Settings::SetSectionOrder(const QList<int> &value) { WriteString(QStringLiteral("Panel.SectionOrder"), FormatIntList(value)); }
+
+QString Settings::FormatSectionOrder(const QList<int> &value) { return FormatIntList(value); }
+
+QList<int> Settings::SectionOrder() { return ParseSectionOrder(ReadString(QStringLiteral("Panel.SectionOrder"))); }
+void Settings::SetSectionOrder(const QList<int> &value) { WriteString(QStringLiteral("Panel.SectionOrder"), FormatSectionOrder(value)); }
 
 QString Settings::ThemeName() { return ReadText(QStringLiteral("Panel.ThemeName")); }
 void Settings::SetThemeName(const QString &value) { WriteString(QStringLiteral("Panel.ThemeName"), value); }
@@ -635,29 +643,33 @@ void Settings::SetWelcomeShown(bool value) { WriteBool(QStringLiteral("App.Welco
 
 // ---- Colours.
 
-void Settings::SetColor(const QString &key, const RgbaColor &color)
+QString Settings::FormatColor(const RgbaColor &color)
 {
-    const QString text = TextNumbers::FormatFloat(color.R) + QLatin1Char(',') + TextNumbers::FormatFloat(color.G)
+    return TextNumbers::FormatFloat(color.R) + QLatin1Char(',') + TextNumbers::FormatFloat(color.G)
         + QLatin1Char(',') + TextNumbers::FormatFloat(color.B) + QLatin1Char(',') + TextNumbers::FormatFloat(color.A);
-    WriteString(key, text);
 }
 
-RgbaColor Settings::GetColor(const QString &key, const RgbaColor &fallback)
+std::optional<RgbaColor> Settings::ParseColor(const QString &text)
 {
-    const auto text = ReadString(key);
-    if (!text || text->isEmpty())
-        return fallback;
-    const QStringList parts = text->split(QLatin1Char(','));
+    const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
-        return fallback;
+        return std::nullopt;
     float values[4];
     for (int i = 0; i < 4; ++i) {
         const auto value = TextNumbers::ParseFloat(parts[i]);
         if (!value)
-            return fallback;
+            return std::nullopt;
         values[i] = *value;
     }
-    return { values[0], values[1], values[2], values[3] };
+    return RgbaColor { values[0], values[1], values[2], values[3] };
+}
+
+void Settings::SetColor(const QString &key, const RgbaColor &color) { WriteString(key, FormatColor(color)); }
+
+RgbaColor Settings::GetColor(const QString &key, const RgbaColor &fallback)
+{
+    const auto text = ReadString(key);
+    return text ? ParseColor(*text).value_or(fallback) : fallback;
 }
 
 // ---- Per-section item columns.

@@ -216,6 +216,12 @@ public:
     static QString FormatHotkey(Hotkey value);
     static QList<Favorite> ParseFavorites(const QString &text);
     static QString FormatFavorites(const QList<Favorite> &value);
+    // None for anything but four numbers joined by ",".
+    static std::optional<RgbaColor> ParseColor(const QString &text);
+    static QString FormatColor(const RgbaColor &color);
+    // Absent or empty text gives the default order; repeated kinds and malformed parts are dropped.
+    static QList<int> ParseSectionOrder(const std::optional<QString> &text);
+    static QString FormatSectionOrder(const QList<int> &value);
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Settings::Notices)

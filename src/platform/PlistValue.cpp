@@ -9,6 +9,7 @@
 #include <cstring>
 #include <locale.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,183 @@ const QDateTime &ReferenceDate()
     return reference;
 }
 
+// The object table of a binary property list, read without libplist (see BinaryPlistIsSafe).
+class BinaryPlist
+{
+public:
+    // None when the bytes are not a binary property list with a sound trailer; libplist refuses those itself.
+    static std::optional<BinaryPlist> Open(const QByteArray &bytes)
+    {
+        constexpr uint64_t HeaderSize = 8;
+        constexpr uint64_t TrailerSize = 32;
+        if (!bytes.startsWith("bplist00") || static_cast<uint64_t>(bytes.size()) < HeaderSize + TrailerSize)
+            return std::nullopt;
+        BinaryPlist plist(bytes);
+        const uint64_t trailer = plist.m_size - TrailerSize;
+        plist.m_offsetSize = plist.m_data[trailer + 6];
+        plist.m_refSize = plist.m_data[trailer + 7];
+        plist.UInt(trailer + 8, 8, &plist.m_objectCount);
+        plist.UInt(trailer + 16, 8, &plist.m_topObject);
+        plist.UInt(trailer + 24, 8, &plist.m_tableOffset);
+        if (plist.m_offsetSize < 1 || plist.m_offsetSize > 8 || plist.m_refSize < 1 || plist.m_refSize > 8
+            || plist.m_tableOffset >= trailer || plist.m_topObject >= plist.m_objectCount
+            || plist.m_objectCount > (trailer - plist.m_tableOffset) / plist.m_offsetSize)
+            return std::nullopt;
+        return plist;
+    }
+
+    uint64_t ObjectCount() const { return m_objectCount; }
+    uint64_t TopObject() const { return m_topObject; }
+
+    // The object references of an array, set or dictionary (a dictionary's keys first, then its values);
+    // false for other objects and for anything out of bounds.
+    bool References(uint64_t object, uint64_t *first, uint64_t *count, uint64_t *keys) const
+    {
+        uint64_t offset = 0;
+        if (!Offset(object, &offset))
+            return false;
+        const uchar kind = m_data[offset] & 0xF0;
+        if (kind != 0xA0 && kind != 0xC0 && kind != 0xD0)
+            return false;
+        uint64_t elements = 0;
+        if (!Count(offset, &elements, first) || elements > m_size)
+            return false;
+        *keys = kind == 0xD0 ? elements : 0;
+        *count = kind == 0xD0 ? 2 * elements : elements;
+        return *count <= m_size && *first + *count * m_refSize <= m_size;
+    }
+    uint64_t Reference(uint64_t first, uint64_t index) const
+    {
+        uint64_t object = 0;
+        UInt(first + index * m_refSize, m_refSize, &object);
+        return object;
+    }
+
+    // A UTF-16 text object holding U+0000.
+    bool IsTextWithNul(uint64_t object) const
+    {
+        uint64_t offset = 0;
+        uint64_t units = 0;
+        uint64_t first = 0;
+        if (!Offset(object, &offset) || (m_data[offset] & 0xF0) != 0x60 || !Count(offset, &units, &first))
+            return false;
+        for (uint64_t unit = 0; unit < units && first + 2 * unit + 1 < m_size; ++unit) {
+            if (m_data[first + 2 * unit] == 0 && m_data[first + 2 * unit + 1] == 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    explicit BinaryPlist(const QByteArray &bytes)
+        : m_data(reinterpret_cast<const uchar *>(bytes.constData()))
+        , m_size(static_cast<uint64_t>(bytes.size()))
+    {
+    }
+
+    bool UInt(uint64_t at, int width, uint64_t *value) const
+    {
+        if (width < 1 || width > 8 || at > m_size || m_size - at < static_cast<uint64_t>(width))
+            return false;
+        uint64_t result = 0;
+        for (int i = 0; i < width; ++i)
+            result = (result << 8) | m_data[at + i];
+        *value = result;
+        return true;
+    }
+    bool Offset(uint64_t object, uint64_t *offset) const
+    {
+        return object < m_objectCount && UInt(m_tableOffset + object * m_offsetSize, m_offsetSize, offset)
+            && *offset < m_size;
+    }
+    // An object's element count: the marker's low nibble, or 0xF and an integer object after the marker.
+    bool Count(uint64_t offset, uint64_t *count, uint64_t *first) const
+    {
+        const uchar marker = m_data[offset];
+        if ((marker & 0x0F) != 0x0F) {
+            *count = marker & 0x0F;
+            *first = offset + 1;
+            return true;
+        }
+        if (offset + 1 >= m_size || (m_data[offset + 1] & 0xF0) != 0x10 || (m_data[offset + 1] & 0x0F) > 3)
+            return false;
+        const int width = 1 << (m_data[offset + 1] & 0x0F);
+        *first = offset + 2 + width;
+        return UInt(offset + 2, width, count);
+    }
+
+    const uchar *m_data;
+    uint64_t m_size;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    uint64_t m_objectCount = 0;
+    uint64_t m_topObject = 0;
+    uint64_t m_tableOffset = 0;
+};
+
+// No preferences file or settings backup holds near this many values.
+constexpr uint64_t MaxBinaryValues = 10'000;
+
+// Whether libplist may read the bytes. Its binary reader copies an array or dictionary once for every reference
+// to it, so a file of 150 bytes whose containers each refer twice to the next would grow into billions of
+// values; the values the file stands for are counted here first. libplist also asserts in plist_get_key_val
+// that a dictionary key holds no NUL byte, and its binary reader lets one through from a UTF-16 key holding
+// U+0000 (its XML reader cuts keys at the NUL): such a file would abort the program. XML needs no look: it
+// cannot share a value.
+bool BinaryPlistIsSafe(const QByteArray &bytes)
+{
+    const std::optional<BinaryPlist> plist = BinaryPlist::Open(bytes);
+    if (!plist)
+        return true;
+    if (plist->ObjectCount() > MaxBinaryValues)
+        return false;
+    enum : uint8_t { Unseen, Walking, Counted };
+    std::vector<uint8_t> state(plist->ObjectCount(), Unseen);
+    // The values each finished object stands for, itself included.
+    std::vector<uint64_t> values(plist->ObjectCount(), 0);
+    std::vector<bool> keyLooked(plist->ObjectCount(), false);
+    struct Frame
+    {
+        uint64_t object;
+        uint64_t next;
+    };
+    std::vector<Frame> stack { { plist->TopObject(), 0 } };
+    state[plist->TopObject()] = Walking;
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        uint64_t first = 0;
+        uint64_t count = 0;
+        uint64_t keys = 0;
+        const bool container = plist->References(frame.object, &first, &count, &keys);
+        if (container && frame.next < count) {
+            const uint64_t child = plist->Reference(first, frame.next);
+            const bool isKey = frame.next < keys;
+            ++frame.next;
+            if (child >= plist->ObjectCount() || state[child] == Walking)
+                return false;
+            if (isKey && !keyLooked[child]) {
+                keyLooked[child] = true;
+                if (plist->IsTextWithNul(child))
+                    return false;
+            }
+            if (state[child] == Unseen) {
+                state[child] = Walking;
+                stack.push_back({ child, 0 });
+            }
+            continue;
+        }
+        uint64_t total = 1;
+        for (uint64_t i = 0; container && i < count && total <= MaxBinaryValues; ++i)
+            total += values[plist->Reference(first, i)];
+        if (total > MaxBinaryValues)
+            return false;
+        values[frame.object] = total;
+        state[frame.object] = Counted;
+        stack.pop_back();
+    }
+    return true;
+}
+
 // `level` is the nesting of `node`'s container (0 for the root); a container past MaxNesting sets `tooDeep`.
 std::optional<PlistValue> FromNode(plist_t node, int level, bool &tooDeep)
 {
@@ -76,11 +254,11 @@ std::optional<PlistValue> FromNode(plist_t node, int level, bool &tooDeep)
         return PlistValue::FromReal(value);
     }
     case PLIST_STRING: {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        const QString value = QString::fromUtf8(text ? text : "");
-        free(text);
-        return PlistValue::FromString(value);
+        // Not plist_get_string_val: libplist asserts there that the text holds no NUL byte, so one such byte in
+        // a file would abort the program. The text ends at the NUL, as libplist's XML reader and writer see it.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return PlistValue::FromString(text ? QString::fromUtf8(text, qstrnlen(text, length)) : QString());
     }
     case PLIST_DATE: {
         int32_t seconds = 0, microseconds = 0;
@@ -427,7 +605,7 @@ std::optional<PlistValue> PlistValue::Parse(const QByteArray &input)
     QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    if (bytes.isEmpty() || bytes.size() > MaxBytes)
+    if (bytes.isEmpty() || bytes.size() > MaxBytes || !BinaryPlistIsSafe(bytes))
         return std::nullopt;
     // libplist builds, converts and frees its nodes recursively, and reads deep binary nesting in quadratic
     // time: a file nested too deep never reaches it.
