@@ -25,6 +25,9 @@ chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime"
 unset XDG_CONFIG_DIRS WAYLAND_DISPLAY
+# The real panel looks up the seeded websites' icons: a host map refuses every host at once, so nothing is looked
+# up in DNS and nothing leaves the machine.
+export TAVRENK_HTTP_CONNECT_TO="no-network.invalid:443=127.0.0.1:1"
 
 # Xvfb picks a free display and writes its number to the pipe.
 exec {display_fd}<> <(:)

@@ -17,6 +17,8 @@ BenchSession::BenchSession(int width, int height)
     qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (m_home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    // The benchmarks' websites are never looked up: with a host map set, every other host is refused at once.
+    qputenv("TAVRENK_HTTP_CONNECT_TO", "no-network.invalid:443=127.0.0.1:1");
     m_xvfb = std::make_unique<XvfbServer>(width, height);
     if (m_xvfb->IsRunning()) {
         qputenv("DISPLAY", m_xvfb->Display().toLocal8Bit());
