@@ -95,11 +95,26 @@ protected:
             environment[name.toStdString()] = system.value(name).toStdString();
         return environment;
     }
-    // The centre of our icon once the tray has embedded and shown it.
+    // The centre of our icon once the tray has embedded and shown it, and the tray has stopped moving it (a tray
+    // sized to its icons moves them while it settles; a click at the old place misses).
     std::optional<QPoint> EmbeddedIcon(const QWidget *menu, const QWidget *panel)
     {
         std::optional<QPoint> center;
+        std::optional<QPoint> previous;
+        int unchanged = 0;
         WaitUntil([&] {
+            const std::optional<QPoint> now = EmbeddedIconNow(menu, panel);
+            unchanged = now && now == previous ? unchanged + 1 : 0;
+            previous = now;
+            center = now;
+            return unchanged >= 5;
+        }, 10s);
+        return center;
+    }
+    std::optional<QPoint> EmbeddedIconNow(const QWidget *menu, const QWidget *panel)
+    {
+        std::optional<QPoint> center;
+        [&] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (top == menu || top == panel || !top->isVisible())
                     continue;
@@ -121,7 +136,7 @@ protected:
                 return true;
             }
             return false;
-        }, 10s);
+        }();
         return center;
     }
     void ShowPanel(PopupPanel &panel)
@@ -164,6 +179,11 @@ protected:
         for (int attempt = 0; attempt < 4; ++attempt) {
             SCOPED_TRACE(attempt);
             ShowPanel(panel);
+            if (embedding) {
+                const std::optional<QPoint> embedded = EmbeddedIcon(menu, &panel);
+                ASSERT_TRUE(embedded);
+                icon = *embedded;
+            }
             // Escape collapses the expanded section; the panel stays open.
             hand->Tap("Escape");
             ASSERT_TRUE(WaitUntil([&] { return !panel.View->ShownSections.first()->IsExpanded; }));
