@@ -164,10 +164,7 @@ void PopupPanelView::RebuildNextDirtySection()
     for (PanelSectionView *section : std::as_const(Sections)) {
         if (!IsDirty(section))
             continue;
-        // Read before the rebuild: a change landing during it leaves the section dirty for the next pass.
-        const int version = PanelData::VersionOf(section->Def->Kind);
-        section->ReloadItems();
-        SeenVersions.insert(int(section->Def->Kind), version);
+        Rebuild(section);
         m_scheduler->Post(this, [this] { RebuildNextDirtySection(); });
         return;
     }
@@ -177,12 +174,17 @@ void PopupPanelView::RebuildNextDirtySection()
 void PopupPanelView::RebuildDirtySections()
 {
     for (PanelSectionView *section : std::as_const(Sections)) {
-        if (!IsDirty(section))
-            continue;
-        const int version = PanelData::VersionOf(section->Def->Kind);
-        section->ReloadItems();
-        SeenVersions.insert(int(section->Def->Kind), version);
+        if (IsDirty(section))
+            Rebuild(section);
     }
+}
+
+void PopupPanelView::Rebuild(PanelSectionView *section)
+{
+    // Read before the rebuild: a change landing during it leaves the section dirty for the next pass.
+    const int version = PanelData::VersionOf(section->Def->Kind);
+    section->ReloadItems();
+    SeenVersions.insert(int(section->Def->Kind), version);
 }
 
 double PopupPanelView::Opacity() const

@@ -103,6 +103,8 @@ protected:
 private:
     void ApplyThemeIfChanged();
     void RebuildNextDirtySection();
+    // Rebuilds one section and records the version it was built from.
+    void Rebuild(PanelSectionView *section);
     void RefreshCountdownWhileVisible();
     bool IsDirty(const PanelSectionView *section) const;
     void ApplyRailImage(const QString &name);
