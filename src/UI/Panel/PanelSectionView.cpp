@@ -1,4 +1,5 @@
 #include "UI/Panel/PanelSectionView.h"
+#include "UI/Panel/RoundedShape.h"
 
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
@@ -73,9 +74,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Fill);
-        painter.drawRoundedRect(QRectF(rect()), ItemsRadius, ItemsRadius);
+        RoundedShape::Fill(painter, rect(), ItemsRadius, Fill);
     }
 };
 

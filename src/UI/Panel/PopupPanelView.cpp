@@ -15,6 +15,7 @@
 #include "UI/Panel/PanelSectionView.h"
 #include "UI/Panel/PanelSections.h"
 #include "UI/Panel/PopupSurface.h"
+#include "UI/Panel/RoundedShape.h"
 #include "UI/Panel/RailGeometry.h"
 #include "UI/Panel/RailPictureCache.h"
 #include "UI/Panel/SectionsViewport.h"
@@ -415,38 +416,38 @@ void PopupPanelView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const PanelTheme theme = ThemeService::Current();
     const bool dark = theme.IsDark();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), CornerRadius, CornerRadius);
+    const QRect shape = rect();
     PopupSurface *surface = PopupSurface::Of(window());
     painter.save();
     painter.setOpacity(Opacity());
     if (surface && window() != this && pos().isNull())
         surface->Paint(painter, Material(dark), dark);
     else
-        painter.fillPath(shape, Material(dark));
-    painter.fillPath(shape, theme.BackgroundTint().ToQColor());
+        RoundedShape::Fill(painter, shape, CornerRadius, Material(dark));
+    RoundedShape::Fill(painter, shape, CornerRadius, theme.BackgroundTint().ToQColor());
     painter.restore();
 
     if (!m_railShown)
         return;
-    painter.setClipPath(shape);
-    if (!m_railImage.isNull()) {
-        painter.save();
-        painter.setOpacity(0.94);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        // Already cut to the rail's size in device pixels.
-        painter.drawImage(m_railFrame, m_railImage);
-        painter.restore();
-    } else if (m_gradient) {
-        QLinearGradient fill(m_railFrame.topLeft(), m_railFrame.bottomLeft());
-        fill.setColorAt(0, m_gradient->first);
-        fill.setColorAt(1, m_gradient->second);
-        painter.fillRect(m_railFrame, fill);
-    }
     // The divider's alpha replaces the label colour's own.
     QColor divider = SystemColors(dark).Label.ToQColor();
     divider.setAlphaF(0.12f);
-    painter.fillRect(m_dividerFrame, divider);
+    RoundedShape::Clipped(painter, shape, CornerRadius, m_railFrame.united(m_dividerFrame), [&] {
+        if (!m_railImage.isNull()) {
+            painter.save();
+            painter.setOpacity(0.94);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            // Already cut to the rail's size in device pixels.
+            painter.drawImage(m_railFrame, m_railImage);
+            painter.restore();
+        } else if (m_gradient) {
+            QLinearGradient fill(m_railFrame.topLeft(), m_railFrame.bottomLeft());
+            fill.setColorAt(0, m_gradient->first);
+            fill.setColorAt(1, m_gradient->second);
+            painter.fillRect(m_railFrame, fill);
+        }
+        painter.fillRect(m_dividerFrame, divider);
+    });
 }
 
 bool PopupPanelView::focusNextPrevChild(bool)

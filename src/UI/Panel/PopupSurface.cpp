@@ -1,5 +1,6 @@
 #include "UI/Panel/PopupSurface.h"
 
+#include "UI/Panel/RoundedShape.h"
 #include "platform/Compositor.h"
 
 #include <QBitmap>
@@ -133,8 +134,7 @@ void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(m_window->rect());
-    const QPainterPath shape = Shape();
+    const QRect bounds = m_window->rect();
     PaintBackdrop(painter);
     if (!m_translucent && !m_backdrop.isNull()) {
         const QRectF source = BackdropSource();
@@ -145,20 +145,13 @@ void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
         const qreal sx = qreal(m_blurred.width()) / m_backdrop.width();
         const qreal sy = qreal(m_blurred.height()) / m_backdrop.height();
         painter.save();
-        painter.setClipPath(shape);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(bounds, m_blurred,
-                          QRectF(device.x() * sx, device.y() * sy, device.width() * sx, device.height() * sy));
+        RoundedShape::DrawImage(painter, bounds, m_radius, m_blurred,
+                                QRectF(device.x() * sx, device.y() * sy, device.width() * sx, device.height() * sy));
         painter.restore();
     }
-    painter.fillPath(shape, fill);
-    // The hairline sits half a pixel inside the edge so its one pixel covers whole device pixels.
-    const qreal inset = 0.5;
-    QPainterPath edge;
-    edge.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), m_radius - inset, m_radius - inset);
-    painter.setPen(QPen(dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 26), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(edge);
+    RoundedShape::Fill(painter, bounds, m_radius, fill);
+    RoundedShape::Hairline(painter, bounds, m_radius, dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 26));
     painter.restore();
 }
 

@@ -1,0 +1,156 @@
+#include "UI/Panel/RoundedShape.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+
+namespace {
+
+// A busy picture, so a pixel drawn from the wrong place or blended twice shows.
+QImage Pattern(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgba((x * 37) & 255, (y * 53) & 255, ((x ^ y) * 11) & 255, 255);
+    }
+    return image;
+}
+
+struct Case
+{
+    const char *Name;
+    QSize Size;
+    QPoint Offset;  // where the shape sits in the painted image, in logical pixels
+    qreal Radius;
+    qreal Ratio;    // the device's pixel ratio
+    qreal Opacity;
+    bool Clipped;   // the caller has its own clip already
+};
+
+void PrintTo(const Case &c, std::ostream *out) { *out << c.Name; }
+
+QImage Paint(const Case &c, const std::function<void(QPainter &, const QRect &)> &draw)
+{
+    const QSize logical = c.Size + QSize(2 * c.Offset.x() + 3, 2 * c.Offset.y() + 3);
+    QImage image(logical * c.Ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(c.Ratio);
+    image.fill(QColor(30, 90, 160));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(c.Opacity);
+    if (c.Clipped)
+        painter.setClipRect(QRect(QPoint(0, 0), logical).adjusted(0, 0, -logical.width() / 3, 0));
+    draw(painter, QRect(c.Offset, c.Size));
+    painter.end();
+    return image;
+}
+
+// The largest difference of one channel between two pictures, and where.
+std::pair<int, QPoint> LargestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    QPoint where;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({ std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
+                                     std::abs(qBlue(la[x]) - qBlue(lb[x])), std::abs(qAlpha(la[x]) - qAlpha(lb[x])) });
+            if (d > largest) {
+                largest = d;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    return { largest, where };
+}
+
+QPainterPath Rounded(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+const Case Cases[] = {
+    { "panel at 1x", { 412, 300 }, { 0, 0 }, 10, 1, 1, false },
+    { "panel at 2x", { 200, 150 }, { 0, 0 }, 10, 2, 1, false },
+    { "offset, fractional radius", { 120, 90 }, { 7, 5 }, 6.5, 1, 1, false },
+    { "square corners", { 60, 40 }, { 2, 3 }, 0, 1, 1, false },
+    { "small radius", { 60, 40 }, { 2, 3 }, 0.4, 1, 1, false },
+    { "just wide enough for its corners", { 20, 20 }, { 1, 1 }, 10, 1, 1, false },
+    { "too small for its corners", { 15, 30 }, { 1, 1 }, 10, 1, 1, false },
+    { "see-through painter", { 160, 120 }, { 4, 4 }, 12, 1, 0.6, false },
+    { "inside the caller's clip", { 160, 120 }, { 4, 4 }, 12, 1, 1, true },
+    { "fractional scale", { 100, 80 }, { 2, 2 }, 8, 1.5, 1, false },
+};
+
+class RoundedShapeTest : public ::testing::TestWithParam<Case>
+{
+};
+
+// Rounding may differ by a step or two (a copy drawn at an opacity rounds once more than a fill at it); a wrong
+// pixel is off by far more.
+constexpr int Tolerance = 2;
+
+TEST_P(RoundedShapeTest, PaintsWhatTheRoundedPathPaints)
+{
+    const Case c = GetParam();
+    const QColor fill(240, 240, 240, 204);
+    const QColor line(0, 0, 0, 26);
+    const QImage picture = Pattern(QSize(40, 30));
+    const QRectF source(3.5, 2.25, 30, 20);
+
+    // A gradient is never copied from the cache: it shows the shape drawn piece by piece.
+    const auto gradient = [](const QRect &rect) {
+        QLinearGradient g(rect.topLeft(), rect.bottomRight());
+        g.setColorAt(0, QColor(255, 0, 0, 60));
+        g.setColorAt(1, QColor(0, 0, 255, 90));
+        return QBrush(g);
+    };
+
+    const QImage expected = Paint(c, [&](QPainter &painter, const QRect &rect) {
+        painter.save();
+        painter.setClipPath(Rounded(rect, c.Radius), Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect), picture, source);
+        painter.restore();
+        painter.fillPath(Rounded(rect, c.Radius), fill);
+        painter.fillPath(Rounded(rect, c.Radius), gradient(rect));
+        painter.setPen(QPen(line, 1));
+        painter.drawPath(Rounded(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), c.Radius - 0.5));
+    });
+    const auto paintShape = [&](QPainter &painter, const QRect &rect) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        RoundedShape::DrawImage(painter, rect, c.Radius, picture, source);
+        painter.restore();
+        RoundedShape::Fill(painter, rect, c.Radius, fill);
+        RoundedShape::Fill(painter, rect, c.Radius, gradient(rect));
+        RoundedShape::Hairline(painter, rect, c.Radius, line);
+    };
+    // The first paint draws the solid shapes, the second copies them.
+    for (const char *paint : { "first", "second" }) {
+        const auto [difference, where] = LargestDifference(expected, Paint(c, paintShape));
+        EXPECT_LE(difference, Tolerance) << paint << " paint, at device pixel " << where.x() << ", " << where.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundedShapeTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             std::string name;
+                             for (const char *p = info.param.Name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+}  // namespace
