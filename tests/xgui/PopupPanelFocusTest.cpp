@@ -120,6 +120,17 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     XSync(front.Connection(), False);
     EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
     EXPECT_EQ(front.Focus(), front.Id());
+    // A press made before the panel came (as a held trigger button is) never counts as a click elsewhere.
+    XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
+    XSync(front.Connection(), False);
+    panel.Show(false);
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    QTest::qWait(300);
+    EXPECT_TRUE(panel.isVisible());
+    XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
+    XSync(front.Connection(), False);
+    panel.HideNow();
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id(); }, 5s));
     // A click on the panel itself does not.
     XTestFakeMotionEvent(front.Connection(), -1, 400, 300, CurrentTime);
     XSync(front.Connection(), False);

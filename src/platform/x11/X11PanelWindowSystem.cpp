@@ -17,11 +17,25 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <cstdlib>
 #include <thread>
 
 // Focus hand-over on Qt's own X connection, so each request follows the panel's map request in order.
 namespace {
+
+// What the GUI thread wants of the press watch's thread: a receiver while watching, none otherwise. The thread
+// applies a change when woken, so only it ever uses its connection.
+struct PressReceiver
+{
+    std::mutex Mutex;
+    std::function<void(QPoint physical)> Wanted;
+    bool Changed = false;
+    bool Quit = false;
+};
 
 class X11PanelWindowSystem final : public PanelWindowSystem
 {
@@ -38,26 +52,32 @@ public:
     ~X11PanelWindowSystem() override
     {
         StopWatchingPresses();
+        EndPressWatch();
         ReleaseKeyboard();
     }
 
     explicit X11PanelWindowSystem(xcb_connection_t *connection) : m_connection(connection) {}
     xcb_window_t CurrentFocus() const;
+    bool StartPressWatch();
+    void EndPressWatch();
+    void WakePressWatch();
     bool IsOurs(xcb_window_t window) const;
     void SetFocus(xcb_window_t window);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_previous = XCB_NONE;
     bool m_grabbed = false;
+    // The press watch's connection and thread live from the first watch to the end: opening a connection takes
+    // several round trips, which each show of the panel would otherwise wait for before its first paint.
     std::thread m_watch;
     int m_wake = -1;
+    std::shared_ptr<PressReceiver> m_receiver = std::make_shared<PressReceiver>();
     // Bumped by every stop, so a press posted by an earlier watch is dropped.
     std::shared_ptr<std::atomic<int>> m_watchGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
 // Raw presses come on a connection of the watch's own, so selecting them never disturbs the event tap's mask.
-// The selection is made before the watch returns, so a press right after the panel appears is seen; from then on
-// only the watch's thread uses the connection. Null when the server lacks XInput 2.2.
+// Null when the server lacks XInput 2.2.
 Display *OpenPressConnection(int &opcode)
 {
     Display *display = X11DisplayLoss::OpenDisplay();
@@ -70,17 +90,29 @@ Display *OpenPressConnection(int &opcode)
         X11DisplayLoss::CloseDisplay(display);
         return nullptr;
     }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawButtonPress);
-    XIEventMask mask { XIAllMasterDevices, int(sizeof(bits)), bits };
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XSync(display, False);
     return display;
 }
 
-void WatchLoop(Display *display, int opcode, int wake, std::function<void(QPoint)> report)
+// Presses are selected only while a watch runs, so none from before it (the press that brought the panel up)
+// ever reaches it. What the queue holds once the server has applied the change came before it: dropped.
+void SelectPresses(Display *display, bool selected)
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (selected)
+        XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask { XIAllMasterDevices, int(sizeof(bits)), bits };
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent discarded;
+        XNextEvent(display, &discarded);
+    }
+}
+
+void WatchLoop(Display *display, int opcode, int wake, std::shared_ptr<PressReceiver> receiver)
 {
     const Window root = DefaultRootWindow(display);
+    std::function<void(QPoint)> report;
     pollfd fds[2] = { { ConnectionNumber(display), POLLIN, 0 }, { wake, POLLIN, 0 } };
     while (true) {
         while (XPending(display)) {
@@ -89,7 +121,7 @@ void WatchLoop(Display *display, int opcode, int wake, std::function<void(QPoint
             if (xevent.xcookie.type != GenericEvent || xevent.xcookie.extension != opcode)
                 continue;
             if (XGetEventData(display, &xevent.xcookie)) {
-                if (xevent.xcookie.evtype == XI_RawButtonPress) {
+                if (xevent.xcookie.evtype == XI_RawButtonPress && report) {
                     Window rootReturn = 0, child = 0;
                     int x = 0, y = 0, wx = 0, wy = 0;
                     unsigned int buttons = 0;
@@ -100,8 +132,28 @@ void WatchLoop(Display *display, int opcode, int wake, std::function<void(QPoint
             }
         }
         fds[0].revents = fds[1].revents = 0;
-        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+        if (poll(fds, 2, -1) < 0)
             break;
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            if (read(wake, &count, sizeof count) < 0) {
+                // Only resets the wake counter; the request itself is in the receiver.
+            }
+            std::function<void(QPoint)> wanted;
+            bool changed = false;
+            {
+                std::lock_guard lock(receiver->Mutex);
+                if (receiver->Quit)
+                    break;
+                changed = receiver->Changed;
+                receiver->Changed = false;
+                wanted = receiver->Wanted;
+            }
+            if (changed) {
+                SelectPresses(display, bool(wanted));
+                report = std::move(wanted);
+            }
+        }
         if (fds[0].revents & (POLLERR | POLLHUP)) {
             X11DisplayLoss::ReportBroken(display);
             break;
@@ -203,18 +255,51 @@ void X11PanelWindowSystem::ReleaseKeyboard()
     xcb_flush(m_connection);
 }
 
-void X11PanelWindowSystem::WatchPresses(std::function<void(QPoint)> pressed)
+bool X11PanelWindowSystem::StartPressWatch()
 {
-    StopWatchingPresses();
+    if (m_watch.joinable())
+        return true;
     int opcode = 0;
     Display *display = OpenPressConnection(opcode);
     if (!display)
-        return;
+        return false;
     m_wake = eventfd(0, EFD_CLOEXEC);
     if (m_wake < 0) {
         X11DisplayLoss::CloseDisplay(display);
-        return;
+        return false;
     }
+    m_watch = std::thread(WatchLoop, display, opcode, m_wake, m_receiver);
+    return true;
+}
+
+void X11PanelWindowSystem::EndPressWatch()
+{
+    if (m_watch.joinable()) {
+        {
+            std::lock_guard lock(m_receiver->Mutex);
+            m_receiver->Quit = true;
+        }
+        WakePressWatch();
+        m_watch.join();
+    }
+    if (m_wake >= 0)
+        close(m_wake);
+    m_wake = -1;
+}
+
+void X11PanelWindowSystem::WakePressWatch()
+{
+    const std::uint64_t one = 1;
+    if (m_wake >= 0 && write(m_wake, &one, sizeof one) < 0) {
+        // An eventfd write fails only on counter overflow, and the thread is then awake anyway.
+    }
+}
+
+void X11PanelWindowSystem::WatchPresses(std::function<void(QPoint)> pressed)
+{
+    StopWatchingPresses();
+    if (!StartPressWatch())
+        return;
     const std::shared_ptr<std::atomic<int>> generation = m_watchGeneration;
     const int current = generation->load();
     auto report = [pressed = std::move(pressed), generation, current](QPoint physical) {
@@ -226,20 +311,23 @@ void X11PanelWindowSystem::WatchPresses(std::function<void(QPoint)> pressed)
             pressed(QPoint(qRound(physical.x() / ratio), qRound(physical.y() / ratio)));
         });
     };
-    m_watch = std::thread(WatchLoop, display, opcode, m_wake, std::move(report));
+    {
+        std::lock_guard lock(m_receiver->Mutex);
+        m_receiver->Wanted = std::move(report);
+        m_receiver->Changed = true;
+    }
+    WakePressWatch();
 }
 
 void X11PanelWindowSystem::StopWatchingPresses()
 {
     ++*m_watchGeneration;
-    if (m_watch.joinable()) {
-        const std::uint64_t one = 1;
-        if (write(m_wake, &one, sizeof one) < 0) {
-            // The loop also ends when the descriptor closes under poll; nothing else to do.
-        }
-        m_watch.join();
+    {
+        std::lock_guard lock(m_receiver->Mutex);
+        if (!m_receiver->Wanted)
+            return;
+        m_receiver->Wanted = nullptr;
+        m_receiver->Changed = true;
     }
-    if (m_wake >= 0)
-        close(m_wake);
-    m_wake = -1;
+    WakePressWatch();
 }
