@@ -135,23 +135,42 @@ void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect bounds = m_window->rect();
-    PaintBackdrop(painter);
-    if (!m_translucent && !m_backdrop.isNull()) {
-        const QRectF source = BackdropSource();
-        if (m_blurred.isNull())
-            m_blurred = Blurred(m_backdrop);
-        // The source in the reduced copy's pixels: the backdrop's device pixels times the reduction.
-        const QRectF device = Scaled(source, m_backdrop.devicePixelRatio());
-        const qreal sx = qreal(m_blurred.width()) / m_backdrop.width();
-        const qreal sy = qreal(m_blurred.height()) / m_backdrop.height();
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        RoundedShape::DrawImage(painter, bounds, m_radius, m_blurred,
-                                QRectF(device.x() * sx, device.y() * sy, device.width() * sx, device.height() * sy));
+    const QColor line = dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 26);
+    if (m_translucent || m_backdrop.isNull()) {
+        PaintBackdrop(painter);
+        RoundedShape::Fill(painter, bounds, m_radius, fill);
+        RoundedShape::Hairline(painter, bounds, m_radius, line);
         painter.restore();
+        return;
     }
-    RoundedShape::Fill(painter, bounds, m_radius, fill);
-    RoundedShape::Hairline(painter, bounds, m_radius, dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 26));
+    if (m_blurred.isNull())
+        m_blurred = Blurred(m_backdrop);
+    const QRectF source = BackdropSource();
+    // The source in the reduced copy's pixels: the backdrop's device pixels times the reduction.
+    const QRectF device = Scaled(source, m_backdrop.devicePixelRatio());
+    const qreal sx = qreal(m_blurred.width()) / m_backdrop.width();
+    const qreal sy = qreal(m_blurred.height()) / m_backdrop.height();
+    const QRectF reduced(device.x() * sx, device.y() * sy, device.width() * sx, device.height() * sy);
+    // The blurred copy is opaque: drawn fully, it hides the plain backdrop inside the shape, and the fill can go
+    // onto the reduced copy once instead of over every pixel of the window. A see-through painter needs the
+    // layers one by one.
+    const bool opaque = painter.opacity() >= 1.0;
+    if (opaque && m_filledFor != fill.rgba()) {
+        m_filled = m_blurred.copy();
+        QPainter(&m_filled).fillRect(QRectF(QPointF(0, 0), m_filled.deviceIndependentSize()), fill);
+        m_filledFor = fill.rgba();
+    }
+    if (opaque)
+        RoundedShape::Edges(painter, bounds, m_radius, [&] { PaintBackdrop(painter); });
+    else
+        PaintBackdrop(painter);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    RoundedShape::DrawImage(painter, bounds, m_radius, opaque ? m_filled : m_blurred, reduced);
+    painter.restore();
+    if (!opaque)
+        RoundedShape::Fill(painter, bounds, m_radius, fill);
+    RoundedShape::Hairline(painter, bounds, m_radius, line);
     painter.restore();
 }
 
@@ -207,6 +226,8 @@ void PopupSurface::CoverArea(const QRect &frame)
     m_backdrop = std::move(next);
     m_backdropFrame = frame;
     m_blurred = QImage();
+    m_filled = QImage();
+    m_filledFor.reset();
 }
 
 void PopupSurface::UpdateMask()
@@ -238,5 +259,7 @@ void PopupSurface::DropBackdrop()
 {
     m_backdrop = QImage();
     m_blurred = QImage();
+    m_filled = QImage();
+    m_filledFor.reset();
     m_backdropFrame = QRect();
 }

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QRect>
 
+#include <optional>
+
 class QPainter;
 class QWidget;
 
@@ -62,6 +64,9 @@ private:
     QImage m_backdrop;
     // The backdrop reduced by the blur factor; painting scales it back up, smoothly.
     mutable QImage m_blurred;
+    // The reduced copy with the window's fill over it, and the fill it has.
+    mutable QImage m_filled;
+    mutable std::optional<QRgb> m_filledFor;
     // What the window's mask was made for: the same shape need not be computed and sent again.
     QSize m_maskSize;
     qreal m_maskRadius = -1;

@@ -198,7 +198,21 @@ bool DrawCached(QPainter &painter, Kind shape, const QRect &rect, qreal radius, 
             return false;
         image = Cache().object(key);
     }
-    painter.drawImage(QPointF(rect.topLeft()), *image);
+    const std::optional<Parts> parts = Split(painter, rect, radius);
+    if (shape != Kind::Hairline || !parts) {
+        painter.drawImage(QPointF(rect.topLeft()), *image);
+        return true;
+    }
+    // Only the bands the line runs through: the rest of the picture is clear, and copying it still costs.
+    const int c = parts->Side;
+    const int w = rect.width();
+    const int h = rect.height();
+    for (const QRect &band : { QRect(0, 0, w, c), QRect(0, h - c, w, c), QRect(0, c, 1, h - 2 * c),
+                               QRect(w - 1, c, 1, h - 2 * c) }) {
+        if (!band.isEmpty())
+            painter.drawImage(QRectF(band.translated(rect.topLeft())), *image,
+                              QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+    }
     return true;
 }
 
@@ -241,6 +255,16 @@ void Clipped(QPainter &painter, const QRect &rect, qreal radius, const QRectF &a
         painter.setClipPath(RoundedPath(corner.Shape, radius), Qt::IntersectClip);
         draw();
     });
+}
+
+void Edges(QPainter &painter, const QRect &rect, qreal radius, const std::function<void()> &draw)
+{
+    const std::optional<Parts> parts = Split(painter, rect, radius);
+    if (!parts) {
+        draw();
+        return;
+    }
+    ForEachCorner(painter, *parts, rect, [&](const Corner &) { draw(); });
 }
 
 void DrawImage(QPainter &painter, const QRect &rect, qreal radius, const QImage &image, const QRectF &source)

@@ -26,6 +26,10 @@ void Fill(QPainter &painter, const QRect &rect, qreal radius, const QBrush &brus
 void Clipped(QPainter &painter, const QRect &rect, qreal radius, const QRectF &area,
              const std::function<void()> &draw);
 
+// Runs `draw` clipped to what the shape does not cover fully (its corners), or unclipped when the shape cannot
+// be split: where whatever lies beneath the shape still shows.
+void Edges(QPainter &painter, const QRect &rect, qreal radius, const std::function<void()> &draw);
+
 // As drawing `source` of `image` into `rect` with the painter clipped to the rounded rectangle.
 void DrawImage(QPainter &painter, const QRect &rect, qreal radius, const QImage &image, const QRectF &source);
 
