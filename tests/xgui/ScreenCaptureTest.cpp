@@ -30,6 +30,7 @@ public:
         const xcb_screen_t &screen = *it.data;
         HasSharedMemory = HasExtension("MIT-SHM");
         const int width = screen.width_in_pixels, height = screen.height_in_pixels;
+        Area = QRect(0, 0, width, height);
         const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
         xcb_create_pixmap(m_connection, screen.root_depth, pixmap, screen.root, width, height);
         const xcb_gcontext_t gc = xcb_generate_id(m_connection);
@@ -60,6 +61,8 @@ public:
     }
 
     bool HasSharedMemory = false;
+    // In device pixels.
+    QRect Area;
 
 private:
     bool HasExtension(const char *name)
@@ -106,8 +109,8 @@ std::string FirstDifference(const QImage &image, const QImage &expected)
 
 }
 
-// Runs on a plain server, at a device pixel ratio of 2 and on a server without MIT-SHM (ctest entries of their own):
-// each time the copy holds the same pixels as Qt's own and as the root shows.
+// Runs on a plain server, at device pixel ratios of 2 and 1.5 and on a server without MIT-SHM (ctest entries of
+// their own): each time the copy holds the same pixels as Qt's own and as the root shows.
 TEST(ScreenCaptureTest, CopiesWhatTheScreenShows)
 {
     PatternedRoot root;
@@ -145,11 +148,14 @@ TEST(ScreenCaptureTest, CopiesWhatTheScreenShows)
         EXPECT_EQ(qt.devicePixelRatio(), image.devicePixelRatio());
         EXPECT_EQ(FirstDifference(image, qt), "");
 
-        QImage shown(area.size() * ratio, QImage::Format_RGB32);
+        // At a fractional scale the screen's logical size rounds up past the root: only the root's pixels count.
+        QImage shown = image.copy();
         const QPoint origin = area.topLeft() * ratio;
         for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x)
-                shown.setPixel(x, y, PatternedRoot::Pattern(origin.x() + x, origin.y() + y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if (root.Area.contains(origin + QPoint(x, y)))
+                    shown.setPixel(x, y, PatternedRoot::Pattern(origin.x() + x, origin.y() + y));
+            }
         }
         EXPECT_EQ(FirstDifference(image, shown), "");
     }

@@ -221,15 +221,20 @@ QRect NativeArea(QScreen *screen, const QRect &area)
     return QRect(screen->geometry().topLeft() + area.topLeft() * ratio, area.size() * ratio);
 }
 
-QImage Copied(const uchar *pixels, const QSize &size, qreal ratio)
+// `read` is the part of `native` inside the root window. At a fractional scale a screen's logical size rounds up
+// past its device pixels; Qt's copy shows black there, and so does this one.
+QImage Copied(const uchar *pixels, const QRect &read, const QRect &native, qreal ratio)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(native.size(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
+    if (read != native)
+        image.fill(Qt::black);
     const auto *source = reinterpret_cast<const quint32 *>(pixels);
-    const int width = size.width();
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+    const int width = read.width();
+    const QPoint offset = read.topLeft() - native.topLeft();
+    for (int y = 0; y < read.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(offset.y() + y)) + offset.x();
         const quint32 *from = source + std::size_t(y) * width;
         // The fourth byte is padding (depth 24) or the root's own alpha: the copy is an opaque picture.
         for (int x = 0; x < width; ++x)
@@ -270,9 +275,10 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area)
     if (capture.Mode != Capture::State::Ready)
         return std::nullopt;
     const QRect native = NativeArea(screen, area);
-    if (native.isEmpty() || !capture.RootArea.contains(native))
+    const QRect read = native.intersected(capture.RootArea);
+    if (read.isEmpty())
         return std::nullopt;
-    const std::size_t bytes = std::size_t(native.width()) * std::size_t(native.height()) * 4;
+    const std::size_t bytes = std::size_t(read.width()) * std::size_t(read.height()) * 4;
     if (bytes > capture.Size) {
         if (const QString reason = AttachSegment(capture, bytes); !reason.isEmpty()) {
             GiveUp(capture, reason);
@@ -282,9 +288,9 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area)
     xcb_generic_error_t *error = nullptr;
     ReplyPtr reply(xcb_shm_get_image_reply(
                        capture.Connection,
-                       xcb_shm_get_image(capture.Connection, capture.Root, static_cast<int16_t>(native.x()),
-                                         static_cast<int16_t>(native.y()), static_cast<uint16_t>(native.width()),
-                                         static_cast<uint16_t>(native.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                       xcb_shm_get_image(capture.Connection, capture.Root, static_cast<int16_t>(read.x()),
+                                         static_cast<int16_t>(read.y()), static_cast<uint16_t>(read.width()),
+                                         static_cast<uint16_t>(read.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
                                          capture.Segment, 0),
                        &error),
                    &std::free);
@@ -303,7 +309,7 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area)
         GiveUp(capture, QStringLiteral("the server sent fewer pixels than asked"));
         return std::nullopt;
     }
-    return Copied(capture.Memory, native.size(), screen->devicePixelRatio());
+    return Copied(capture.Memory, read, native, screen->devicePixelRatio());
 }
 
 }

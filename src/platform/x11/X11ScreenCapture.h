@@ -12,7 +12,7 @@ class QScreen;
 namespace X11ScreenCapture {
 
 // The same arguments and result as ScreenCapture::Grab. Nothing when shared memory cannot serve this display
-// (decided at the first grab, logged once; also an area beyond the root window): copy the screen Qt's way then.
+// (decided at the first grab, logged once; also an area wholly outside the root window): copy the screen Qt's way then.
 // A null image when the connection has broken.
 std::optional<QImage> Grab(QScreen *screen, const QRect &area);
 
