@@ -221,6 +221,26 @@ QRect NativeArea(QScreen *screen, const QRect &area)
     return QRect(screen->geometry().topLeft() + area.topLeft() * ratio, area.size() * ratio);
 }
 
+// The fourth byte of a pixel is padding (depth 24) or the root's own alpha: the copy is an opaque picture. Four
+// pixels at a time, as fast as a plain copy (an optimized build does not vectorize the simple loop by itself).
+void OpaqueCopy(quint32 *to, const uchar *from, int count)
+{
+    using Lanes = quint32 __attribute__((vector_size(16)));
+    constexpr int Step = sizeof(Lanes) / sizeof(quint32);
+    int i = 0;
+    for (; i + Step <= count; i += Step) {
+        Lanes lanes;
+        std::memcpy(&lanes, from + std::size_t(i) * 4, sizeof(lanes));
+        lanes |= 0xff000000u;
+        std::memcpy(to + i, &lanes, sizeof(lanes));
+    }
+    for (; i < count; ++i) {
+        quint32 pixel;
+        std::memcpy(&pixel, from + std::size_t(i) * 4, sizeof(pixel));
+        to[i] = pixel | 0xff000000u;
+    }
+}
+
 // `read` is the part of `native` inside the root window. At a fractional scale a screen's logical size rounds up
 // past its device pixels; Qt's copy shows black there, and so does this one.
 QImage Copied(const uchar *pixels, const QRect &read, const QRect &native, qreal ratio)
@@ -230,15 +250,11 @@ QImage Copied(const uchar *pixels, const QRect &read, const QRect &native, qreal
         return image;
     if (read != native)
         image.fill(Qt::black);
-    const auto *source = reinterpret_cast<const quint32 *>(pixels);
     const int width = read.width();
     const QPoint offset = read.topLeft() - native.topLeft();
     for (int y = 0; y < read.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(offset.y() + y)) + offset.x();
-        const quint32 *from = source + std::size_t(y) * width;
-        // The fourth byte is padding (depth 24) or the root's own alpha: the copy is an opaque picture.
-        for (int x = 0; x < width; ++x)
-            line[x] = from[x] | 0xff000000u;
+        OpaqueCopy(line, pixels + std::size_t(y) * width * 4, width);
     }
     image.setDevicePixelRatio(ratio);
     return image;
