@@ -75,14 +75,7 @@ TEST_F(PanelBackdropTest, ScreenUnderThePanelIsCopiedThroughSharedMemory)
 
         if (serverGoes) {
             xvfb.Stop();
-            const auto status = app.WaitForExit(60s);
-            ASSERT_TRUE(status.has_value()) << app.Output().constData();
-            EXPECT_TRUE(app.ExitedNormally()) << app.Output().constData();
-            EXPECT_EQ(*status, 1) << app.Output().constData();
-            const QByteArray output = app.Output();
-            EXPECT_EQ(output.count("Tavrenk lost its X display.\n"), 1) << output.constData();
-            for (const char *bad : { "terminate called", "X11 connection broke", "XIO:" })
-                EXPECT_FALSE(output.contains(bad)) << output.constData();
+            app.ExpectDisplayLossEnding();
         } else {
             app.Signal(SIGTERM);
             EXPECT_EQ(app.WaitForExit(15s), 0) << app.Output().constData();

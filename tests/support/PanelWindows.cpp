@@ -4,27 +4,29 @@
 
 namespace {
 
-std::optional<long> WindowPid(Display *display, Window window)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) != Success || !data)
-        return std::nullopt;
-    std::optional<long> pid;
-    if (count == 1 && format == 32)
-        pid = *reinterpret_cast<long *>(data);
-    XFree(data);
-    return pid;
-}
-
 int IgnoreGoneWindows(Display *, XErrorEvent *) { return 0; }
 
 }
 
 namespace PanelWindows {
+
+std::optional<long> CardinalProperty(Display *display, unsigned long window, const char *name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom atom = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success || !data) {
+        return std::nullopt;
+    }
+    std::optional<long> value;
+    if (count == 1 && format == 32)
+        value = *reinterpret_cast<long *>(data);
+    XFree(data);
+    return value;
+}
 
 std::optional<QRect> Frame(Display *display, long pid)
 {
@@ -36,7 +38,7 @@ std::optional<QRect> Frame(Display *display, long pid)
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
-            || !attributes.override_redirect || WindowPid(display, children[i]) != pid)
+            || !attributes.override_redirect || CardinalProperty(display, children[i], "_NET_WM_PID") != pid)
             continue;
         const QRect frame(attributes.x, attributes.y, attributes.width, attributes.height);
         if (!best || frame.width() * frame.height() > best->width() * best->height())

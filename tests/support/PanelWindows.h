@@ -9,6 +9,9 @@ struct _XDisplay;
 // Finding the real program's panel on an X server, as another client sees it.
 namespace PanelWindows {
 
+// A window's property of one 32-bit value (_NET_WM_PID ...); none when the window has no such property or is gone.
+std::optional<long> CardinalProperty(_XDisplay *display, unsigned long window, const char *name);
+
 // The largest viewable override-redirect window of the process: the panel (its picture preview is smaller and
 // hidden in these tests).
 std::optional<QRect> Frame(_XDisplay *display, long pid);
