@@ -79,7 +79,8 @@ TEST_F(PanelBackdropTest, ScreenUnderThePanelIsCopiedThroughSharedMemory)
         } else {
             app.Signal(SIGTERM);
             EXPECT_EQ(app.WaitForExit(15s), 0) << app.Output().constData();
-            EXPECT_FALSE(app.Output().contains("Screen copies go through the X connection")) << app.Output().constData();
+            const QByteArray output = app.Output();
+            EXPECT_FALSE(output.contains("Screen copies go through the X connection")) << output.constData();
         }
     }
 }

@@ -78,17 +78,30 @@ private:
     xcb_connection_t *m_connection = nullptr;
 };
 
-// The lines the program logs when its screen copies cannot use shared memory.
-QStringList g_fallbackLines;
-QtMessageHandler g_previousHandler = nullptr;
-
-void RecordFallback(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// The lines the program logs, while one of these lives, when its screen copies cannot use shared memory.
+class FallbackLines
 {
-    if (message.startsWith(QLatin1String("Screen copies go through the X connection")))
-        g_fallbackLines.append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
+public:
+    FallbackLines()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(Record);
+    }
+    ~FallbackLines() { qInstallMessageHandler(s_previous); }
+    const QStringList &Lines() const { return s_lines; }
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.startsWith(QLatin1String("Screen copies go through the X connection")))
+            s_lines.append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 // The first pixel where two images differ, as text; empty when they are the same.
 std::string FirstDifference(const QImage &image, const QImage &expected)
@@ -120,8 +133,7 @@ TEST(ScreenCaptureTest, CopiesWhatTheScreenShows)
     if (const QByteArray scale = qgetenv("QT_SCALE_FACTOR"); !scale.isEmpty()) {
         ASSERT_EQ(ratio, scale.toDouble());
     }
-    g_fallbackLines.clear();
-    g_previousHandler = qInstallMessageHandler(RecordFallback);
+    const FallbackLines fallback;
 
     const int width = screen->geometry().width(), height = screen->geometry().height();
     // In this order: each of the last three larger than all before it, then a small one again.
@@ -160,13 +172,13 @@ TEST(ScreenCaptureTest, CopiesWhatTheScreenShows)
         EXPECT_EQ(FirstDifference(image, shown), "");
     }
 
-    qInstallMessageHandler(g_previousHandler);
     if (root.HasSharedMemory) {
-        EXPECT_TRUE(g_fallbackLines.isEmpty()) << g_fallbackLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(fallback.Lines().isEmpty()) << fallback.Lines().join(QLatin1Char('\n')).toStdString();
     } else {
         // Decided once: one line, whatever number of copies followed.
-        ASSERT_EQ(g_fallbackLines.size(), 1);
-        EXPECT_TRUE(g_fallbackLines.first().contains(QLatin1String("MIT-SHM"))) << g_fallbackLines.first().toStdString();
+        ASSERT_EQ(fallback.Lines().size(), 1);
+        const QString &line = fallback.Lines().first();
+        EXPECT_TRUE(line.contains(QLatin1String("MIT-SHM"))) << line.toStdString();
     }
 }
 

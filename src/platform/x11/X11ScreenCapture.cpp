@@ -93,7 +93,7 @@ bool LocalSocket(xcb_connection_t *connection)
     return address.ss_family == AF_UNIX;
 }
 
-const xcb_screen_t *ScreenNumber(xcb_connection_t *connection, int number)
+const xcb_screen_t *NumberedScreen(xcb_connection_t *connection, int number)
 {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < number && it.rem > 0; ++i)
@@ -124,10 +124,11 @@ QString PixelLayoutProblem(xcb_connection_t *connection, const xcb_screen_t &scr
             const xcb_visualtype_t &v = *visual.data;
             if (v.visual_id != screen.root_visual)
                 continue;
-            const bool direct = v._class == XCB_VISUAL_CLASS_TRUE_COLOR || v._class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-            if (direct && v.red_mask == 0xff0000 && v.green_mask == 0xff00 && v.blue_mask == 0xff)
+            // DirectColor pixels go through a colour map, so their values need not be the colours shown.
+            if (v._class == XCB_VISUAL_CLASS_TRUE_COLOR && v.red_mask == 0xff0000 && v.green_mask == 0xff00
+                && v.blue_mask == 0xff)
                 return {};
-            return QStringLiteral("the root visual's channels are not 8-bit RGB");
+            return QStringLiteral("the root visual's pixels are not 8-bit RGB colours");
         }
     }
     return QStringLiteral("the root visual is not listed");
@@ -154,7 +155,7 @@ QString Prepare(Capture &capture, QNativeInterface::QX11Application *x11)
         return QStringLiteral("MIT-SHM %1.%2 takes no memory files (1.2 does)")
             .arg(version->major_version).arg(version->minor_version);
     Display *display = x11->display();
-    const xcb_screen_t *screen = ScreenNumber(connection, display ? DefaultScreen(display) : 0);
+    const xcb_screen_t *screen = NumberedScreen(connection, display ? DefaultScreen(display) : 0);
     if (!screen)
         return QStringLiteral("the X screen is not listed");
     if (const QString problem = PixelLayoutProblem(connection, *screen); !problem.isEmpty())
@@ -177,7 +178,9 @@ QString AttachSegment(Capture &capture, std::size_t bytes)
     if (memory == MAP_FAILED) {
         const int error = errno;
         ::close(fd);
-        return QStringLiteral("no shared memory of %1 bytes: %2").arg(size).arg(QString::fromLocal8Bit(std::strerror(error)));
+        return QStringLiteral("no shared memory of %1 bytes: %2")
+            .arg(size)
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
     }
     const xcb_shm_seg_t segment = xcb_generate_id(capture.Connection);
     // xcb sends the descriptor and closes it; the mapping stays ours.
