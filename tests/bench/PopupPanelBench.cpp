@@ -24,6 +24,7 @@
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
 #include "UI/Panel/PopupSurface.h"
+#include "platform/ScreenCapture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -378,7 +379,10 @@ void PrintFigures(const QString &display, const Configuration &configuration)
 
     // The phases inside Show() and the first paint, each alone.
     PopupSurface *surface = PopupSurface::Of(&panel);
-    std::vector<double> grab, prepare, paintFresh, paintCached;
+    std::vector<double> grab, copy, qtCopy, prepare, paintFresh, paintCached;
+    // The part of the frame on its screen, as the backdrop grab asks for it.
+    QScreen *panelScreen = panel.screen();
+    const QRect copied = frame.intersected(panelScreen->geometry()).translated(-panelScreen->geometry().topLeft());
     for (int i = 0; i < (full ? 100 : 20); ++i) {
         DeleteReplacedWidgets();
         auto start = Clock::now();
@@ -394,9 +398,17 @@ void PrintFigures(const QString &display, const Configuration &configuration)
         start = Clock::now();
         (void)panel.grab();
         paintCached.push_back(Ms(Clock::now() - start));
+        start = Clock::now();
+        (void)ScreenCapture::Grab(panelScreen, copied);
+        copy.push_back(Ms(Clock::now() - start));
+        start = Clock::now();
+        (void)panelScreen->grabWindow(0, copied.x(), copied.y(), copied.width(), copied.height()).toImage();
+        qtCopy.push_back(Ms(Clock::now() - start));
     }
     PrintStats("PrepareForShow, nothing dirty", prepare);
     PrintStats("Backdrop grab (screen copy under the panel, shape mask)", grab);
+    PrintStats("  of which the screen copy alone", copy);
+    PrintStats("  the same copy through QScreen::grabWindow, for comparison", qtCopy);
     PrintStats("Paint of the whole panel, first after a grab (with blur)", paintFresh);
     PrintStats("Paint of the whole panel, blur reused", paintCached);
 }
@@ -436,6 +448,7 @@ const char *const ComparedFigures[][2] = {
     { "Show(false) -> first pixels on screen", "show->painted" },
     { "PrepareForShow, nothing dirty", "prepare" },
     { "Backdrop grab (screen copy under the panel, shape mask)", "grab" },
+    { "of which the screen copy alone", "screen copy" },
     { "Paint of the whole panel, first after a grab (with blur)", "first paint" },
 };
 

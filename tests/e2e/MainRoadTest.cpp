@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "PanelWindows.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -37,31 +38,13 @@ QStringList SavedTexts(const QString &path)
     return texts;
 }
 
-std::optional<long> CardinalProperty(Display *display, Window window, const char *name)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    const Atom atom = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) != Success || !data) {
-        return std::nullopt;
-    }
-    std::optional<long> value;
-    if (count == 1 && format == 32)
-        value = *reinterpret_cast<long *>(data);
-    XFree(data);
-    return value;
-}
-
 // A viewable window of the process that holds the point, searched through the whole tree.
 bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return false;
-    if (CardinalProperty(display, window, "_NET_WM_PID") == pid) {
+    if (PanelWindows::CardinalProperty(display, window, "_NET_WM_PID") == pid) {
         int rootX = 0, rootY = 0;
         Window child = None;
         XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child);
@@ -110,7 +93,7 @@ protected:
         Window focus = None;
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);
-        return focus != None && focus != PointerRoot && CardinalProperty(display, focus, "_NET_WM_PID") == pid;
+        return focus != None && focus != PointerRoot && PanelWindows::CardinalProperty(display, focus, "_NET_WM_PID") == pid;
     }
 
     XvfbServer xvfb { 1280, 800 };

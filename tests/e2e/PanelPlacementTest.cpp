@@ -4,6 +4,7 @@
 #include "../ui/LookShots.h"
 #include "AppProcess.h"
 #include "LongLists.h"
+#include "PanelWindows.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -26,61 +27,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr auto PanelFrame = &PanelWindows::Frame;
+
 constexpr int Entries = 50;
 // Alt+Space: key code 49 with the Option modifier.
 constexpr int HotkeyCode = 49;
 constexpr int HotkeyModifiers = 2048;
-
-std::optional<long> WindowPid(Display *display, Window window)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) != Success || !data)
-        return std::nullopt;
-    std::optional<long> pid;
-    if (count == 1 && format == 32)
-        pid = *reinterpret_cast<long *>(data);
-    XFree(data);
-    return pid;
-}
-
-// A window may go between the listing and the question about it; Xlib's default handler would end the test then.
-// The failed request answers as if the window was never there.
-int IgnoreGoneWindows(Display *, XErrorEvent *) { return 0; }
-
-// Xlib's handler is the process's: it comes back when the test ends, however it ends.
-struct GoneWindowsIgnored
-{
-    GoneWindowsIgnored() : Previous(XSetErrorHandler(IgnoreGoneWindows)) {}
-    ~GoneWindowsIgnored() { XSetErrorHandler(Previous); }
-    XErrorHandler Previous;
-};
-
-// The largest viewable override-redirect window of the process: the panel (its picture preview is smaller and
-// hidden here).
-std::optional<QRect> PanelFrame(Display *display, long pid)
-{
-    Window root = None, parent = None, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<QRect> best;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
-            || !attributes.override_redirect || WindowPid(display, children[i]) != pid)
-            continue;
-        const QRect frame(attributes.x, attributes.y, attributes.width, attributes.height);
-        if (!best || frame.width() * frame.height() > best->width() * best->height())
-            best = frame;
-    }
-    if (children)
-        XFree(children);
-    return best;
-}
 
 // The screen as the X server shows it, for a developer to look at, once the panel at `frame` has painted (the
 // bare root is black).
@@ -123,7 +75,7 @@ protected:
 
 TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
 {
-    const GoneWindowsIgnored goneWindows;
+    const PanelWindows::GoneWindowsIgnored goneWindows;
     Seed();
     struct Screen
     {

@@ -176,14 +176,9 @@ TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
     ASSERT_TRUE(copy(beta, "beta"));
 
     xvfb.Stop();
-    const auto status = app.WaitForExit(60s);
-    ASSERT_TRUE(status.has_value()) << app.Output().constData();
-    EXPECT_TRUE(app.ExitedNormally()) << app.Output().constData();
-    EXPECT_EQ(*status, 1) << app.Output().constData();
-    const QByteArray output = app.Output();
-    EXPECT_EQ(output.count("Tavrenk lost its X display.\n"), 1) << output.constData();
-    for (const char *bad : { "terminate called", "X11 connection broke", "XIO:", "pure virtual" })
-        EXPECT_FALSE(output.contains(bad)) << output.constData();
+    app.ExpectDisplayLossEnding();
+    if (HasFatalFailure())
+        return;
 
     const QStringList saved = SavedTexts(historyFile);
     EXPECT_TRUE(saved == QStringList { "alpha" } || saved == (QStringList { "beta", "alpha" }))

@@ -25,7 +25,13 @@ int RunTestsOnOwnXvfb(int argc, char **argv, const OwnXvfbOptions &options)
     int width = 1280, height = 1024;
     if (const QByteArray size = qgetenv("TAVRENK_TEST_SCREEN_SIZE"); !size.isEmpty())
         std::sscanf(size.constData(), "%dx%d", &width, &height);
-    XvfbServer xvfb(width, height);
+    XvfbServer::Options server;
+    server.Width = width;
+    server.Height = height;
+    // A case that needs a server without some extension gets its own ctest entry with "-extension NAME" here.
+    server.ExtraArguments =
+        qEnvironmentVariable("TAVRENK_TEST_XVFB_ARGUMENTS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    XvfbServer xvfb(server);
     if (!xvfb.IsRunning()) {
         std::fprintf(stderr, "Xvfb did not start: %s\n", qPrintable(xvfb.Error()));
         return 1;

@@ -2,6 +2,7 @@
 
 #include "UI/Panel/RoundedShape.h"
 #include "platform/Compositor.h"
+#include "platform/ScreenCapture.h"
 
 #include <QBitmap>
 #include <QEvent>
@@ -217,9 +218,9 @@ void PopupSurface::CoverArea(const QRect &frame)
             if (area.isEmpty())
                 continue;
             const QRect local = area.translated(-screen->geometry().topLeft());
-            const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+            const QImage grabbed = ScreenCapture::Grab(screen, local);
             if (!grabbed.isNull())
-                painter.drawPixmap(QRectF(area.translated(-frame.topLeft())), grabbed, QRectF(grabbed.rect()));
+                painter.drawImage(QRectF(area.translated(-frame.topLeft())), grabbed, QRectF(grabbed.rect()));
         }
     }
     painter.end();

@@ -2,6 +2,8 @@
 
 #include <QProcessEnvironment>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 
 AppProcess::AppProcess(const QString &program)
@@ -65,3 +67,15 @@ QByteArray AppProcess::Output()
 }
 
 qint64 AppProcess::Pid() const { return m_process.processId(); }
+
+void AppProcess::ExpectDisplayLossEnding()
+{
+    const std::optional<int> status = WaitForExit(std::chrono::seconds(60));
+    const QByteArray output = Output();
+    ASSERT_TRUE(status.has_value()) << output.constData();
+    EXPECT_TRUE(ExitedNormally()) << output.constData();
+    EXPECT_EQ(*status, 1) << output.constData();
+    EXPECT_EQ(output.count("Tavrenk lost its X display.\n"), 1) << output.constData();
+    for (const char *bad : { "terminate called", "X11 connection broke", "XIO:", "pure virtual" })
+        EXPECT_FALSE(output.contains(bad)) << output.constData();
+}

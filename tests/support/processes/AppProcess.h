@@ -26,6 +26,10 @@ public:
     QByteArray Output();
     qint64 Pid() const;
 
+    // Waits for the ending the program makes when its X display goes (status 1 from an exit of its own, one line
+    // saying why, no crash or library's complaint); adds test failures where it differs.
+    void ExpectDisplayLossEnding();
+
     // The environment a child needs to run at all (PATH, LANG ...), without any display or home settings.
     static std::map<std::string, std::string> BaseEnvironment();
 

@@ -1,0 +1,56 @@
+#include "PanelWindows.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+int IgnoreGoneWindows(Display *, XErrorEvent *) { return 0; }
+
+}
+
+namespace PanelWindows {
+
+std::optional<long> CardinalProperty(Display *display, unsigned long window, const char *name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom atom = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success || !data) {
+        return std::nullopt;
+    }
+    std::optional<long> value;
+    if (count == 1 && format == 32)
+        value = *reinterpret_cast<long *>(data);
+    XFree(data);
+    return value;
+}
+
+std::optional<QRect> Frame(Display *display, long pid)
+{
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<QRect> best;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
+            || !attributes.override_redirect || CardinalProperty(display, children[i], "_NET_WM_PID") != pid)
+            continue;
+        const QRect frame(attributes.x, attributes.y, attributes.width, attributes.height);
+        if (!best || frame.width() * frame.height() > best->width() * best->height())
+            best = frame;
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+GoneWindowsIgnored::GoneWindowsIgnored() : m_previous(reinterpret_cast<void *>(XSetErrorHandler(IgnoreGoneWindows))) {}
+
+GoneWindowsIgnored::~GoneWindowsIgnored() { XSetErrorHandler(reinterpret_cast<XErrorHandler>(m_previous)); }
+
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRect>
+
+#include <optional>
+
+struct _XDisplay;
+
+// Finding the real program's panel on an X server, as another client sees it.
+namespace PanelWindows {
+
+// A window's property of one 32-bit value (_NET_WM_PID ...); none when the window has no such property or is gone.
+std::optional<long> CardinalProperty(_XDisplay *display, unsigned long window, const char *name);
+
+// The largest viewable override-redirect window of the process: the panel (its picture preview is smaller and
+// hidden in these tests).
+std::optional<QRect> Frame(_XDisplay *display, long pid);
+
+// A window may go between the listing and the question about it; Xlib's default handler would end the test then.
+// While one of these lives, a failed request answers as if the window was never there. Xlib's handler is the
+// process's: it comes back when this goes, however the test ends.
+class GoneWindowsIgnored
+{
+public:
+    GoneWindowsIgnored();
+    ~GoneWindowsIgnored();
+    GoneWindowsIgnored(const GoneWindowsIgnored &) = delete;
+    GoneWindowsIgnored &operator=(const GoneWindowsIgnored &) = delete;
+
+private:
+    void *m_previous = nullptr;
+};
+
+}
