@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -197,7 +198,7 @@ void PopupSurface::CoverArea(const QRect &frame)
     if (frame.isEmpty())
         return;
     const qreal ratio = m_window->devicePixelRatioF();
-    QImage next(frame.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage next = TakeSpare(frame.size() * ratio);
     next.setDevicePixelRatio(ratio);
     next.fill(Qt::transparent);
     QPainter painter(&next);
@@ -224,6 +225,8 @@ void PopupSurface::CoverArea(const QRect &frame)
         }
     }
     painter.end();
+    if (!m_backdrop.isNull())
+        m_spare = std::move(m_backdrop);
     m_backdrop = std::move(next);
     m_backdropFrame = frame;
     m_blurred = QImage();
@@ -256,8 +259,20 @@ void PopupSurface::UpdateMask()
     m_window->setMask(QRegion(QBitmap::fromImage(mask)));
 }
 
+QImage PopupSurface::TakeSpare(const QSize &pixels)
+{
+    // A fresh panel-sized picture costs a page fault for every page its first writing touches, and each show
+    // would wait for them: the last picture's memory is used again when the size is the same.
+    QImage spare = std::exchange(m_spare, QImage());
+    if (spare.size() == pixels && spare.format() == QImage::Format_ARGB32_Premultiplied)
+        return spare;
+    return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+}
+
 void PopupSurface::DropBackdrop()
 {
+    if (!m_backdrop.isNull())
+        m_spare = std::move(m_backdrop);
     m_backdrop = QImage();
     m_blurred = QImage();
     m_filled = QImage();

@@ -56,12 +56,15 @@ private:
     QRectF BackdropSource() const;
     void UpdateMask();
     void DropBackdrop();
+    // The memory of the picture last dropped or replaced, as a picture of `pixels`: new memory when it differs.
+    QImage TakeSpare(const QSize &pixels);
 
     QWidget *m_window;
     qreal m_radius;
     bool m_translucent;
     QRect m_backdropFrame;  // global coordinates of m_backdrop
     QImage m_backdrop;
+    QImage m_spare;
     // The backdrop reduced by the blur factor; painting scales it back up, smoothly.
     mutable QImage m_blurred;
     // The reduced copy with the window's fill over it, and the fill it has.
