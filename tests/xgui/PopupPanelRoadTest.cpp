@@ -1,6 +1,7 @@
 // The popup panel under openbox, as a user meets it: a chosen row's text lands in the program in front (from the
 // keyboard, a click and an Alt-click), the real triggers open it under the pointer or keep it up with the
-// keyboard, and pictures of it over a colourful desktop with and without a compositing manager.
+// keyboard, its focus coming and going without a repaint, and pictures of it over a colourful desktop with and
+// without a compositing manager.
 #include "../ui/LookShots.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
@@ -26,6 +27,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -392,6 +394,75 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
             panel.HideNow();
             ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
         }
+    }
+    compositor.Stop();
+}
+
+// Counts the paints of a widget that reach across all of it (a window's mask may round their corners).
+class WholePaints : public QObject
+{
+public:
+    explicit WholePaints(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint
+            && static_cast<QPaintEvent *>(event)->region().boundingRect() == m_widget->rect())
+            ++Count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+// The panel takes the keyboard focus as it shows, and gets it back after a menu or dialog of ours. The focus
+// changes nothing it draws: it must not paint the whole panel again, right after the first paint that a
+// compositing manager is about to show.
+TEST_F(PopupPanelRoadTest, TheKeyboardFocusComingAndGoingLeavesThePanelAsPainted)
+{
+    LineProcess compositor;
+    for (const bool composited : { false, true }) {
+        SCOPED_TRACE(composited ? "with picom" : "openbox alone");
+        if (composited) {
+            ASSERT_TRUE(compositor.Start(QStringLiteral("picom"),
+                                         { QStringLiteral("--backend"), QStringLiteral("xrender"),
+                                           QStringLiteral("--config"), QStringLiteral("/dev/null") },
+                                         ChildEnvironment()));
+            ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
+        }
+        PopupPanel panel;
+        EXPECT_EQ(PopupSurface::Of(&panel)->Translucent(), composited);
+        WholePaints paints(panel.View);
+        hand->MoveTo(300, 200);
+        panel.Show(false);
+        ASSERT_TRUE(WaitUntil([&] { return paints.Count > 0 && panel.View->hasFocus(); }));
+        // Whatever is still queued, and the update requests that delivering it posts.
+        const auto settle = [] {
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        };
+        settle();
+        for (const bool focused : { false, true }) {
+            paints.Count = 0;
+            if (focused)
+                panel.View->setFocus(Qt::OtherFocusReason);
+            else
+                panel.View->clearFocus();
+            ASSERT_EQ(panel.View->hasFocus(), focused);
+            settle();
+            EXPECT_EQ(paints.Count, 0) << (focused ? "focus in" : "focus out");
+        }
+        panel.HideNow();
+        ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
     }
     compositor.Stop();
 }
