@@ -1,7 +1,7 @@
 // The popup panel under openbox, as a user meets it: a chosen row's text lands in the program in front (from the
 // keyboard, a click and an Alt-click), the real triggers open it under the pointer or keep it up with the
-// keyboard, its focus coming and going without a repaint, and pictures of it over a colourful desktop with and
-// without a compositing manager.
+// keyboard, each show paints it once and its focus comes and goes without a repaint, and pictures of it over a
+// colourful desktop with and without a compositing manager.
 #include "../ui/LookShots.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
@@ -398,6 +398,15 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
     compositor.Stop();
 }
 
+// Delivers whatever is still queued, and the update requests that delivering it posts.
+void SettlePaints()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // Counts the paints of a widget that reach across all of it (a window's mask may round their corners).
 class WholePaints : public QObject
 {
@@ -422,6 +431,37 @@ private:
     QWidget *m_widget;
 };
 
+// Qt posts a repaint of each widget it shows. Delivered after the window's first expose, as when a trigger shows
+// the panel from the event loop, those would paint and send the whole panel a second time, just as a compositing
+// manager composes its first frame with it.
+TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
+{
+    LineProcess compositor;
+    for (const bool composited : { false, true }) {
+        SCOPED_TRACE(composited ? "with picom" : "openbox alone");
+        if (composited) {
+            ASSERT_TRUE(compositor.Start(QStringLiteral("picom"),
+                                         { QStringLiteral("--backend"), QStringLiteral("xrender"),
+                                           QStringLiteral("--config"), QStringLiteral("/dev/null") },
+                                         ChildEnvironment()));
+            ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
+        }
+        PopupPanel panel;
+        WholePaints paints(panel.View);
+        hand->MoveTo(300, 200);
+        for (int show = 0; show < 3; ++show) {
+            paints.Count = 0;
+            QMetaObject::invokeMethod(qApp, [&] { panel.Show(false); }, Qt::QueuedConnection);
+            ASSERT_TRUE(WaitUntil([&] { return paints.Count > 0; }));
+            SettlePaints();
+            EXPECT_EQ(paints.Count, 1) << "show " << show;
+            panel.HideNow();
+            ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
+        }
+    }
+    compositor.Stop();
+}
+
 // The panel takes the keyboard focus as it shows, and gets it back after a menu or dialog of ours. The focus
 // changes nothing it draws: it must not paint the whole panel again, right after the first paint that a
 // compositing manager is about to show.
@@ -443,14 +483,7 @@ TEST_F(PopupPanelRoadTest, TheKeyboardFocusComingAndGoingLeavesThePanelAsPainted
         hand->MoveTo(300, 200);
         panel.Show(false);
         ASSERT_TRUE(WaitUntil([&] { return paints.Count > 0 && panel.View->hasFocus(); }));
-        // Whatever is still queued, and the update requests that delivering it posts.
-        const auto settle = [] {
-            for (int round = 0; round < 3; ++round) {
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents();
-            }
-        };
-        settle();
+        SettlePaints();
         for (const bool focused : { false, true }) {
             paints.Count = 0;
             if (focused)
@@ -458,7 +491,7 @@ TEST_F(PopupPanelRoadTest, TheKeyboardFocusComingAndGoingLeavesThePanelAsPainted
             else
                 panel.View->clearFocus();
             ASSERT_EQ(panel.View->hasFocus(), focused);
-            settle();
+            SettlePaints();
             EXPECT_EQ(paints.Count, 0) << (focused ? "focus in" : "focus out");
         }
         panel.HideNow();
