@@ -1,8 +1,9 @@
-// Popup panel figures on a private X server with openbox: from the trigger to the panel mapped and to its first
-// pixels on screen, the backdrop grab inside that time, rebuilding the clipboard section and preparing a show
-// with every section dirty. Prints figures; never judges them.
+// Popup panel figures on a private X server with openbox: from the trigger to the panel mapped, to its first paint
+// handed to the server and to its first pixels on screen, the backdrop grab inside that time, rebuilding the
+// clipboard section and preparing a show with every section dirty. Prints figures; never judges them.
 //   --entries=N --favorites=M   the clipboard history and the favorites rail (200 and 8 by default)
-//   --compositor                picom runs (xrender back-end), so the panel is see-through
+//   --compositor                picom runs with its defaults (no configuration file, xrender back-end), so the
+//                               panel is see-through
 //   --full                      the counts worth quoting (30 trigger runs, 200 direct shows); the default keeps
 //                               the normal test run short
 //   --compare                   runs this program once per configuration worth comparing (0 and 30 favorites at
@@ -263,7 +264,8 @@ void SeedHistory(int count)
 // How the bench runs picom: its defaults (no configuration file), drawing with the xrender back-end.
 QStringList PicomOptions()
 {
-    return { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"), QStringLiteral("/dev/null") };
+    return { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
+             QStringLiteral("/dev/null") };
 }
 
 struct Configuration
@@ -424,14 +426,16 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     const QPoint probe = seen.topLeft() + QPoint(seen.width() / 2, 20);
     // Every run starts from the backdrop at the probe and ends once the panel's pixels replaced it.
     if (!WaitUntil([&] { return screen.At(probe) != backdrop; }, 5s) || !HideAndWait(panel, screen, probe, backdrop)) {
-        std::fprintf(stderr, "the panel's pixels at (%d, %d) never differed from the backdrop, or stayed\n",
-                     probe.x(), probe.y());
+        std::fprintf(stderr, "the panel's pixels at (%d, %d) never differed from the backdrop, or stayed\n", probe.x(),
+                     probe.y());
         return false;
     }
+    const QString compositor = configuration.Compositor
+        ? QStringLiteral("picom (%1)").arg(PicomOptions().join(QLatin1Char(' ')))
+        : QStringLiteral("no compositor");
     std::printf("\nPanel %dx%d at (%d, %d), %d clipboard rows, every section expanded, %d favorites, %s\n", frame.width(),
                 frame.height(), frame.x(), frame.y(), configuration.Entries, configuration.Favorites,
-                configuration.Compositor ? qPrintable(QStringLiteral("picom (") + PicomOptions().join(QLatin1Char(' ')) + QLatin1Char(')'))
-                                         : "no compositor");
+                qPrintable(compositor));
 
     ExposeClock expose;
     panel.windowHandle()->installEventFilter(&expose);
@@ -518,7 +522,7 @@ int Compare(const char *self, bool full)
         { QStringLiteral("200 entries, 30 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=30") }, {} },
         { QStringLiteral("50 entries, 8 favorites"), { QStringLiteral("--entries=50"), QStringLiteral("--favorites=8") }, {} },
         { QStringLiteral("1000 entries, 8 favorites"), { QStringLiteral("--entries=1000"), QStringLiteral("--favorites=8") }, {} },
-        { QStringLiteral("200 entries, 8 favorites, picom"),
+        { QStringLiteral("200 entries, 8 favorites, picom defaults"),
           { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8"), QStringLiteral("--compositor") }, {} },
     };
     const QRegularExpression median(QStringLiteral("^(.*\\S)\\s+median\\s+([0-9.]+)"));
