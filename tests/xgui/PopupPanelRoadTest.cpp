@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -272,6 +273,32 @@ bool CompositingManagerRuns(Display *display)
     return XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
 }
 
+// picom with its defaults, drawing with the xrender back-end; true once it owns the compositing selection.
+bool StartPicom(LineProcess &compositor, Display *display)
+{
+    return compositor.Start(QStringLiteral("picom"),
+                            { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
+                              QStringLiteral("/dev/null") },
+                            ChildEnvironment())
+        && WaitUntil([&] { return CompositingManagerRuns(display); }, 10s);
+}
+
+// Runs `body` under openbox alone, then with picom running too.
+void OnBothDesktops(Display *x, const std::function<void(bool composited)> &body)
+{
+    LineProcess compositor;
+    for (const bool composited : { false, true }) {
+        SCOPED_TRACE(composited ? "with picom" : "openbox alone");
+        if (composited) {
+            ASSERT_TRUE(StartPicom(compositor, x));
+        }
+        body(composited);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    compositor.Stop();
+}
+
 // The screen once it has stayed the same for a while: a compositing manager paints on its own schedule, so two
 // grabs between its frames agree before it has shown the latest state.
 QImage SettledScreen()
@@ -324,11 +351,7 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
     LineProcess compositor;
     for (const bool composited : { false, true }) {
         if (composited) {
-            ASSERT_TRUE(compositor.Start(QStringLiteral("picom"),
-                                         { QStringLiteral("--backend"), QStringLiteral("xrender"),
-                                           QStringLiteral("--config"), QStringLiteral("/dev/null") },
-                                         ChildEnvironment()));
-            ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
+            ASSERT_TRUE(StartPicom(compositor, x));
             // picom owns the selection before it composites: wait until a see-through window shows the desktop.
             QWidget clear(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
             clear.setAttribute(Qt::WA_TranslucentBackground);
@@ -436,19 +459,10 @@ private:
 // manager composes its first frame with it.
 TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
 {
-    LineProcess compositor;
-    for (const bool composited : { false, true }) {
-        SCOPED_TRACE(composited ? "with picom" : "openbox alone");
-        if (composited) {
-            ASSERT_TRUE(compositor.Start(QStringLiteral("picom"),
-                                         { QStringLiteral("--backend"), QStringLiteral("xrender"),
-                                           QStringLiteral("--config"), QStringLiteral("/dev/null") },
-                                         ChildEnvironment()));
-            ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
-        }
+    hand->MoveTo(300, 200);
+    OnBothDesktops(x, [&](bool) {
         PopupPanel panel;
         WholePaints paints(panel.View);
-        hand->MoveTo(300, 200);
         for (int show = 0; show < 3; ++show) {
             paints.Count = 0;
             QMetaObject::invokeMethod(qApp, [&] { panel.Show(false); }, Qt::QueuedConnection);
@@ -458,8 +472,7 @@ TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
             panel.HideNow();
             ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
         }
-    }
-    compositor.Stop();
+    });
 }
 
 // The panel takes the keyboard focus as it shows, and gets it back after a menu or dialog of ours. The focus
@@ -467,20 +480,11 @@ TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
 // compositing manager is about to show.
 TEST_F(PopupPanelRoadTest, TheKeyboardFocusComingAndGoingLeavesThePanelAsPainted)
 {
-    LineProcess compositor;
-    for (const bool composited : { false, true }) {
-        SCOPED_TRACE(composited ? "with picom" : "openbox alone");
-        if (composited) {
-            ASSERT_TRUE(compositor.Start(QStringLiteral("picom"),
-                                         { QStringLiteral("--backend"), QStringLiteral("xrender"),
-                                           QStringLiteral("--config"), QStringLiteral("/dev/null") },
-                                         ChildEnvironment()));
-            ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
-        }
+    hand->MoveTo(300, 200);
+    OnBothDesktops(x, [&](bool composited) {
         PopupPanel panel;
         EXPECT_EQ(PopupSurface::Of(&panel)->Translucent(), composited);
         WholePaints paints(panel.View);
-        hand->MoveTo(300, 200);
         panel.Show(false);
         ASSERT_TRUE(WaitUntil([&] { return paints.Count > 0 && panel.View->hasFocus(); }));
         SettlePaints();
@@ -496,8 +500,7 @@ TEST_F(PopupPanelRoadTest, TheKeyboardFocusComingAndGoingLeavesThePanelAsPainted
         }
         panel.HideNow();
         ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
-    }
-    compositor.Stop();
+    });
 }
 
 // Red on the left half of the screen, blue on the right, under everything.
