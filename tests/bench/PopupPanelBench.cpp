@@ -1,8 +1,9 @@
-// Popup panel figures on a private X server with openbox: from the trigger to the panel mapped and to its first
-// pixels on screen, the backdrop grab inside that time, rebuilding the clipboard section and preparing a show
-// with every section dirty. Prints figures; never judges them.
+// Popup panel figures on a private X server with openbox: from the trigger to the panel mapped, to its first paint
+// handed to the server and to its first pixels on screen, the backdrop grab inside that time, rebuilding the
+// clipboard section and preparing a show with every section dirty. Prints figures; never judges them.
 //   --entries=N --favorites=M   the clipboard history and the favorites rail (200 and 8 by default)
-//   --compositor                picom runs (xrender back-end), so the panel is see-through
+//   --compositor                picom runs with its defaults (no configuration file, xrender back-end), so the
+//                               panel is see-through
 //   --full                      the counts worth quoting (30 trigger runs, 200 direct shows); the default keeps
 //                               the normal test run short
 //   --compare                   runs this program once per configuration worth comparing (0 and 30 favorites at
@@ -26,6 +27,7 @@
 #include "UI/Panel/PopupSurface.h"
 #include "platform/ScreenCapture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -33,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <X11/Xlib.h>
@@ -48,6 +51,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <optional>
@@ -72,6 +76,28 @@ void PrintStats(const char *what, std::vector<double> values)
     const auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size())))]; };
     std::printf("%-58s median %6.2f  p90 %6.2f  max %6.2f ms  (%zu runs)\n", what, at(0.5), at(0.9), values.back(),
                 values.size());
+}
+
+// Runs the event loop as the program's own does, asleep until something arrives, so the panel handles its expose
+// the moment it comes rather than at the next poll. Threads that change what `done` reads must call WakeGui.
+bool Await(const std::function<bool()> &done, std::chrono::milliseconds deadline)
+{
+    const auto end = Clock::now() + deadline;
+    QTimer alarm;
+    alarm.setSingleShot(true);
+    alarm.start(deadline);
+    while (!done()) {
+        if (Clock::now() >= end)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void WakeGui()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
+        dispatcher->wakeUp();
 }
 
 // One pixel of the screen as a second client sees it: with no compositor, what the server shows there.
@@ -122,6 +148,7 @@ public:
                 std::this_thread::sleep_for(200us);
             }
             m_done = true;
+            WakeGui();
         })
     {
     }
@@ -140,18 +167,34 @@ private:
     std::thread m_thread;
 };
 
-// The first expose of the panel's window after each arming.
+// The first expose of the panel's window after each arming, and when Qt was done with it: the window's first
+// paint, made and handed to the server while the expose is handled. The expose that tells of the window going
+// (it may come late, after the next show began) is no expose.
 class ExposeClock : public QObject
 {
 public:
     std::optional<Clock::time_point> ExposedAt;
+    std::optional<Clock::time_point> FlushedAt;
+
+    void Arm()
+    {
+        ExposedAt.reset();
+        FlushedAt.reset();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && !ExposedAt)
-            ExposedAt = Clock::now();
-        return QObject::eventFilter(watched, event);
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (event->type() != QEvent::Expose || ExposedAt || !window)
+            return QObject::eventFilter(watched, event);
+        const auto start = Clock::now();
+        watched->event(event);
+        if (window->isExposed()) {
+            ExposedAt = start;
+            FlushedAt = Clock::now();
+        }
+        return true;
     }
 };
 
@@ -219,6 +262,13 @@ void SeedHistory(int count)
     ListFile::Write(path, TavrenkJsonContext::Default().ListClipboardEntry.Encode(entries));
 }
 
+// How the bench runs picom: its defaults (no configuration file), drawing with the xrender back-end.
+QStringList PicomOptions()
+{
+    return { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
+             QStringLiteral("/dev/null") };
+}
+
 struct Configuration
 {
     int Entries = 200;
@@ -247,12 +297,15 @@ void SeedSettings(const QString &home, const Configuration &configuration)
     Settings::SetFavorites(favorites);
 }
 
+// The backdrop's colour as the screen's 24-bit pixels hold it.
+constexpr unsigned long BackdropPixel = 0xc83c8c;
+
 // A full-screen window in one plain colour, which the server repaints itself when the panel goes.
 Window ShowBackdrop(Display *display)
 {
     XSetWindowAttributes attributes {};
     attributes.override_redirect = True;
-    attributes.background_pixel = 0xc83c8c;
+    attributes.background_pixel = BackdropPixel;
     const int screen = DefaultScreen(display);
     const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, DisplayWidth(display, screen),
                                         DisplayHeight(display, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -265,8 +318,24 @@ Window ShowBackdrop(Display *display)
 struct Latency
 {
     std::vector<double> Mapped;
+    std::vector<double> Flushed;
     std::vector<double> Painted;
     std::vector<double> ShowCall;
+
+    void Add(Clock::time_point t0, const ExposeClock &expose, const PaintWatch &watch)
+    {
+        Mapped.push_back(Ms(*expose.ExposedAt - t0));
+        Flushed.push_back(Ms(*expose.FlushedAt - t0));
+        if (const auto painted = watch.PaintedAt())
+            Painted.push_back(Ms(*painted - t0));
+    }
+    void Print(const char *start) const
+    {
+        const auto line = [start](const char *what) { return std::string(start) + " -> " + what; };
+        PrintStats(line("panel mapped (expose)").c_str(), Mapped);
+        PrintStats(line("first paint handed to the server").c_str(), Flushed);
+        PrintStats(line("first pixels on screen").c_str(), Painted);
+    }
 };
 
 // Waits until the panel is gone from the screen again, so the next run starts from the backdrop.
@@ -282,15 +351,13 @@ void MeasureDirectShows(PopupPanel &panel, ExposeClock &expose, const QString &d
 {
     for (int i = 0; i < runs; ++i) {
         PaintWatch watch(display, probe, backdrop);
-        expose.ExposedAt.reset();
+        expose.Arm();
         const auto t0 = Clock::now();
         panel.Show(false);
         out.ShowCall.push_back(Ms(Clock::now() - t0));
-        if (!WaitUntil([&] { return watch.Done() && expose.ExposedAt; }, 5s))
+        if (!Await([&] { return watch.Done() && expose.FlushedAt; }, 5s))
             break;
-        if (const auto painted = watch.PaintedAt())
-            out.Painted.push_back(Ms(*painted - t0));
-        out.Mapped.push_back(Ms(*expose.ExposedAt - t0));
+        out.Add(t0, expose, watch);
         if (!HideAndWait(panel, screen, probe, backdrop))
             break;
     }
@@ -304,7 +371,7 @@ void MeasureTriggers(PopupPanel &panel, ExposeClock &expose, const QString &disp
     TriggerService triggers;
     triggers.OnTrigger = [&] {
         t0 = Clock::now();
-        expose.ExposedAt.reset();
+        expose.Arm();
         panel.Show(false);
         out.ShowCall.push_back(Ms(Clock::now() - *t0));
     };
@@ -324,20 +391,18 @@ void MeasureTriggers(PopupPanel &panel, ExposeClock &expose, const QString &disp
         released = false;
         PaintWatch watch(display, probe, backdrop);
         hand.Button(3, true);
-        const bool shown = WaitUntil([&] { return t0 && watch.Done() && expose.ExposedAt; }, 5s);
+        const bool shown = Await([&] { return t0 && watch.Done() && expose.FlushedAt; }, 5s);
         hand.Button(3, false);
         if (!shown || !WaitUntil([&] { return released; }, 5s))
             break;
-        if (const auto painted = watch.PaintedAt())
-            out.Painted.push_back(Ms(*painted - *t0));
-        out.Mapped.push_back(Ms(*expose.ExposedAt - *t0));
+        out.Add(*t0, expose, watch);
         if (!HideAndWait(panel, screen, probe, backdrop))
             break;
     }
     triggers.Dispose();
 }
 
-void PrintFigures(const QString &display, const Configuration &configuration)
+bool PrintFigures(const QString &display, const Configuration &configuration)
 {
     const bool full = configuration.Full;
     PopupPanel &panel = *g_panel;
@@ -347,34 +412,43 @@ void PrintFigures(const QString &display, const Configuration &configuration)
     QCursor::setPos(pointer);
     WaitUntil([&] { return QCursor::pos() == pointer; }, 5s);
 
+    // A compositor shows the backdrop only with a later frame of its own; until then the screen holds its root.
+    const unsigned long backdrop = BackdropPixel;
+    if (!WaitUntil([&] { return screen.At(QPoint(5, 5)) == backdrop; }, 10s)) {
+        std::fprintf(stderr, "the backdrop never showed on screen\n");
+        return false;
+    }
     // A first show finds where the panel lands and which pixel to watch: inside, clear of the rounded corners.
-    const QPoint outside(5, 5);
-    const unsigned long backdrop = screen.At(outside);
     panel.Show(false);
     WaitUntil([&] { return panel.isVisible() && panel.windowHandle()->isExposed(); }, 5s);
     const QRect frame = panel.frameGeometry();
     // A long history makes the panel taller than the screen: watch a pixel of the part on screen.
     const QRect seen = frame.intersected(panel.screen()->geometry());
     const QPoint probe = seen.topLeft() + QPoint(seen.width() / 2, 20);
-    WaitUntil([&] { return screen.At(probe) != backdrop; }, 5s);
-    HideAndWait(panel, screen, probe, backdrop);
+    // Every run starts from the backdrop at the probe and ends once the panel's pixels replaced it.
+    if (!WaitUntil([&] { return screen.At(probe) != backdrop; }, 5s) || !HideAndWait(panel, screen, probe, backdrop)) {
+        std::fprintf(stderr, "the panel's pixels at (%d, %d) never differed from the backdrop, or stayed\n", probe.x(),
+                     probe.y());
+        return false;
+    }
+    const QString compositor = configuration.Compositor
+        ? QStringLiteral("picom (%1)").arg(PicomOptions().join(QLatin1Char(' ')))
+        : QStringLiteral("no compositor");
     std::printf("\nPanel %dx%d at (%d, %d), %d clipboard rows, every section expanded, %d favorites, %s\n", frame.width(),
                 frame.height(), frame.x(), frame.y(), configuration.Entries, configuration.Favorites,
-                configuration.Compositor ? "picom" : "no compositor");
+                qPrintable(compositor));
 
     ExposeClock expose;
     panel.windowHandle()->installEventFilter(&expose);
 
     Latency triggered;
     MeasureTriggers(panel, expose, display, screen, probe, backdrop, full ? 30 : 6, triggered);
-    PrintStats("Trigger fired -> panel mapped (expose)", triggered.Mapped);
-    PrintStats("Trigger fired -> first pixels on screen", triggered.Painted);
+    triggered.Print("Trigger fired");
     PrintStats("  of which Show() itself (prepare, grab, map request)", triggered.ShowCall);
 
     Latency direct;
     MeasureDirectShows(panel, expose, display, screen, probe, backdrop, full ? 200 : 25, direct);
-    PrintStats("Show(false) -> panel mapped (expose)", direct.Mapped);
-    PrintStats("Show(false) -> first pixels on screen", direct.Painted);
+    direct.Print("Show(false)");
     PrintStats("  of which Show() itself", direct.ShowCall);
 
     // The phases inside Show() and the first paint, each alone.
@@ -411,6 +485,7 @@ void PrintFigures(const QString &display, const Configuration &configuration)
     PrintStats("  the same copy through QScreen::grabWindow, for comparison", qtCopy);
     PrintStats("Paint of the whole panel, first after a grab (with blur)", paintFresh);
     PrintStats("Paint of the whole panel, blur reused", paintCached);
+    return true;
 }
 
 
@@ -460,7 +535,7 @@ int Compare(const char *self, bool full)
         { QStringLiteral("200 entries, 30 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=30") }, {} },
         { QStringLiteral("50 entries, 8 favorites"), { QStringLiteral("--entries=50"), QStringLiteral("--favorites=8") }, {} },
         { QStringLiteral("1000 entries, 8 favorites"), { QStringLiteral("--entries=1000"), QStringLiteral("--favorites=8") }, {} },
-        { QStringLiteral("200 entries, 8 favorites, picom"),
+        { QStringLiteral("200 entries, 8 favorites, picom defaults"),
           { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8"), QStringLiteral("--compositor") }, {} },
     };
     const QRegularExpression median(QStringLiteral("^(.*\\S)\\s+median\\s+([0-9.]+)"));
@@ -544,10 +619,7 @@ int main(int argc, char **argv)
                 if (const char *value = std::getenv(name))
                     environment[name] = value;
             }
-            if (!compositor.Start(QStringLiteral("picom"),
-                                  { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
-                                    QStringLiteral("/dev/null") },
-                                  environment)
+            if (!compositor.Start(QStringLiteral("picom"), PicomOptions(), environment)
                 || !WaitUntil([&] { return CompositingManagerRuns(session.Display()); }, 10s)
                 || !CompositorComposites()) {
                 std::fprintf(stderr, "picom did not start compositing\n");
@@ -562,19 +634,22 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the history did not load\n");
             return 1;
         }
+        bool figures = false;
         {
             PopupPanel panel;
             g_panel = &panel;
             panel.View->PrepareForShow();
             benchmark::Initialize(&count, args.data());
             benchmark::RunSpecifiedBenchmarks();
-            PrintFigures(session.Display(), configuration);
+            figures = PrintFigures(session.Display(), configuration);
             benchmark::Shutdown();
             panel.HideNow();
             g_panel = nullptr;
         }
         history.Dispose();
         history.WaitForDiskWork(10s);
+        if (!figures)
+            return 1;
     }
     return 0;
 }

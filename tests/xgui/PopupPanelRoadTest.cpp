@@ -1,6 +1,7 @@
 // The popup panel under openbox, as a user meets it: a chosen row's text lands in the program in front (from the
 // keyboard, a click and an Alt-click), the real triggers open it under the pointer or keep it up with the
-// keyboard, and pictures of it over a colourful desktop with and without a compositing manager.
+// keyboard, each show paints it once and its focus comes and goes without a repaint, and pictures of it over a
+// colourful desktop with and without a compositing manager.
 #include "../ui/LookShots.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
@@ -26,6 +27,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -36,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -270,6 +273,32 @@ bool CompositingManagerRuns(Display *display)
     return XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
 }
 
+// picom with its defaults, drawing with the xrender back-end; true once it owns the compositing selection.
+bool StartPicom(LineProcess &compositor, Display *display)
+{
+    return compositor.Start(QStringLiteral("picom"),
+                            { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
+                              QStringLiteral("/dev/null") },
+                            ChildEnvironment())
+        && WaitUntil([&] { return CompositingManagerRuns(display); }, 10s);
+}
+
+// Runs `body` under openbox alone, then with picom running too.
+void OnBothDesktops(Display *x, const std::function<void(bool composited)> &body)
+{
+    LineProcess compositor;
+    for (const bool composited : { false, true }) {
+        SCOPED_TRACE(composited ? "with picom" : "openbox alone");
+        if (composited) {
+            ASSERT_TRUE(StartPicom(compositor, x));
+        }
+        body(composited);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    compositor.Stop();
+}
+
 // The screen once it has stayed the same for a while: a compositing manager paints on its own schedule, so two
 // grabs between its frames agree before it has shown the latest state.
 QImage SettledScreen()
@@ -322,11 +351,7 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
     LineProcess compositor;
     for (const bool composited : { false, true }) {
         if (composited) {
-            ASSERT_TRUE(compositor.Start(QStringLiteral("picom"),
-                                         { QStringLiteral("--backend"), QStringLiteral("xrender"),
-                                           QStringLiteral("--config"), QStringLiteral("/dev/null") },
-                                         ChildEnvironment()));
-            ASSERT_TRUE(WaitUntil([&] { return CompositingManagerRuns(x); }, 10s));
+            ASSERT_TRUE(StartPicom(compositor, x));
             // picom owns the selection before it composites: wait until a see-through window shows the desktop.
             QWidget clear(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
             clear.setAttribute(Qt::WA_TranslucentBackground);
@@ -394,6 +419,88 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
         }
     }
     compositor.Stop();
+}
+
+// Delivers whatever is still queued, and the update requests that delivering it posts.
+void SettlePaints()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Counts the paints of a widget that reach across all of it (a window's mask may round their corners).
+class WholePaints : public QObject
+{
+public:
+    explicit WholePaints(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint
+            && static_cast<QPaintEvent *>(event)->region().boundingRect() == m_widget->rect())
+            ++Count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+// Qt posts a repaint of each widget it shows. Delivered after the window's first expose, as when a trigger shows
+// the panel from the event loop, those would paint and send the whole panel a second time, just as a compositing
+// manager composes its first frame with it.
+TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
+{
+    hand->MoveTo(300, 200);
+    OnBothDesktops(x, [&](bool) {
+        PopupPanel panel;
+        WholePaints paints(panel.View);
+        for (int show = 0; show < 3; ++show) {
+            paints.Count = 0;
+            QMetaObject::invokeMethod(qApp, [&] { panel.Show(false); }, Qt::QueuedConnection);
+            ASSERT_TRUE(WaitUntil([&] { return paints.Count > 0; }));
+            SettlePaints();
+            EXPECT_EQ(paints.Count, 1) << "show " << show;
+            panel.HideNow();
+            ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
+        }
+    });
+}
+
+// The panel takes the keyboard focus as it shows, and gets it back after a menu or dialog of ours. The focus
+// changes nothing it draws: it must not paint the whole panel again, right after the first paint that a
+// compositing manager is about to show.
+TEST_F(PopupPanelRoadTest, TheKeyboardFocusComingAndGoingLeavesThePanelAsPainted)
+{
+    hand->MoveTo(300, 200);
+    OnBothDesktops(x, [&](bool composited) {
+        PopupPanel panel;
+        EXPECT_EQ(PopupSurface::Of(&panel)->Translucent(), composited);
+        WholePaints paints(panel.View);
+        panel.Show(false);
+        ASSERT_TRUE(WaitUntil([&] { return paints.Count > 0 && panel.View->hasFocus(); }));
+        SettlePaints();
+        for (const bool focused : { false, true }) {
+            paints.Count = 0;
+            if (focused)
+                panel.View->setFocus(Qt::OtherFocusReason);
+            else
+                panel.View->clearFocus();
+            ASSERT_EQ(panel.View->hasFocus(), focused);
+            SettlePaints();
+            EXPECT_EQ(paints.Count, 0) << (focused ? "focus in" : "focus out");
+        }
+        panel.HideNow();
+        ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
+    });
 }
 
 // Red on the left half of the screen, blue on the right, under everything.

@@ -152,9 +152,21 @@ void PopupPanel::StopAnimations()
     setWindowOpacity(1.0);
 }
 
-void PopupPanel::TakeKeyboard()
+void PopupPanel::MapWindow()
 {
     show();
+    // Qt posts a repaint for every widget it shows. Shown from the event loop (a trigger, the hot key), the
+    // window's first expose is handled before them and paints everything; they then paint and send the whole
+    // panel again, while a compositor is composing its first frame. Taken before the window is mapped, they join
+    // the first paint.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateLater);
+    for (QWidget *child : findChildren<QWidget *>())
+        QCoreApplication::sendPostedEvents(child, QEvent::UpdateLater);
+}
+
+void PopupPanel::TakeKeyboard()
+{
+    MapWindow();
     raise();
     activateWindow();
     m_windowSystem->TakeFocus(winId());
@@ -296,7 +308,7 @@ void PopupPanel::ShowPreviewAt(QPoint origin, bool passClicksThrough)
     m_tookFocus = false;
     setGeometry(frame);
     m_surface->PrepareToShow();
-    show();
+    MapWindow();
     raise();
     if (!Settings::PanelNoOpenAnimation())
         AnimateEntrance();

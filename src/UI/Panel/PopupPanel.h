@@ -88,6 +88,8 @@ private:
     void PassClicksThrough(bool through);
     void OnPressAnywhere(QPoint position);
     void StopAnimations();
+    // Shows the window, its first paint holding everything shown with it.
+    void MapWindow();
     void TakeKeyboard();
     void GiveKeyboardBack();
     void OrderOut();

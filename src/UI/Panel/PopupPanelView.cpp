@@ -450,6 +450,16 @@ void PopupPanelView::paintEvent(QPaintEvent *)
     });
 }
 
+// Qt repaints a widget that gains or loses the keyboard focus, for a focus frame. The view draws none, and it
+// takes the focus as the panel shows: that would paint the whole panel again right after its first paint.
+void PopupPanelView::focusInEvent(QFocusEvent *)
+{
+}
+
+void PopupPanelView::focusOutEvent(QFocusEvent *)
+{
+}
+
 bool PopupPanelView::focusNextPrevChild(bool)
 {
     return false;
