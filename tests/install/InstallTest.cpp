@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "PanelWindows.h"
 #include "RailShot.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -186,33 +186,10 @@ private:
 // The viewable top-level window of the process (the largest, when there are several), cut from the screen.
 std::optional<QImage> ProcessWindowShot(Display *display, long pid)
 {
-    Window root = None, parent = None, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    const std::optional<QRect> found = PanelWindows::LargestWindow(display, pid, false);
+    if (!found || found->isEmpty())
         return std::nullopt;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    QRect best;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) != Success || !data)
-            continue;
-        const bool ours = items == 1 && *reinterpret_cast<long *>(data) == pid;
-        XFree(data);
-        const QRect frame(attributes.x, attributes.y, attributes.width, attributes.height);
-        if (ours && frame.width() * frame.height() > best.width() * best.height())
-            best = frame;
-    }
-    if (children)
-        XFree(children);
-    if (best.isEmpty())
-        return std::nullopt;
+    const QRect best = *found;
     XImage *image = XGetImage(display, DefaultRootWindow(display), best.x(), best.y(), best.width(), best.height(),
                               AllPlanes, ZPixmap);
     if (!image)

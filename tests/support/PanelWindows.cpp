@@ -28,7 +28,7 @@ std::optional<long> CardinalProperty(Display *display, unsigned long window, con
     return value;
 }
 
-std::optional<QRect> Frame(Display *display, long pid)
+std::optional<QRect> LargestWindow(Display *display, long pid, bool unmanagedOnly)
 {
     Window root = None, parent = None, *children = nullptr;
     unsigned int count = 0;
@@ -38,7 +38,7 @@ std::optional<QRect> Frame(Display *display, long pid)
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
-            || !attributes.override_redirect || CardinalProperty(display, children[i], "_NET_WM_PID") != pid)
+            || (unmanagedOnly && !attributes.override_redirect) || CardinalProperty(display, children[i], "_NET_WM_PID") != pid)
             continue;
         const QRect frame(attributes.x, attributes.y, attributes.width, attributes.height);
         if (!best || frame.width() * frame.height() > best->width() * best->height())
@@ -48,6 +48,8 @@ std::optional<QRect> Frame(Display *display, long pid)
         XFree(children);
     return best;
 }
+
+std::optional<QRect> Frame(Display *display, long pid) { return LargestWindow(display, pid, true); }
 
 GoneWindowsIgnored::GoneWindowsIgnored() : m_previous(reinterpret_cast<void *>(XSetErrorHandler(IgnoreGoneWindows))) {}
 

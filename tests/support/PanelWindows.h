@@ -6,11 +6,15 @@
 
 struct _XDisplay;
 
-// Finding the real program's panel on an X server, as another client sees it.
+// Finding the real program's windows (its panel above all) on an X server, as another client sees them.
 namespace PanelWindows {
 
 // A window's property of one 32-bit value (_NET_WM_PID ...); none when the window has no such property or is gone.
 std::optional<long> CardinalProperty(_XDisplay *display, unsigned long window, const char *name);
+
+// The largest viewable top-level window of the process; with `unmanagedOnly`, of those that bypass the window
+// manager (override-redirect) only.
+std::optional<QRect> LargestWindow(_XDisplay *display, long pid, bool unmanagedOnly);
 
 // The largest viewable override-redirect window of the process: the panel (its picture preview is smaller and
 // hidden in these tests).

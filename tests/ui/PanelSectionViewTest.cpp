@@ -50,6 +50,15 @@ protected:
         ImagePreviewPanel::ResetForTesting();
     }
 
+    // A picture file in one colour in the temporary home, for rows that preview it; empty when it cannot be saved.
+    QString SavePicture(QSize size, const QColor &color, const QString &name) const
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(color);
+        const QString path = home.Root() + QLatin1Char('/') + name;
+        return picture.save(path) ? path : QString();
+    }
+
     PanelSectionView *Make(const PanelItemList &items, double width = 268)
     {
         auto def = std::make_shared<PanelSectionDef>();
@@ -342,10 +351,8 @@ TEST_F(PanelSectionViewTest, PreviewShowsRegularPicturesOnly)
     EXPECT_FALSE(ImagePreviewPanel::Shared()->isVisible());
     EXPECT_EQ(ImagePreviewPanel::Shared()->DecodeCountForTesting(), 0);
 
-    QImage picture(100, 50, QImage::Format_RGB32);
-    picture.fill(QColor(30, 140, 200));
-    const QString path = home.Root() + QStringLiteral("/wide.png");
-    ASSERT_TRUE(picture.save(path));
+    const QString path = SavePicture(QSize(100, 50), QColor(30, 140, 200), QStringLiteral("wide.png"));
+    ASSERT_FALSE(path.isEmpty());
     ImagePreviewPanel::Show(path, row);
     ImagePreviewPanel::Show(path, row);
     ImagePreviewPanel *preview = ImagePreviewPanel::Shared();
@@ -371,10 +378,8 @@ TEST_F(PanelSectionViewTest, PreviewShowsRegularPicturesOnly)
 
 TEST_F(PanelSectionViewTest, HoverOverARowWithAPictureShowsThePreview)
 {
-    QImage picture(300, 600, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    const QString path = home.Root() + QStringLiteral("/tall.png");
-    ASSERT_TRUE(picture.save(path));
+    const QString path = SavePicture(QSize(300, 600), Qt::darkGreen, QStringLiteral("tall.png"));
+    ASSERT_FALSE(path.isEmpty());
     auto item = MakeItem(QStringLiteral("Picture"));
     item->PreviewImagePath = path;
     PanelSectionView *section = Make({ item, MakeItem("Plain") });
@@ -392,10 +397,8 @@ TEST_F(PanelSectionViewTest, HoverOverARowWithAPictureShowsThePreview)
 // pointer shows none.
 TEST_F(PanelSectionViewTest, PreviewGoesWithItsRowOnAReload)
 {
-    QImage picture(120, 80, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    const QString path = home.Root() + QStringLiteral("/copied.png");
-    ASSERT_TRUE(picture.save(path));
+    const QString path = SavePicture(QSize(120, 80), Qt::darkGreen, QStringLiteral("copied.png"));
+    ASSERT_FALSE(path.isEmpty());
     auto pictureItem = MakeItem(QStringLiteral("Picture"));
     pictureItem->PreviewImagePath = path;
     PanelItemList items { MakeItem(QStringLiteral("Plain")), pictureItem };

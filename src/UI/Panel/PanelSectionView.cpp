@@ -1,5 +1,4 @@
 #include "UI/Panel/PanelSectionView.h"
-#include "UI/Panel/RoundedShape.h"
 
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
@@ -9,6 +8,7 @@
 #include "UI/Panel/ImagePreviewPanel.h"
 #include "UI/Panel/PanelMenu.h"
 #include "UI/Panel/PreparedLine.h"
+#include "UI/Panel/RoundedShape.h"
 #include "UI/Panel/SectionGeometry.h"
 #include "UI/Widgets/SymbolIcons.h"
 #include "UI/Widgets/ViewHelpers.h"

@@ -159,9 +159,8 @@ void PopupPanel::MapWindow()
     // window's first expose is handled before them and paints everything; they then paint and send the whole
     // panel again, while a compositor is composing its first frame. Taken before the window is mapped, they join
     // the first paint.
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateLater);
-    for (QWidget *child : findChildren<QWidget *>())
-        QCoreApplication::sendPostedEvents(child, QEvent::UpdateLater);
+    // One pass over the posted events for every receiver: a pass per child would walk the queue once each.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void PopupPanel::TakeKeyboard()

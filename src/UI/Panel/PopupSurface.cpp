@@ -225,13 +225,7 @@ void PopupSurface::CoverArea(const QRect &frame)
         }
     }
     painter.end();
-    if (!m_backdrop.isNull())
-        m_spare = std::move(m_backdrop);
-    m_backdrop = std::move(next);
-    m_backdropFrame = frame;
-    m_blurred = QImage();
-    m_filled = QImage();
-    m_filledFor.reset();
+    SetBackdrop(std::move(next), frame);
 }
 
 void PopupSurface::UpdateMask()
@@ -271,11 +265,16 @@ QImage PopupSurface::TakeSpare(const QSize &pixels)
 
 void PopupSurface::DropBackdrop()
 {
+    SetBackdrop(QImage(), QRect());
+}
+
+void PopupSurface::SetBackdrop(QImage backdrop, const QRect &frame)
+{
     if (!m_backdrop.isNull())
         m_spare = std::move(m_backdrop);
-    m_backdrop = QImage();
+    m_backdrop = std::move(backdrop);
+    m_backdropFrame = frame;
     m_blurred = QImage();
     m_filled = QImage();
     m_filledFor.reset();
-    m_backdropFrame = QRect();
 }

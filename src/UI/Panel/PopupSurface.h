@@ -56,6 +56,8 @@ private:
     QRectF BackdropSource() const;
     void UpdateMask();
     void DropBackdrop();
+    // The new screen picture for `frame`; what was made from the old one goes, its memory is kept as the spare.
+    void SetBackdrop(QImage backdrop, const QRect &frame);
     // The memory of the picture last dropped or replaced, as a picture of `pixels`: new memory when it differs.
     QImage TakeSpare(const QSize &pixels);
 
