@@ -46,9 +46,11 @@ AppearanceTab::AppearanceTab(PreferencesSeams seams, AttachPreviewFunction attac
     BuildFavoritesRail();
 }
 
-void AppearanceTab::Label(const QString &name, const QString &text, int x, int y, int width)
+StaticLabel *AppearanceTab::Label(const QString &name, const QString &text, int x, int y, int width)
 {
-    PreferencesControls::FieldLabel(this, text, x, y, width)->setObjectName(name);
+    StaticLabel *label = PreferencesControls::FieldLabel(this, text, x, y, width);
+    label->setObjectName(name);
+    return label;
 }
 
 PreviewPopup *AppearanceTab::Popup(const QString &name, const QStringList &titles, int y)
@@ -63,6 +65,8 @@ ColorWell *AppearanceTab::Well(const QString &name, const QString &tooltip, cons
     auto *well = new ColorWell(color, this);
     well->setObjectName(name);
     well->setToolTip(tooltip);
+    // A swatch shows no text: it is named by what it colours, as its tooltip says.
+    well->setAccessibleName(tooltip);
     well->setGeometry(x, y, 44, 26);
     well->ShowDialog = m_seams.ShowDialog;
     return well;
@@ -81,8 +85,9 @@ void AppearanceTab::BuildTheme()
     for (const PanelTheme &theme : ThemeService::All())
         themeNames << theme.Name();
     themeNames << QStringLiteral("Custom");
-    Label(QStringLiteral("appearance.themeLabel"), QStringLiteral("Theme"), 20, 20, 150);
+    StaticLabel *label = Label(QStringLiteral("appearance.themeLabel"), QStringLiteral("Theme"), 20, 20, 150);
     PreviewPopup *theme = Popup(QStringLiteral("appearance.theme"), themeNames, 16);
+    label->setBuddy(theme);
     theme->setCurrentIndex(IndexOfName(themeNames, ThemeService::Current().Name()));
     AttachPreview(theme, [](const QString &name) { ThemeService::Preview(name); }, [] { ThemeService::EndPreview(); });
     connect(theme, &QComboBox::activated, this, [themeNames](int index) {
@@ -119,8 +124,9 @@ void AppearanceTab::BuildTheme()
 
 void AppearanceTab::BuildTransparency()
 {
-    Label(QStringLiteral("appearance.opacityLabel"), QStringLiteral("Transparency"), 20, 90, 150);
+    StaticLabel *label = Label(QStringLiteral("appearance.opacityLabel"), QStringLiteral("Transparency"), 20, 90, 150);
     PreviewPopup *opacity = Popup(QStringLiteral("appearance.opacity"), Options::TitlesOf(Options::OpacityOptions()), 86);
+    label->setBuddy(opacity);
     opacity->setCurrentIndex(Options::IndexOfValue(Options::OpacityOptions(), Settings::PanelOpacity()));
     AttachPreview(opacity, PreviewOperations::PreviewOpacity, PreviewOperations::EndOpacityPreview);
     PreferencesControls::OnChoice(opacity, Options::OpacityOptions(),
@@ -129,8 +135,9 @@ void AppearanceTab::BuildTransparency()
 
 void AppearanceTab::BuildFont()
 {
-    Label(QStringLiteral("appearance.fontLabel"), QStringLiteral("Font"), 20, 122, 150);
+    StaticLabel *label = Label(QStringLiteral("appearance.fontLabel"), QStringLiteral("Font"), 20, 122, 150);
     m_fontPopup = Popup(QStringLiteral("appearance.font"), Options::TitlesOf(Options::FontOptions()), 118);
+    label->setBuddy(m_fontPopup);
     SyncFontPopup();
     AttachPreview(m_fontPopup, PreviewOperations::PreviewFont, PreviewOperations::EndFontPreview);
     connect(m_fontPopup, &QComboBox::activated, this, [this](int selected) {
@@ -164,8 +171,9 @@ void AppearanceTab::BuildNumberShortcuts()
 
 void AppearanceTab::BuildSectionColumns()
 {
-    Label(QStringLiteral("appearance.columnsLabel"), QStringLiteral("Section columns"), 20, 180, 150);
+    StaticLabel *label = Label(QStringLiteral("appearance.columnsLabel"), QStringLiteral("Section columns"), 20, 180, 150);
     PreviewPopup *columns = Popup(QStringLiteral("appearance.columns"), Options::TitlesOf(Options::ColumnOptions()), 176);
+    label->setBuddy(columns);
     columns->setCurrentIndex(Options::IndexOfValue(Options::ColumnOptions(), Settings::SectionColumns()));
     AttachPreview(columns, PreviewOperations::PreviewColumns, PreviewOperations::EndColumnsPreview);
     PreferencesControls::OnChoice(columns, Options::ColumnOptions(),
@@ -182,16 +190,18 @@ void AppearanceTab::BuildFavoritesRail()
                                                             !Settings::RailHidden());
     connect(showRail, &QCheckBox::clicked, this, [](bool on) { Settings::SetRailHidden(!on); });
 
-    Label(QStringLiteral("appearance.iconSizeLabel"), QStringLiteral("Icon size"), 20, 274, 150);
+    StaticLabel *iconSizeLabel = Label(QStringLiteral("appearance.iconSizeLabel"), QStringLiteral("Icon size"), 20, 274, 150);
     PreviewPopup *iconSize = Popup(QStringLiteral("appearance.iconSize"), Options::TitlesOf(Options::RailIconSizeOptions()), 270);
+    iconSizeLabel->setBuddy(iconSize);
     iconSize->setCurrentIndex(Options::IndexOfValue(Options::RailIconSizeOptions(), Settings::RailIconSize()));
     AttachPreview(iconSize, PreviewOperations::PreviewIconSize, PreviewOperations::EndIconSizePreview);
     PreferencesControls::OnChoice(iconSize, Options::RailIconSizeOptions(),
                                   [](const auto &option) { Settings::SetRailIconSize(option.Value); });
 
-    Label(QStringLiteral("appearance.orientationLabel"), QStringLiteral("Orientation"), 20, 306, 150);
+    StaticLabel *orientationLabel = Label(QStringLiteral("appearance.orientationLabel"), QStringLiteral("Orientation"), 20, 306, 150);
     PreviewPopup *orientation
         = Popup(QStringLiteral("appearance.orientation"), Options::TitlesOf(Options::RailOrientationOptions()), 302);
+    orientationLabel->setBuddy(orientation);
     orientation->setCurrentIndex(Settings::RailHorizontal() ? 1 : 0);
     AttachPreview(orientation, PreviewOperations::PreviewOrientation, PreviewOperations::EndOrientationPreview);
     PreferencesControls::OnChoice(orientation, Options::RailOrientationOptions(),
@@ -200,8 +210,9 @@ void AppearanceTab::BuildFavoritesRail()
     QStringList styleNames { QStringLiteral("Theme color"), QStringLiteral("Custom") };
     for (const RailGradient &gradient : RailGradients::All())
         styleNames << gradient.Name();
-    Label(QStringLiteral("appearance.railStyleLabel"), QStringLiteral("Background"), 20, 338, 150);
+    StaticLabel *railStyleLabel = Label(QStringLiteral("appearance.railStyleLabel"), QStringLiteral("Background"), 20, 338, 150);
     PreviewPopup *railStyle = Popup(QStringLiteral("appearance.railStyle"), styleNames, 334);
+    railStyleLabel->setBuddy(railStyle);
     const QString storedStyle = Settings::RailStyle();
     railStyle->setCurrentIndex(storedStyle.isEmpty() ? 0 : IndexOfName(styleNames, storedStyle));
     AttachPreview(railStyle, PreviewOperations::PreviewRail, PreviewOperations::EndRailPreview);
@@ -209,8 +220,9 @@ void AppearanceTab::BuildFavoritesRail()
     QStringList pictureNames { QStringLiteral("None") };
     for (const RailImagePreset &picture : RailImages::All())
         pictureNames << picture.Name();
-    Label(QStringLiteral("appearance.railImageLabel"), QStringLiteral("Background image"), 20, 370, 150);
+    StaticLabel *railImageLabel = Label(QStringLiteral("appearance.railImageLabel"), QStringLiteral("Background image"), 20, 370, 150);
     PreviewPopup *railImage = Popup(QStringLiteral("appearance.railImage"), pictureNames, 366);
+    railImageLabel->setBuddy(railImage);
     const QString storedPicture = Settings::RailImageName();
     railImage->setCurrentIndex(storedPicture.isEmpty() ? 0 : IndexOfName(pictureNames, storedPicture));
     AttachPreview(railImage, PreviewOperations::PreviewRailImage, PreviewOperations::EndRailImagePreview);

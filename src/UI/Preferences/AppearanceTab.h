@@ -13,6 +13,7 @@
 
 class ColorWell;
 class PreviewPopup;
+class StaticLabel;
 class QFont;
 class QFontDialog;
 
@@ -47,7 +48,7 @@ private:
     void BuildSectionColumns();
     void BuildFavoritesRail();
 
-    void Label(const QString &name, const QString &text, int x, int y, int width);
+    StaticLabel *Label(const QString &name, const QString &text, int x, int y, int width);
     PreviewPopup *Popup(const QString &name, const QStringList &titles, int y);
     ColorWell *Well(const QString &name, const QString &tooltip, const RgbaColor &color, int x, int y);
     void AttachPreview(PreviewPopup *popup, std::function<void(const QString &)> preview,

@@ -13,8 +13,8 @@ ClipboardTab::ClipboardTab(QWidget *parent)
     auto *view = this;
     PreferencesControls::SectionLabel(view, QStringLiteral("History"), 16)
         ->setObjectName(QStringLiteral("clipboard.heading"));
-    PreferencesControls::FieldLabel(view, QStringLiteral("Keep at most"), 20, 46, 150)
-        ->setObjectName(QStringLiteral("clipboard.sizeLabel"));
+    StaticLabel *sizeLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Keep at most"), 20, 46, 150);
+    sizeLabel->setObjectName(QStringLiteral("clipboard.sizeLabel"));
 
     const QList<int> &sizes = PreferencesOptions::ClipboardSizeOptions();
     QStringList titles;
@@ -22,6 +22,7 @@ ClipboardTab::ClipboardTab(QWidget *parent)
         titles << TextNumbers::FormatInt(size) + QStringLiteral(" items");
     PreviewPopup *popup = PreferencesControls::MakePopup(view, titles, 42);
     popup->setObjectName(QStringLiteral("clipboard.size"));
+    sizeLabel->setBuddy(popup);
     // A stored size no item carries shows the first item and stays stored until the user chooses.
     const qsizetype current = sizes.indexOf(Settings::ClipboardMaxItems());
     popup->setCurrentIndex(current < 0 ? 0 : static_cast<int>(current));

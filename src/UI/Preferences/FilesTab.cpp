@@ -35,6 +35,7 @@ FilesTab::FilesTab(QWidget *parent)
                                                      QStringLiteral("Name"), QStringLiteral("Path"),
                                                      QRect(20, 16, 880, 260),
                                                      [this](int from, int to) { MoveFile(from, to); });
+    m_fileTable->setAccessibleName(QStringLiteral("Files"));
 
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
         view, QStringLiteral("Add Files…"), [this] { AddFiles(); }, [this] { RemoveSelectedFile(); }, 290);

@@ -103,6 +103,8 @@ FoldersAndAppsTab::FoldersAndAppsTab(const PathListOptions &options, Preferences
                                                      QStringLiteral("Name"), QStringLiteral("Path"),
                                                      QRect(20, 16, 880, 260),
                                                      [list = list.get()](int from, int to) { list->Move(from, to); });
+    // The list is what the tab is about: named as the tab is.
+    list->Table->setAccessibleName(options.PickFolders ? QStringLiteral("Folders") : QStringLiteral("Apps"));
 
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
         view, options.AddTitle, [list] { list->Add(); }, [list] { list->RemoveSelected(); }, 290);

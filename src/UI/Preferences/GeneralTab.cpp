@@ -42,6 +42,8 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
     slider->setRange(static_cast<int>(holdRow.Minimum), static_cast<int>(holdRow.Maximum));
     slider->setValue(holdMs);
     slider->setEnabled(longRightClick);
+    // Nothing beside the slider names it but the check box it belongs to; its unit is spoken with the name.
+    slider->setAccessibleName(QStringLiteral("Long right-click hold time (ms)"));
     // The stored value as it is, also when the slider had to clamp it (a stored 5000 reads "5000 ms").
     StaticLabel *holdLabel = PreferencesControls::FieldLabel(view, HoldTimeText(holdMs), 340, 44, 60);
     holdLabel->setObjectName(QStringLiteral("general.holdLabel"));
@@ -57,18 +59,20 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
         slider->setEnabled(on);
     });
 
-    PreferencesControls::FieldLabel(view, QStringLiteral("Extra mouse button"), 20, 76, 150)
-        ->setObjectName(QStringLiteral("general.mouseButtonLabel"));
+    StaticLabel *mouseButtonLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Extra mouse button"), 20, 76, 150);
+    mouseButtonLabel->setObjectName(QStringLiteral("general.mouseButtonLabel"));
     PreviewPopup *mouseButton = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::MouseButtonOptions()), 72);
     mouseButton->setObjectName(QStringLiteral("general.mouseButton"));
+    mouseButtonLabel->setBuddy(mouseButton);
     mouseButton->setCurrentIndex(Options::IndexOfValue(Options::MouseButtonOptions(), Settings::TriggerMouseButton()));
     PreferencesControls::OnChoice(mouseButton, Options::MouseButtonOptions(),
                                   [](const auto &option) { Settings::SetTriggerMouseButton(option.Value); });
 
-    PreferencesControls::FieldLabel(view, QStringLiteral("Keyboard shortcut"), 20, 108, 150)
-        ->setObjectName(QStringLiteral("general.hotkeyLabel"));
+    StaticLabel *hotkeyLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Keyboard shortcut"), 20, 108, 150);
+    hotkeyLabel->setObjectName(QStringLiteral("general.hotkeyLabel"));
     PreviewPopup *hotkey = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::HotkeyOptions()), 104);
     hotkey->setObjectName(QStringLiteral("general.hotkey"));
+    hotkeyLabel->setBuddy(hotkey);
     hotkey->setCurrentIndex(Options::IndexOfValue(Options::HotkeyOptions(), Settings::TriggerHotkey()));
     PreferencesControls::OnChoice(hotkey, Options::HotkeyOptions(),
                                   [](const auto &option) { Settings::SetTriggerHotkey(option.Value); });
@@ -91,10 +95,11 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Launch"), b + 8)
         ->setObjectName(QStringLiteral("general.heading.launch"));
-    PreferencesControls::FieldLabel(view, QStringLiteral("Cursor lands on"), 20, b + 36, 150)
-        ->setObjectName(QStringLiteral("general.cursorAnchorLabel"));
+    StaticLabel *anchorLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Cursor lands on"), 20, b + 36, 150);
+    anchorLabel->setObjectName(QStringLiteral("general.cursorAnchorLabel"));
     PreviewPopup *anchor = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::CursorAnchorOptions()), b + 32);
     anchor->setObjectName(QStringLiteral("general.cursorAnchor"));
+    anchorLabel->setBuddy(anchor);
     anchor->setCurrentIndex(Options::IndexOfValue(Options::CursorAnchorOptions(), Settings::PanelCursorAnchor()));
     PreferencesControls::OnChoice(anchor, Options::CursorAnchorOptions(),
                                   [](const auto &option) { Settings::SetPanelCursorAnchor(option.Value); });

@@ -49,6 +49,9 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
                                                                 QStringLiteral("Expanded"), 180, 2, 140,
                                                                 (Settings::DefaultExpandedSections() & kind) != 0);
         expanded->setToolTip(QStringLiteral("Open this section automatically when the panel appears."));
+        // Every shown row has an "Expanded" box and a columns pop-up: a screen reader tells them apart by the
+        // section they belong to.
+        expanded->setAccessibleName(spec.Title + QStringLiteral(": Expanded"));
         QObject::connect(expanded, &QCheckBox::clicked, row, [kind](bool on) {
             // The panel reads the mask each time it is shown: no bump.
             const int mask = Settings::DefaultExpandedSections();
@@ -61,6 +64,7 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
         columns->addItems(Options::TitlesOf(Options::ColumnOptions()));
         columns->setGeometry(340, 1, 110, 24);
         columns->setToolTip(QStringLiteral("Columns for this section's items when expanded."));
+        columns->setAccessibleName(spec.Title + QStringLiteral(": Columns"));
         columns->setCurrentIndex(Settings::SubsectionColumnsFor(kind) - 1);
         QObject::connect(columns, &QComboBox::activated, row, [kind](int index) {
             if (index < 0)
@@ -120,10 +124,12 @@ SectionsTab::SectionsTab(QWidget *parent)
                                            "left-to-right across rows instead of down each column."));
     connect(subRowMajor, &QCheckBox::clicked, this, [](bool on) { Settings::SetSubsectionRowMajor(on); });
 
-    PreferencesControls::FieldLabel(view, QStringLiteral("Subsection columns"), 20, 348, 160)
-        ->setObjectName(QStringLiteral("sections.subColumnsLabel"));
+    StaticLabel *subColumnsLabel
+        = PreferencesControls::FieldLabel(view, QStringLiteral("Subsection columns"), 20, 348, 160);
+    subColumnsLabel->setObjectName(QStringLiteral("sections.subColumnsLabel"));
     auto *subColumns = new PreviewPopup(view);
     subColumns->setObjectName(QStringLiteral("sections.subColumns"));
+    subColumnsLabel->setBuddy(subColumns);
     subColumns->setFont(WindowFonts::System());
     subColumns->addItems(Options::TitlesOf(Options::ColumnOptions()));
     subColumns->setGeometry(190, 344, 130, 25);

@@ -29,18 +29,21 @@ SnippetsTab::SnippetsTab(QWidget *parent)
                                                         QStringLiteral("Name"), QStringLiteral("Text"),
                                                         QRect(20, 16, 880, 150),
                                                         [this](int from, int to) { MoveSnippet(from, to); });
+    m_snippetTable->setAccessibleName(QStringLiteral("Snippets"));
     connect(m_snippetTable, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { EditSnippetRow(index.row()); });
 
-    PreferencesControls::FieldLabel(view, QStringLiteral("Name"), 20, 180, 140)
-        ->setObjectName(QStringLiteral("snippets.nameLabel"));
+    StaticLabel *nameLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Name"), 20, 180, 140);
+    nameLabel->setObjectName(QStringLiteral("snippets.nameLabel"));
     SnippetNameField = PreferencesControls::MakeTextField(view, QStringLiteral("snippets.name"),
                                                           QStringLiteral("e.g. Email signature"), 20, 196, 180, 22);
-    PreferencesControls::FieldLabel(view, QStringLiteral("Text (pasted on click)"), 20, 226, 240)
-        ->setObjectName(QStringLiteral("snippets.textLabel"));
+    nameLabel->setBuddy(SnippetNameField);
+    StaticLabel *textLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Text (pasted on click)"), 20, 226, 240);
+    textLabel->setObjectName(QStringLiteral("snippets.textLabel"));
     // Plain text only: a rich-text editor would keep the formatting of pasted text.
     SnippetTextView = new QPlainTextEdit(view);
     SnippetTextView->setObjectName(QStringLiteral("snippets.text"));
+    textLabel->setBuddy(SnippetTextView);
     SnippetTextView->setFont(WindowFonts::System());
     SnippetTextView->setGeometry(20, 242, 880, 100);
     SnippetTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -32,8 +32,8 @@ TimerTab::TimerTab(QWidget *parent)
     using Options = PreferencesOptions;
     m_presets = Settings::TimerPresets();
 
-    PreferencesControls::SectionLabel(view, QStringLiteral("Countdown presets"), 16)
-        ->setObjectName(QStringLiteral("timer.heading.presets"));
+    StaticLabel *presetsHeading = PreferencesControls::SectionLabel(view, QStringLiteral("Countdown presets"), 16);
+    presetsHeading->setObjectName(QStringLiteral("timer.heading.presets"));
     m_presetSource = new TwoColumnTableSource(view);
     m_presetSource->Rows = [this] {
         QList<TwoColumnTableSource::Row> rows;
@@ -47,6 +47,9 @@ TimerTab::TimerTab(QWidget *parent)
                                                        QRect(20, 40, 880, 180),
                                                        [this](int from, int to) { MovePreset(from, to); });
     m_presetTable->horizontalHeader()->setFixedHeight(34);
+    presetsHeading->setBuddy(m_presetTable);
+    // A table is never named by its label, only by a name of its own.
+    m_presetTable->setAccessibleName(presetsHeading->text());
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
         view, QStringLiteral("Add Preset…"), [this] { AddPreset(); }, [this] { RemoveSelectedPreset(); }, 226);
     buttons.Add->setObjectName(QStringLiteral("timer.add"));
@@ -59,11 +62,12 @@ TimerTab::TimerTab(QWidget *parent)
     m_soundName = PreferencesControls::FieldLabel(view, QString(), 420, 298, 180);
     m_soundName->setObjectName(QStringLiteral("timer.soundName"));
     PreferencesControls::UseSecondaryColor(m_soundName);
-    PreferencesControls::FieldLabel(view, QStringLiteral("Play sound for"), 20, 328, 150)
-        ->setObjectName(QStringLiteral("timer.durationLabel"));
+    StaticLabel *durationLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Play sound for"), 20, 328, 150);
+    durationLabel->setObjectName(QStringLiteral("timer.durationLabel"));
     PreviewPopup *duration
         = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::SoundDurationOptions()), 324);
     duration->setObjectName(QStringLiteral("timer.duration"));
+    durationLabel->setBuddy(duration);
     // A stored length no row carries shows the first row and stays stored until the user chooses.
     duration->setCurrentIndex(Options::IndexOfValue(Options::SoundDurationOptions(), Settings::TimerSoundSeconds()));
     PreferencesControls::OnChoice(duration, Options::SoundDurationOptions(),

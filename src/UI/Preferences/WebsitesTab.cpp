@@ -40,17 +40,20 @@ WebsitesTab::WebsitesTab(PreferencesSeams seams, QWidget *parent)
                                                         QStringLiteral("Name"), QStringLiteral("URL"),
                                                         QRect(20, 16, 880, 200),
                                                         [this](int from, int to) { MoveWebsite(from, to); });
+    m_websiteTable->setAccessibleName(QStringLiteral("Websites"));
     connect(m_websiteTable, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { EditWebsiteRow(index.row()); });
 
-    PreferencesControls::FieldLabel(view, QStringLiteral("Name"), 20, 230, 140)
-        ->setObjectName(QStringLiteral("websites.nameLabel"));
+    StaticLabel *nameLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Name"), 20, 230, 140);
+    nameLabel->setObjectName(QStringLiteral("websites.nameLabel"));
     WebsiteNameField = PreferencesControls::MakeTextField(view, QStringLiteral("websites.name"),
                                                           QStringLiteral("e.g. GitHub"), 20, 246, 150, 22);
-    PreferencesControls::FieldLabel(view, QStringLiteral("URL"), 182, 230, 200)
-        ->setObjectName(QStringLiteral("websites.urlLabel"));
+    nameLabel->setBuddy(WebsiteNameField);
+    StaticLabel *urlLabel = PreferencesControls::FieldLabel(view, QStringLiteral("URL"), 182, 230, 200);
+    urlLabel->setObjectName(QStringLiteral("websites.urlLabel"));
     WebsiteUrlField = PreferencesControls::MakeTextField(view, QStringLiteral("websites.url"),
                                                          QStringLiteral("https://…"), 182, 246, 718, 22);
+    urlLabel->setBuddy(WebsiteUrlField);
 
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
         view, QStringLiteral("Add / Update"), [this] { AddOrUpdateWebsite(); }, [this] { RemoveSelectedWebsite(); },
