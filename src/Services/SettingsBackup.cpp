@@ -137,7 +137,7 @@ std::optional<QString> SettingsBackup::Export(const QString &path)
     }
 }
 
-std::optional<QString> SettingsBackup::Import(const QString &path)
+std::optional<QString> SettingsBackup::Import(const QString &path, QString *failurePath)
 {
     try {
         const FileReader::Result file = FileReader::Read(path, FileReader::SettingsBackupCap);
@@ -207,6 +207,8 @@ std::optional<QString> SettingsBackup::Import(const QString &path)
                     defaults.Remove(key);
             }
             const QString reason = defaults.LastSynchronizeError();
+            if (failurePath)
+                *failurePath = defaults.LastSynchronizeErrorPath();
             return fail(reason.isEmpty() ? QStringLiteral("The preferences could not be saved.") : reason);
         }
         // Until the relaunch, the stores' stale caches must not overwrite the imported files.

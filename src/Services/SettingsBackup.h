@@ -17,8 +17,9 @@ public:
     // Checks the whole backup first, then replaces the two list files (a list absent or empty in the backup leaves
     // its file alone) and merges its preferences (nothing is deleted). Only a whole import holds the list files
     // against the stores' stale caches until the relaunch. The error text to show on failure: nothing changes when
-    // the backup does not read; a failure after a list file was replaced says which lists were imported.
-    static std::optional<QString> Import(const QString &path);
+    // the backup does not read; a failure after a list file was replaced says which lists were imported. A failure
+    // about a folder gives that folder in `failurePath` (the text then speaks of "the folder below").
+    static std::optional<QString> Import(const QString &path, QString *failurePath = nullptr);
     // Starts the relaunch command and posts the quit. The error text when the command cannot start (no quit is
     // posted then, and the program goes on saving to the imported list files).
     static std::optional<QString> Relaunch();

@@ -305,9 +305,11 @@ bool UserDefaults::Synchronize()
     std::lock_guard writeLock(m_writeMutex);
     if (generation <= m_writtenGeneration)
         return true; // Nothing new, or a newer snapshot is already on disk.
+    m_lastSynchronizeErrorPath.clear();
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!XdgDirs::EnsureDir(folder)) {
-        m_lastSynchronizeError = QStringLiteral("cannot create the folder ") + folder;
+        m_lastSynchronizeError = QStringLiteral("cannot create the folder below");
+        m_lastSynchronizeErrorPath = folder;
         return false;
     }
     if (moveAside) {
@@ -332,6 +334,12 @@ QString UserDefaults::LastSynchronizeError()
 {
     std::lock_guard writeLock(m_writeMutex);
     return m_lastSynchronizeError;
+}
+
+QString UserDefaults::LastSynchronizeErrorPath()
+{
+    std::lock_guard writeLock(m_writeMutex);
+    return m_lastSynchronizeErrorPath;
 }
 
 PlistValue::Dict UserDefaults::PersistentDomain() const

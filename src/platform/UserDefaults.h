@@ -45,6 +45,9 @@ public:
     bool Synchronize();
     // Why the last failed Synchronize() failed; empty after a success.
     QString LastSynchronizeError();
+    // The folder that failure was about, shown apart from the text so a long path is never broken; empty when
+    // it was about none.
+    QString LastSynchronizeErrorPath();
 
     PlistValue::Dict PersistentDomain() const;
 
@@ -68,4 +71,5 @@ private:
     std::mutex m_writeMutex;
     uint64_t m_writtenGeneration = 0;
     QString m_lastSynchronizeError;
+    QString m_lastSynchronizeErrorPath;
 };

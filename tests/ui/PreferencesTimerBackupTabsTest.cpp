@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,4 +304,29 @@ TEST_F(TimerAndBackupTabs, ImportRelaunchesAfterAValidBackupOnly)
     EXPECT_EQ(dialogs.Alerts[3].Style, DialogService::AlertStyle::Critical);
     // Still running: the window works on.
     EXPECT_TRUE(Window()->isVisible());
+}
+
+TEST_F(TimerAndBackupTabs, AnImportThatCannotSaveNamesTheFolderOnALineOfItsOwn)
+{
+    Build();
+    const QString backup = home.Home() + "/backup.plist";
+    Settings::SetClipboardMaxItems(25);
+    ASSERT_FALSE(SettingsBackup::Export(backup).has_value());
+    Settings::SetClipboardMaxItems(50);
+    // A file where the preferences folder should be: the folder cannot be made, so nothing can be saved.
+    const QString folder = QFileInfo(UserDefaults::Standard().FilePath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    dialogs.ChosenPaths = QStringList { backup };
+    Click(Find<QAbstractButton>("backup.import"));
+    ASSERT_EQ(dialogs.Alerts.size(), 1);
+    const DialogService::Alert &alert = dialogs.Alerts[0];
+    EXPECT_EQ(alert.Message, "Import Failed");
+    EXPECT_EQ(alert.Path, folder);
+    EXPECT_FALSE(alert.InformativeText.contains(folder)) << alert.InformativeText.toStdString();
+    EXPECT_TRUE(alert.InformativeText.startsWith("cannot create the folder below")) << alert.InformativeText.toStdString();
+    EXPECT_EQ(relaunches, 0);
 }

@@ -45,12 +45,13 @@ BackupTab::BackupTab(PreferencesSeams seams, QWidget *parent)
 }
 
 void BackupTab::ShowBackupAlert(const QString &message, const QString &informativeText,
-                                DialogService::AlertStyle style)
+                                DialogService::AlertStyle style, const QString &path)
 {
     DialogService::Alert alert;
     alert.Style = style;
     alert.Message = message;
     alert.InformativeText = informativeText;
+    alert.Path = path;
     alert.Buttons = { QStringLiteral("OK") };
     DialogService::Shared().RunAlert(alert);
 }
@@ -76,8 +77,9 @@ void BackupTab::ImportSettings()
     const std::optional<QString> chosen = PreferencesControls::ChooseOnePath(choice);
     if (!chosen)
         return;
-    if (const std::optional<QString> error = SettingsBackup::Import(*chosen)) {
-        ShowBackupAlert(QStringLiteral("Import Failed"), *error, DialogService::AlertStyle::Critical);
+    QString failurePath;
+    if (const std::optional<QString> error = SettingsBackup::Import(*chosen, &failurePath)) {
+        ShowBackupAlert(QStringLiteral("Import Failed"), *error, DialogService::AlertStyle::Critical, failurePath);
         return;
     }
     DialogService::Alert alert;

@@ -12,9 +12,10 @@ class BackupTab : public FlippedView
 public:
     explicit BackupTab(PreferencesSeams seams, QWidget *parent = nullptr);
 
-    // A modal alert with that message and informative text and the single button "OK".
+    // A modal alert with that message and informative text and the single button "OK"; a path the text speaks of
+    // goes on its own line below it, unbroken.
     static void ShowBackupAlert(const QString &message, const QString &informativeText,
-                                DialogService::AlertStyle style);
+                                DialogService::AlertStyle style, const QString &path = QString());
 
 private:
     void ExportSettings();
