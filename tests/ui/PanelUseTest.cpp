@@ -245,8 +245,12 @@ TEST_F(PanelUseTest, EveryControlHasANameForScreenReaders)
     for (const char *name : { "Clipboard, collapsed", "Snippets, expanded", "Folders, expanded", "Greeting",
                               "Add favorite", "Preferences", "example.org", "Projects" })
         expectButton(QString::fromUtf8(name));
-    EXPECT_TRUE(byName[QStringLiteral("Snippets, expanded")]->state().expanded);
-    EXPECT_TRUE(byName[QStringLiteral("Clipboard, collapsed")]->state().collapsed);
+    // The name says it; the expanded and collapsed states would go stale in a reader (the bridge never announces
+    // their change), so they are not claimed.
+    for (const char *name : { "Snippets, expanded", "Clipboard, collapsed" }) {
+        const QAccessible::State state = byName[QString::fromUtf8(name)]->state();
+        EXPECT_FALSE(state.expanded || state.collapsed) << name;
+    }
     EXPECT_EQ(byName[QStringLiteral("Greeting")]->text(QAccessible::Description), QStringLiteral("Hello there"));
 
     // The header's name follows its state, and the row the keyboard rests on has the reader's focus.
@@ -254,7 +258,6 @@ TEST_F(PanelUseTest, EveryControlHasANameForScreenReaders)
     PanelSectionView *clipboard = SectionOf(*panel, PanelSectionKind::Clipboard);
     QAccessibleInterface *header = QAccessible::queryAccessibleInterface(clipboard->Header);
     EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Clipboard, expanded"));
-    EXPECT_TRUE(header->state().expanded);
     const PopupPanelView *view = panel->View;
     ASSERT_GE(view->FocusIndex, 0);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->Focusables[view->FocusIndex].Row)->state().focused);

@@ -31,10 +31,8 @@ public:
     // Marks the header of an expanded section.
     bool IsHighlighted = false;
 
-    // What a screen reader is told: the role, and for a section header that it expands (IsHighlighted then
-    // says whether it is expanded). The name and description are the widget's accessible ones.
+    // What a screen reader is told: the role. The name and description are the widget's accessible ones.
     QAccessible::Role AccessibleRole = QAccessible::Button;
-    bool IsExpandable = false;
 
     // The text the row shows, also its accessible name; setting it repaints.
     void SetTitle(const QString &title);

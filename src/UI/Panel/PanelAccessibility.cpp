@@ -19,6 +19,15 @@ public:
 
     QAccessible::Role role() const override { return Row()->AccessibleRole; }
 
+    // Qt falls back to the tooltip, which is rich text (a paragraph of HTML) to wrap long lines: a reader is
+    // told the plain text the tooltip was made from.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return Row()->ToolTipText();
+        return QAccessibleWidget::text(t);
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
@@ -26,11 +35,10 @@ public:
         state.focusable = true;
         state.focused = row->IsFocused;
         state.hotTracked = row->IsHovered;
-        if (row->IsExpandable) {
-            state.expandable = true;
-            state.expanded = row->IsHighlighted;
-            state.collapsed = !row->IsHighlighted;
-        }
+        // A section header says whether it is expanded in its name, not in the expanded and collapsed states: Qt's
+        // bridge to the accessibility bus never announces a change of those two, so a screen reader, which keeps
+        // what it has read until it is told otherwise, went on calling a collapsed section "expanded". A change of
+        // name is announced.
         return state;
     }
 
@@ -72,6 +80,14 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.focusable = role() == QAccessible::Button;
         return state;
+    }
+
+    // The tooltip is the favorite's name as rich text; the description is that name as plain text.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return static_cast<const FavoriteIconView *>(widget())->Favorite.Name;
+        return QAccessibleWidget::text(t);
     }
 };
 

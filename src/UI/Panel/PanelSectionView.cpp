@@ -159,7 +159,6 @@ PanelSectionView::PanelSectionView(std::shared_ptr<PanelSectionDef> definition, 
     Header->setGeometry(0, 0, qRound(width), qRound(HeaderHeight));
     Header->PaintContent = [this](QPainter &painter) { PaintHeader(painter); };
     Header->Clicked = [this] { ToggleFromClick(); };
-    Header->IsExpandable = true;
     NameHeader();
     if (!Def->HeaderActions.isEmpty()) {
         Header->MenuProvider = [this]() -> std::unique_ptr<PanelMenu> {
@@ -202,13 +201,6 @@ void PanelSectionView::SetExpanded(bool expanded, bool animate)
     Header->IsHighlighted = expanded;
     Header->UpdateBackground();
     NameHeader();
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.expanded = true;
-        changed.collapsed = true;
-        QAccessibleStateChangeEvent event(Header, changed);
-        QAccessible::updateAccessibility(&event);
-    }
     if (expanded)
         SetItemsOffset(HeaderHeight);
     else

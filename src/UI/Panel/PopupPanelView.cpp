@@ -47,6 +47,24 @@ std::function<void()> Forwarder(const std::function<void()> &callback)
     };
 }
 
+// Qt tells a screen reader a widget's children in their stacking order, which is the order they were made
+// in (the order of the section definitions). The shown sections are stacked as they are laid out and read, by
+// the section order setting; they never overlap, so nothing on screen changes.
+void StackInReadingOrder(const QWidget *parent, const QList<PanelSectionView *> &shown)
+{
+    QList<PanelSectionView *> stacked;
+    for (QObject *child : parent->children()) {
+        for (PanelSectionView *section : shown) {
+            if (section == child)
+                stacked.append(section);
+        }
+    }
+    if (stacked == shown)
+        return;
+    for (PanelSectionView *section : shown)
+        section->raise();
+}
+
 QColor Material(bool dark)
 {
     return dark ? QColor::fromRgbF(36 / 255.0, 36 / 255.0, 38 / 255.0, 0.80)
@@ -287,6 +305,7 @@ void PopupPanelView::Relayout()
         ShownSections = VisibleSections();
         for (PanelSectionView *section : std::as_const(Sections))
             section->setVisible(ShownSections.contains(section));
+        StackInReadingOrder(SectionsView, ShownSections);
 
         PanelLayout::Input input;
         input.VisibleCount = int(ShownSections.size());
