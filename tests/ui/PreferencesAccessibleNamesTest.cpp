@@ -2,6 +2,7 @@
 // tab has a name, the names of one role differ within a tab, and pop-ups are named (and labelled) by the label
 // beside them. The same rule is checked over the real accessibility bus in the a11y tests.
 #include "AccessibleNaming.h"
+#include "FakeDesktop.h"
 #include "PrefsFixture.h"
 
 #include "Services/Settings.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -156,4 +158,23 @@ TEST_F(PreferencesAccessibleNames, ControlsWithoutALabelOfTheirOwnAreNamedByWhat
     // The visible texts stay as they were.
     EXPECT_EQ(Find<QAbstractButton>("sections.row.Clipboard.expanded")->text(), "Expanded");
     EXPECT_EQ(Find<QLabel>("general.mouseButtonLabel")->text(), "Extra mouse button");
+}
+
+TEST_F(PreferencesAccessibleNames, TheFieldsOfTheTabsQuestionsAreNamedByTheirQuestion)
+{
+    FakeDialogs dialogs;
+    Build();
+    QStringList names;
+    dialogs.OnAlert = [&names](const DialogService::Alert &alert) {
+        ASSERT_NE(alert.Accessory, nullptr);
+        QList<QWidget *> controls { alert.Accessory };
+        controls << alert.Accessory->findChildren<QWidget *>();
+        for (QWidget *control : controls) {
+            if (qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control))
+                names << QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        }
+    };
+    dialogs.Answer = DialogService::FirstButton + 1;
+    Click(Find<QAbstractButton>("timer.add"));
+    EXPECT_EQ(names, (QStringList { "Duration", "Duration unit" }));
 }

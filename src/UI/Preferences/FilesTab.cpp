@@ -125,6 +125,7 @@ void FilesTab::RenameSelectedFile()
     field->setFont(WindowFonts::System());
     field->setGeometry(0, 0, 240, 24);
     field->setText(entry->Name);
+    field->setAccessibleName(QStringLiteral("Display name shown in the panel"));
     DialogService::Alert alert;
     alert.Message = QStringLiteral("Rename file entry");
     alert.InformativeText = QStringLiteral("Display name shown in the panel:");

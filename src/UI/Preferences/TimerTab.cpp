@@ -107,12 +107,15 @@ void TimerTab::AddPreset()
     field->setObjectName(QStringLiteral("alert.duration"));
     field->setFont(WindowFonts::System());
     field->setGeometry(0, 1, 120, 24);
+    // The alert's text above says what the field is for; a screen reader is told the same.
+    field->setAccessibleName(QStringLiteral("Duration"));
     auto *unit = new PreviewPopup(&accessory);
     unit->setObjectName(QStringLiteral("alert.unit"));
     unit->setFont(WindowFonts::System());
     unit->addItems({ QStringLiteral("Minutes"), QStringLiteral("Hours") });
     unit->setCurrentIndex(0);
     unit->setGeometry(126, 0, 100, 25);
+    unit->setAccessibleName(QStringLiteral("Duration unit"));
 
     DialogService::Alert alert;
     alert.Message = QStringLiteral("Add timer preset");
