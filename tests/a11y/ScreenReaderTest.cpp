@@ -139,7 +139,8 @@ TEST_F(ScreenReader, EveryControlOfEveryPreferencesTabHasANameOfItsOwn)
 TEST_F(ScreenReader, ThePanelSpeaksPlainTextInTheOrderItShows)
 {
     QDir(home.Home()).mkpath(QStringLiteral("Projects"));
-    Settings::SetFavorites({ { QStringLiteral("Projects"), home.Home() + QStringLiteral("/Projects"), FavoriteType::Folder } });
+    Settings::SetFavorites(
+        { { QStringLiteral("Projects"), home.Home() + QStringLiteral("/Projects"), FavoriteType::Folder } });
     // The Timer section shown above the Files section.
     Settings::SetSectionOrder({ 32, 64, 1 });
     panel = std::make_unique<PopupPanel>();

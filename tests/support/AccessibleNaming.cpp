@@ -25,8 +25,9 @@ QStringList NamingFaults(const QList<NamedControl> &controls)
 bool LooksLikeMarkup(const QString &text)
 {
     // The tags and entities Qt's rich text is made of; a plain name may well hold "<drafts>" or "R&D".
-    static const QRegularExpression tag(QStringLiteral(
-        "</?\\s*(p|qt|br|span|b|i|u|html|head|body|div|nobr|font|a)\\b[^>]*>|&(amp|lt|gt|nbsp|quot|#\\d+);"),
+    static const QRegularExpression tag(
+        QStringLiteral(
+            "</?\\s*(p|qt|br|span|b|i|u|html|head|body|div|nobr|font|a)\\b[^>]*>|&(amp|lt|gt|nbsp|quot|#\\d+);"),
         QRegularExpression::CaseInsensitiveOption);
     return tag.match(text).hasMatch();
 }

@@ -58,9 +58,9 @@ TEST_F(PanelAccessibleDetails, NamesAndDescriptionsArePlainTextAndSectionsComeIn
 {
     QDir(home.Home()).mkpath(QStringLiteral("Projects"));
     QDir(home.Home()).mkpath(QStringLiteral("R&D <drafts>"));
-    Settings::SetFavorites({ { QStringLiteral("Projects"), home.Home() + QStringLiteral("/Projects"), FavoriteType::Folder },
-                             { QStringLiteral("R&D <drafts>"), home.Home() + QStringLiteral("/R&D <drafts>"),
-                               FavoriteType::Folder } });
+    Settings::SetFavorites(
+        { { QStringLiteral("Projects"), home.Home() + QStringLiteral("/Projects"), FavoriteType::Folder },
+          { QStringLiteral("R&D <drafts>"), home.Home() + QStringLiteral("/R&D <drafts>"), FavoriteType::Folder } });
     // The Timer section shown above the Files section, against the order the sections are defined in.
     Settings::SetSectionOrder({ 32, 64, 1 });
     panel = std::make_unique<PopupPanel>();

@@ -327,6 +327,7 @@ TEST_F(TimerAndBackupTabs, AnImportThatCannotSaveNamesTheFolderOnALineOfItsOwn)
     EXPECT_EQ(alert.Message, "Import Failed");
     EXPECT_EQ(alert.Path, folder);
     EXPECT_FALSE(alert.InformativeText.contains(folder)) << alert.InformativeText.toStdString();
-    EXPECT_TRUE(alert.InformativeText.startsWith("cannot create the folder below")) << alert.InformativeText.toStdString();
+    EXPECT_TRUE(alert.InformativeText.startsWith("cannot create the folder below"))
+        << alert.InformativeText.toStdString();
     EXPECT_EQ(relaunches, 0);
 }

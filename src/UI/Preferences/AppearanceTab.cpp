@@ -171,7 +171,8 @@ void AppearanceTab::BuildNumberShortcuts()
 
 void AppearanceTab::BuildSectionColumns()
 {
-    StaticLabel *label = Label(QStringLiteral("appearance.columnsLabel"), QStringLiteral("Section columns"), 20, 180, 150);
+    StaticLabel *label
+        = Label(QStringLiteral("appearance.columnsLabel"), QStringLiteral("Section columns"), 20, 180, 150);
     PreviewPopup *columns = Popup(QStringLiteral("appearance.columns"), Options::TitlesOf(Options::ColumnOptions()), 176);
     label->setBuddy(columns);
     columns->setCurrentIndex(Options::IndexOfValue(Options::ColumnOptions(), Settings::SectionColumns()));
@@ -190,7 +191,8 @@ void AppearanceTab::BuildFavoritesRail()
                                                             !Settings::RailHidden());
     connect(showRail, &QCheckBox::clicked, this, [](bool on) { Settings::SetRailHidden(!on); });
 
-    StaticLabel *iconSizeLabel = Label(QStringLiteral("appearance.iconSizeLabel"), QStringLiteral("Icon size"), 20, 274, 150);
+    StaticLabel *iconSizeLabel
+        = Label(QStringLiteral("appearance.iconSizeLabel"), QStringLiteral("Icon size"), 20, 274, 150);
     PreviewPopup *iconSize = Popup(QStringLiteral("appearance.iconSize"), Options::TitlesOf(Options::RailIconSizeOptions()), 270);
     iconSizeLabel->setBuddy(iconSize);
     iconSize->setCurrentIndex(Options::IndexOfValue(Options::RailIconSizeOptions(), Settings::RailIconSize()));
@@ -198,7 +200,8 @@ void AppearanceTab::BuildFavoritesRail()
     PreferencesControls::OnChoice(iconSize, Options::RailIconSizeOptions(),
                                   [](const auto &option) { Settings::SetRailIconSize(option.Value); });
 
-    StaticLabel *orientationLabel = Label(QStringLiteral("appearance.orientationLabel"), QStringLiteral("Orientation"), 20, 306, 150);
+    StaticLabel *orientationLabel
+        = Label(QStringLiteral("appearance.orientationLabel"), QStringLiteral("Orientation"), 20, 306, 150);
     PreviewPopup *orientation
         = Popup(QStringLiteral("appearance.orientation"), Options::TitlesOf(Options::RailOrientationOptions()), 302);
     orientationLabel->setBuddy(orientation);
@@ -210,7 +213,8 @@ void AppearanceTab::BuildFavoritesRail()
     QStringList styleNames { QStringLiteral("Theme color"), QStringLiteral("Custom") };
     for (const RailGradient &gradient : RailGradients::All())
         styleNames << gradient.Name();
-    StaticLabel *railStyleLabel = Label(QStringLiteral("appearance.railStyleLabel"), QStringLiteral("Background"), 20, 338, 150);
+    StaticLabel *railStyleLabel
+        = Label(QStringLiteral("appearance.railStyleLabel"), QStringLiteral("Background"), 20, 338, 150);
     PreviewPopup *railStyle = Popup(QStringLiteral("appearance.railStyle"), styleNames, 334);
     railStyleLabel->setBuddy(railStyle);
     const QString storedStyle = Settings::RailStyle();
@@ -220,7 +224,8 @@ void AppearanceTab::BuildFavoritesRail()
     QStringList pictureNames { QStringLiteral("None") };
     for (const RailImagePreset &picture : RailImages::All())
         pictureNames << picture.Name();
-    StaticLabel *railImageLabel = Label(QStringLiteral("appearance.railImageLabel"), QStringLiteral("Background image"), 20, 370, 150);
+    StaticLabel *railImageLabel
+        = Label(QStringLiteral("appearance.railImageLabel"), QStringLiteral("Background image"), 20, 370, 150);
     PreviewPopup *railImage = Popup(QStringLiteral("appearance.railImage"), pictureNames, 366);
     railImageLabel->setBuddy(railImage);
     const QString storedPicture = Settings::RailImageName();

@@ -44,8 +44,8 @@ BackupTab::BackupTab(PreferencesSeams seams, QWidget *parent)
            &BackupTab::ImportSettings);
 }
 
-void BackupTab::ShowBackupAlert(const QString &message, const QString &informativeText,
-                                DialogService::AlertStyle style, const QString &path)
+void BackupTab::ShowBackupAlert(const QString &message, const QString &informativeText, DialogService::AlertStyle style,
+                                const QString &path)
 {
     DialogService::Alert alert;
     alert.Style = style;

@@ -14,8 +14,8 @@ public:
 
     // A modal alert with that message and informative text and the single button "OK"; a path the text speaks of
     // goes on its own line below it, unbroken.
-    static void ShowBackupAlert(const QString &message, const QString &informativeText,
-                                DialogService::AlertStyle style, const QString &path = QString());
+    static void ShowBackupAlert(const QString &message, const QString &informativeText, DialogService::AlertStyle style,
+                                const QString &path = QString());
 
 private:
     void ExportSettings();

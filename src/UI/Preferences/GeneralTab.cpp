@@ -59,7 +59,8 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
         slider->setEnabled(on);
     });
 
-    StaticLabel *mouseButtonLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Extra mouse button"), 20, 76, 150);
+    StaticLabel *mouseButtonLabel
+        = PreferencesControls::FieldLabel(view, QStringLiteral("Extra mouse button"), 20, 76, 150);
     mouseButtonLabel->setObjectName(QStringLiteral("general.mouseButtonLabel"));
     PreviewPopup *mouseButton = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::MouseButtonOptions()), 72);
     mouseButton->setObjectName(QStringLiteral("general.mouseButton"));
@@ -95,7 +96,8 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Launch"), b + 8)
         ->setObjectName(QStringLiteral("general.heading.launch"));
-    StaticLabel *anchorLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Cursor lands on"), 20, b + 36, 150);
+    StaticLabel *anchorLabel
+        = PreferencesControls::FieldLabel(view, QStringLiteral("Cursor lands on"), 20, b + 36, 150);
     anchorLabel->setObjectName(QStringLiteral("general.cursorAnchorLabel"));
     PreviewPopup *anchor = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::CursorAnchorOptions()), b + 32);
     anchor->setObjectName(QStringLiteral("general.cursorAnchor"));

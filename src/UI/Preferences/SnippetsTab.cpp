@@ -38,7 +38,8 @@ SnippetsTab::SnippetsTab(QWidget *parent)
     SnippetNameField = PreferencesControls::MakeTextField(view, QStringLiteral("snippets.name"),
                                                           QStringLiteral("e.g. Email signature"), 20, 196, 180, 22);
     nameLabel->setBuddy(SnippetNameField);
-    StaticLabel *textLabel = PreferencesControls::FieldLabel(view, QStringLiteral("Text (pasted on click)"), 20, 226, 240);
+    StaticLabel *textLabel
+        = PreferencesControls::FieldLabel(view, QStringLiteral("Text (pasted on click)"), 20, 226, 240);
     textLabel->setObjectName(QStringLiteral("snippets.textLabel"));
     // Plain text only: a rich-text editor would keep the formatting of pasted text.
     SnippetTextView = new QPlainTextEdit(view);

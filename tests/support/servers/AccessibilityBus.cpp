@@ -95,9 +95,9 @@ bool AccessibilityBus::Start()
         m_error = QStringLiteral("org.a11y.Bus never appeared on the session bus");
         return false;
     }
-    const QDBusMessage address = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-        QStringLiteral("GetAddress"));
+    const QDBusMessage address
+        = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     QDBusPendingCall pending = session.asyncCall(address);
     if (!WaitUntil([&] { return pending.isFinished(); }, CallDeadline) || pending.isError()
         || pending.reply().arguments().isEmpty()) {
@@ -229,14 +229,14 @@ bool AccessibilityBus::Listen(const QStringList &events)
 {
     if (!m_connection)
         return false;
-    for (const QString &interface : { QStringLiteral("org.a11y.atspi.Event.Focus"),
-                                      QStringLiteral("org.a11y.atspi.Event.Object") }) {
+    for (const QString &interface :
+         { QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("org.a11y.atspi.Event.Object") }) {
         if (!m_connection->connect(QString(), QString(), interface, QString(), this, SLOT(OnEvent(QDBusMessage))))
             return false;
     }
     for (const QString &event : events) {
-        if (!Call(RegistryService, QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
-                  QStringLiteral("RegisterEvent"), { event }))
+        if (!Call(RegistryService, QStringLiteral("/org/a11y/atspi/registry"),
+                  QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"), { event }))
             return false;
     }
     return true;
@@ -247,8 +247,7 @@ void AccessibilityBus::OnEvent(const QDBusMessage &message)
     const QVariantList arguments = message.arguments();
     if (arguments.size() < 2)
         return;
-    QString type = message.member() == QLatin1String("Focus") ? QStringLiteral("focus:")
-                                                               : QStringLiteral("object:");
+    QString type = message.member() == QLatin1String("Focus") ? QStringLiteral("focus:") : QStringLiteral("object:");
     if (message.interface() == QLatin1String("org.a11y.atspi.Event.Object")) {
         // "StateChanged" with "expanded" is "object:state-changed:expanded".
         QString member;
