@@ -70,7 +70,11 @@ AppDelegate::~AppDelegate()
         m_preferences->HidePanelAnimated = nullptr;
         m_preferences->HidePanelNow = nullptr;
     }
-    delete m_panel.data();
+    if (m_panel) {
+        // The panel's own destructor still sends it events (hide, leave), when it is a PopupPanel no longer.
+        m_panel->removeEventFilter(this);
+        delete m_panel.data();
+    }
 }
 
 void AppDelegate::DidFinishLaunching()
@@ -254,7 +258,8 @@ bool AppDelegate::PanelShouldRedirectClickAt(QPointF point) const
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // The tap's thread asks where the panel is; it gets a copy kept up to date here, never the widget itself.
-    if (watched == m_panel) {
+    // qobject_cast first: QPointer's comparison casts to PopupPanel, which a panel being destroyed is no more.
+    if (qobject_cast<PopupPanel *>(watched) && watched == m_panel) {
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Hide:
