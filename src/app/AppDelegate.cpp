@@ -11,6 +11,8 @@
 #include "Services/ClipboardHistoryService.h"
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
+#include "Services/SnippetStore.h"
+#include "Services/StorageFailures.h"
 #include "Services/TriggerService.h"
 #include "UI/Palette/PaletteCommands.h"
 #include "UI/Panel/PanelPlacement.h"
@@ -122,6 +124,11 @@ void AppDelegate::ShutDown()
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
     history.Dispose();
     history.FinishBeforeQuit(ShutdownDiskBound);
+    // What a full disk kept from the files gets one more try: space may have come back since.
+    SnippetStore::SaveIfUnsaved();
+    FileStore::SaveIfUnsaved();
+    Settings::SaveIfUnsaved();
+    StorageFailures::LogUnsavedAtQuit();
     // Transfers end within about 100 ms; completions arriving after this are dropped.
     NetworkPool::Shutdown();
 }
