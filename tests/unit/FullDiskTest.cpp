@@ -4,7 +4,9 @@
 #include "FakeNotifications.h"
 #include "FakePasteboard.h"
 #include "LogLines.h"
+#include "SavedFiles.h"
 #include "TempHome.h"
+#include "TestImages.h"
 #include "WaitUntil.h"
 
 #include "Services/ClipboardHistoryService.h"
@@ -29,31 +31,6 @@
 
 namespace {
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray Png()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(qRgb(20, 120, 220));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
-
-QStringList SavedTexts(const QString &path)
-{
-    QStringList texts;
-    for (const auto &entry : TavrenkJsonContext::Default().ListClipboardEntry.Decode(ReadFile(path)).Entries)
-        texts.append(entry->Text);
-    return texts;
-}
-
 class FullDiskTest : public TempHomeTest
 {
 protected:
@@ -74,7 +51,7 @@ protected:
     }
     void CopyPicture()
     {
-        pasteboard.Offer({ { Pasteboard::PngType, Png() } });
+        pasteboard.Offer({ { Pasteboard::PngType, TestImages::Png(TestImages::Filled(4, 3, QColor(20, 120, 220))) } });
         history.Capture();
     }
     void Settle() { ASSERT_TRUE(history.WaitForDiskWork(std::chrono::seconds(10))); }
@@ -104,7 +81,7 @@ TEST_F(FullDiskTest, TheHistoryIsToldOnceAndSavedWhenSpaceReturns)
 {
     Copy(QStringLiteral("before"));
     Settle();
-    const QByteArray before = ReadFile(HistoryFile());
+    const QByteArray before = SavedFiles::Bytes(HistoryFile());
 
     LogLines log("tavrenk.storage");
     full = true;
@@ -115,7 +92,7 @@ TEST_F(FullDiskTest, TheHistoryIsToldOnceAndSavedWhenSpaceReturns)
     Copy(QStringLiteral("three"));
     Settle();
     // The file on disk stays whole; each cause is logged once, the user told once.
-    EXPECT_EQ(ReadFile(HistoryFile()), before);
+    EXPECT_EQ(SavedFiles::Bytes(HistoryFile()), before);
     EXPECT_EQ(log.Count(QStringLiteral("clipboard.json (cannot write: No space left on device)")), 1)
         << log.Lines().join('\n').toStdString();
     EXPECT_EQ(log.Count(QStringLiteral("/images (cannot write: No space left on device)")), 1)
@@ -131,7 +108,8 @@ TEST_F(FullDiskTest, TheHistoryIsToldOnceAndSavedWhenSpaceReturns)
     full = false;
     Copy(QStringLiteral("four"));
     Settle();
-    EXPECT_EQ(SavedTexts(HistoryFile()), (QStringList { "four", "three", "two", "Image", "one", "before" }));
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()),
+              (QStringList { "four", "three", "two", "Image", "one", "before" }));
     EXPECT_TRUE(NoEntryNamesAMissingPicture(history.Entries()));
     EXPECT_EQ(log.Lines().filter(QRegularExpression(QStringLiteral("^Saved .* again$"))).size(), 2)
         << log.Lines().join('\n').toStdString();
@@ -159,13 +137,13 @@ TEST_F(FullDiskTest, WhatWasCopiedMeanwhileIsSavedAtQuitOnceSpaceReturnsAndTheFi
         [this](const QString &path) { return path.startsWith(Root() + QStringLiteral("/images/")) ? ENOSPC : 0; });
     Copy(QStringLiteral("two"));
     Settle();
-    EXPECT_EQ(SavedTexts(HistoryFile()), (QStringList { "two", "one" }));
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), (QStringList { "two", "one" }));
 
     // Space returns before the quit: nothing is lost.
     AtomicFile::SetWriteFailureForTesting({});
     history.Dispose();
     EXPECT_TRUE(history.FinishBeforeQuit(std::chrono::seconds(10)));
-    EXPECT_EQ(SavedTexts(HistoryFile()), (QStringList { "two", "Image", "one" }));
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), (QStringList { "two", "Image", "one" }));
 
     FakePasteboard later;
     ClipboardHistoryService next(later);
@@ -184,7 +162,7 @@ TEST_F(FullDiskTest, APictureThatCannotBeDecodedLeavesNoEntry)
     Settle();
     EXPECT_TRUE(WaitUntil([&] { return history.Entries().size() == 1; }));
     Settle();
-    EXPECT_EQ(SavedTexts(HistoryFile()), QStringList { "text" });
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), QStringList { "text" });
 }
 
 TEST_F(FullDiskTest, PreferencesAndListsAreToldOnceAndSavedAtQuit)

@@ -4,6 +4,7 @@
 #include "FakeNotifications.h"
 #include "FakePasteboard.h"
 #include "LogLines.h"
+#include "SavedFiles.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 
@@ -29,20 +30,6 @@ namespace {
 const TavrenkJsonContext &Json()
 {
     return TavrenkJsonContext::Default();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 std::shared_ptr<ClipboardEntry> TextEntry(const QString &text)
@@ -201,7 +188,7 @@ TEST_F(ReadBackLimitsTest, AHistoryLargerThanItsReaderTakesIsReadAsFarAsItsNewes
     QByteArray head = Json().ListClipboardEntry.Encode(newest);
     head.chop(2);
     head += ",\n  {\n    \"Kind\": \"text\",\n    \"Text\": \"";
-    WriteFile(HistoryFile(), head);
+    ASSERT_TRUE(SavedFiles::Write(HistoryFile(), head));
     ASSERT_EQ(::truncate(QFile::encodeName(HistoryFile()).constData(), FileReader::ClipboardHistoryCap + 4096), 0);
 
     LogLines log("tavrenk.clipboard");
@@ -218,7 +205,7 @@ TEST_F(ReadBackLimitsTest, AHistoryLargerThanItsReaderTakesIsReadAsFarAsItsNewes
     history.Capture();
     ASSERT_TRUE(history.WaitForDiskWork(std::chrono::seconds(60)));
     history.Dispose();
-    EXPECT_EQ(ReadFile(HistoryFile()), Json().ListClipboardEntry.Encode(history.Entries()));
+    EXPECT_EQ(SavedFiles::Bytes(HistoryFile()), Json().ListClipboardEntry.Encode(history.Entries()));
     EXPECT_TRUE(QDir(Root()).entryList({ QStringLiteral("clipboard.json.unreadable-*") }).isEmpty());
 }
 
@@ -252,7 +239,7 @@ TEST_F(ReadBackLimitsTest, PreferencesNearTheCapAreWrittenOnlyWhenTheNextStartRe
         SCOPED_TRACE(c.name);
         const QByteArray before = PreferencesOfSize(c.size);
         ASSERT_EQ(before.size(), c.size);
-        WriteFile(path, before);
+        ASSERT_TRUE(SavedFiles::Write(path, before));
         UserDefaults::ResetStandardForTesting();
         StorageFailures::ResetForTesting();
         notifications.Calls.clear();
@@ -264,7 +251,7 @@ TEST_F(ReadBackLimitsTest, PreferencesNearTheCapAreWrittenOnlyWhenTheNextStartRe
             EXPECT_GT(QFileInfo(path).size(), c.size);
             EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
         } else {
-            EXPECT_EQ(ReadFile(path), before);
+            EXPECT_EQ(SavedFiles::Bytes(path), before);
             EXPECT_EQ(log.Count(QStringLiteral("more than the 16777216 that Tavrenk reads back")), 1)
                 << log.Lines().join('\n').toStdString();
             // Told once, however often it is tried.
@@ -289,7 +276,7 @@ TEST_F(ReadBackLimitsTest, ASnippetListLargerThanItsReaderTakesIsNotWrittenAndTh
     auto snippets = SnippetStore::Load();
     snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("kept"), QStringLiteral("small") }));
     SnippetStore::Save(snippets);
-    const QByteArray before = ReadFile(path);
+    const QByteArray before = SavedFiles::Bytes(path);
     ASSERT_FALSE(before.isEmpty());
 
     LogLines log("tavrenk.storage");
@@ -300,7 +287,7 @@ TEST_F(ReadBackLimitsTest, ASnippetListLargerThanItsReaderTakesIsNotWrittenAndTh
     }
     SnippetStore::Save(snippets);
     EXPECT_EQ(SnippetStore::Load()->size(), 4u);
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(SavedFiles::Bytes(path), before);
     EXPECT_EQ(log.Count(QStringLiteral("that Tavrenk reads back")), 1) << log.Lines().join('\n').toStdString();
 }
 
