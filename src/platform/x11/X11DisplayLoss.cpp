@@ -168,4 +168,6 @@ void CheckConnection(xcb_connection_t *connection)
         DisplayLoss::Report();
 }
 
+void WatchConnectionForTesting(xcb_connection_t *connection) { g_qtConnection = connection; }
+
 }
