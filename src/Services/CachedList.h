@@ -2,6 +2,7 @@
 
 #include "Services/ListFile.h"
 #include "Services/PanelData.h"
+#include "Services/StorageFailures.h"
 #include "Services/StoragePaths.h"
 #include "Services/TavrenkJsonContext.h"
 #include "platform/FileReader.h"
@@ -9,8 +10,8 @@
 #include <memory>
 
 // The cache-then-file pattern both list stores share: the list handed out is the cache itself, a save sets the
-// cache and bumps the section before the file is written, and every storage error is swallowed (the list in
-// memory stays right). Main thread only.
+// cache and bumps the section before the file is written, and a storage error leaves the list in memory right:
+// it is reported (StorageFailures) and the list is written again at the next save or at quit. Main thread only.
 template <typename Entry>
 class CachedList
 {
@@ -52,14 +53,21 @@ public:
     {
         m_cache = list ? std::move(list) : std::make_shared<List>();
         PanelData::Bump(m_kind);
-        try {
-            ListFile::Write(FilePath(), m_codec.Encode(*m_cache));
-        } catch (const std::exception &) {
-            // The list in memory and the panel are up to date; the file keeps its old content.
-        }
+        Write();
     }
 
-    void Reset() { m_cache.reset(); }
+    // Writes the list again when its last save failed (quitting).
+    void SaveIfUnsaved()
+    {
+        if (m_unsaved && m_cache)
+            Write();
+    }
+
+    void Reset()
+    {
+        m_cache.reset();
+        m_unsaved = false;
+    }
 
     // The file changed under the cache: the next Load reads it, and the section shows it.
     void Reload()
@@ -69,8 +77,28 @@ public:
     }
 
 private:
+    void Write()
+    {
+        // The list in memory and the panel are up to date whatever happens here; the file keeps its old content.
+        const QString location = StoragePaths::RootLocation();
+        QString path = location + QLatin1Char('/') + m_fileName;
+        std::optional<QString> error;
+        try {
+            path = FilePath();
+            error = ListFile::Write(path, m_codec.Encode(*m_cache), FileReader::ListFileCap);
+        } catch (const std::exception &failure) {
+            error = QString::fromLocal8Bit(failure.what());
+        }
+        m_unsaved = error.has_value();
+        if (error)
+            StorageFailures::SaveFailed(location, path, *error);
+        else
+            StorageFailures::Saved(path);
+    }
+
     const QString m_fileName;
     const JsonListCodec<Entry> &m_codec;
     const PanelSectionKind m_kind;
     std::shared_ptr<List> m_cache;
+    bool m_unsaved = false;
 };

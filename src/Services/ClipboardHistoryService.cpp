@@ -6,10 +6,13 @@
 #include "Services/PanelData.h"
 #include "Services/PanelSectionKind.h"
 #include "Services/Settings.h"
+#include "Services/StorageFailures.h"
 #include "Services/StoragePaths.h"
 #include "Services/TavrenkJsonContext.h"
 #include "platform/AtomicFile.h"
+#include "platform/ClipboardSnapshot.h"
 #include "platform/FileReader.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/Pasteboard.h"
 #include "platform/SerialWorker.h"
@@ -27,6 +30,12 @@
 namespace {
 
 const QString HistoryFileName = QStringLiteral("clipboard.json");
+
+// A text entry at the capture's bound, every character escaped in six bytes, with room for its other members.
+constexpr qint64 LargestEntry = 6 * qint64(ClipboardSnapshot::TextLimit) + 4096;
+static_assert(ClipboardHistoryService::FileBudget >= LargestEntry, "the newest entry must fit the budget");
+static_assert(FileReader::ClipboardHistoryCap > ClipboardHistoryService::FileBudget,
+              "the reader must take whatever the history writes");
 
 std::unique_ptr<ClipboardHistoryService> g_shared;
 
@@ -143,7 +152,10 @@ bool ClipboardHistoryService::FinishBeforeQuit(std::chrono::milliseconds deadlin
     if (!m_disk->WaitUntilIdle(left()))
         return false;
     MergeLoaded();
-    return m_disk->WaitUntilIdle(left());
+    // Space may have come back since a save failed; the next change that would have saved again never comes.
+    if (m_unsaved)
+        Save();
+    return m_disk->WaitUntilIdle(left()) && !m_unsaved;
 }
 
 void ClipboardHistoryService::PollLoop()
@@ -255,10 +267,14 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
         if (!folder.isEmpty()) {
             const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128)
                 + QStringLiteral(".png");
-            m_disk->Submit([path, data = *data] {
-                // A picture that cannot be converted or written leaves an entry naming a missing file.
-                if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data))
-                    AtomicFile::Write(path, *png);
+            m_disk->Submit([this, path, data = *data] {
+                if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data)) {
+                    WritePicture(path, *png);
+                    return;
+                }
+                // Never a picture: an entry would only name a file that can never be there.
+                qCWarning(lcClipboard, "A copied picture cannot be decoded; it is not kept");
+                PostToMain([this, path] { ForgetPicture(path); });
             });
             auto entry = std::make_shared<ClipboardEntry>();
             entry->Kind = QStringLiteral("image");
@@ -298,12 +314,41 @@ void ClipboardHistoryService::Cap()
 {
     // Never below one: a stored zero or negative size reads as the default.
     const size_t max = size_t(Settings::ClipboardMaxItems());
-    while (m_entries.size() > max) {
-        const std::shared_ptr<ClipboardEntry> oldest = m_entries.back();
-        m_entries.pop_back();
-        if (oldest && oldest->ImagePath && !oldest->ImagePath->isEmpty())
-            DeletePictureLater(*oldest->ImagePath);
+    while (m_entries.size() > max)
+        DropOldest();
+
+    // The newest entries that fit the file's budget stay, the newest always.
+    const auto &codec = TavrenkJsonContext::Default().ListClipboardEntry;
+    decltype(m_encodedSizes) sizes;
+    qint64 total = codec.FramingSize;
+    size_t keep = 0;
+    for (; keep < m_entries.size(); ++keep) {
+        const std::shared_ptr<ClipboardEntry> &entry = m_entries[keep];
+        if (!entry)
+            continue;
+        const auto known = m_encodedSizes.find(entry);
+        const qint64 size = known != m_encodedSizes.end() ? known->second : codec.EncodedSize(*entry);
+        if (keep > 0 && total + size > FileBudget)
+            break;
+        total += size;
+        sizes.emplace(entry, size);
     }
+    m_encodedSizes = std::move(sizes);
+    if (keep == m_entries.size())
+        return;
+    const size_t dropped = m_entries.size() - keep;
+    while (m_entries.size() > keep)
+        DropOldest();
+    qCWarning(lcClipboard, "The clipboard history keeps %s within %lld bytes: %zu oldest entries dropped",
+              qPrintable(HistoryFileName), static_cast<long long>(FileBudget), dropped);
+}
+
+void ClipboardHistoryService::DropOldest()
+{
+    const std::shared_ptr<ClipboardEntry> oldest = m_entries.back();
+    m_entries.pop_back();
+    if (oldest && oldest->ImagePath && !oldest->ImagePath->isEmpty())
+        DeletePictureLater(*oldest->ImagePath);
 }
 
 void ClipboardHistoryService::Save()
@@ -333,11 +378,83 @@ void ClipboardHistoryService::Save()
             std::lock_guard lock(m_saveMutex);
             latest = std::move(m_pendingSnapshot);
         }
-        if (!latest)
-            return;
-        const QByteArray bytes = TavrenkJsonContext::Default().ListClipboardEntry.Encode(*latest);
-        ListFile::Write(RootDir() + QLatin1Char('/') + HistoryFileName, bytes);
+        if (latest)
+            WriteSnapshot(*latest);
     });
+}
+
+void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
+{
+    while (!m_unwrittenPictures.empty()) {
+        const auto [path, png] = m_unwrittenPictures.front();
+        if (!WritePicture(path, png))
+            break; // Still no room: the others would fail the same way.
+    }
+    // The file never names a picture that is not on disk; such an entry is written once its picture is.
+    ClipboardEntryList written;
+    written.reserve(entries.size());
+    for (const auto &entry : entries) {
+        const bool waiting = entry->ImagePath
+            && std::any_of(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
+                           [&](const auto &picture) { return picture.first == *entry->ImagePath; });
+        if (!waiting)
+            written.push_back(entry);
+    }
+    QString path = RootLocation() + QLatin1Char('/') + HistoryFileName;
+    std::optional<QString> error;
+    try {
+        path = RootDir() + QLatin1Char('/') + HistoryFileName;
+        error = ListFile::Write(path, TavrenkJsonContext::Default().ListClipboardEntry.Encode(written),
+                                FileReader::ClipboardHistoryCap);
+    } catch (const std::exception &failure) {
+        error = QString::fromLocal8Bit(failure.what());
+    }
+    if (error)
+        StorageFailures::SaveFailed(RootLocation(), path, *error);
+    else
+        StorageFailures::Saved(path);
+    m_unsaved = error || !m_unwrittenPictures.empty();
+}
+
+bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray &png)
+{
+    const auto waiting = std::find_if(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
+                                      [&](const auto &picture) { return picture.first == path; });
+    const QString folder = QFileInfo(path).path();
+    if (const std::optional<QString> error = AtomicFile::Write(path, png)) {
+        StorageFailures::SaveFailed(RootLocation(), folder, *error);
+        m_unsaved = true;
+        if (waiting != m_unwrittenPictures.end())
+            return false;
+        m_unwrittenPictures.emplace_back(path, png);
+        qint64 held = 0;
+        for (const auto &picture : m_unwrittenPictures)
+            held += picture.second.size();
+        while (held > UnwrittenPicturesBudget && m_unwrittenPictures.size() > 1) {
+            const QString oldest = m_unwrittenPictures.front().first;
+            held -= m_unwrittenPictures.front().second.size();
+            m_unwrittenPictures.erase(m_unwrittenPictures.begin());
+            qCWarning(lcClipboard, "A copied picture that could not be saved is given up: the pictures waiting for "
+                                   "the disk would hold more than %lld bytes", static_cast<long long>(UnwrittenPicturesBudget));
+            PostToMain([this, oldest] { ForgetPicture(oldest); });
+        }
+        return false;
+    }
+    if (waiting != m_unwrittenPictures.end())
+        m_unwrittenPictures.erase(waiting);
+    StorageFailures::Saved(folder);
+    return true;
+}
+
+void ClipboardHistoryService::ForgetPicture(const QString &path)
+{
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const auto &entry) { return entry && entry->ImagePath == path; });
+    if (found == m_entries.end())
+        return;
+    m_entries.erase(found);
+    PanelData::Bump(PanelSectionKind::Clipboard);
+    Save();
 }
 
 void ClipboardHistoryService::LoadPersisted()
@@ -345,12 +462,21 @@ void ClipboardHistoryService::LoadPersisted()
     ClipboardEntryList saved;
     try {
         const QString path = RootDir() + QLatin1Char('/') + HistoryFileName;
-        if (const std::optional<QByteArray> bytes = ListFile::Read(path, FileReader::ClipboardHistoryCap)) {
-            ListReadResult<ClipboardEntry> result = TavrenkJsonContext::Default().ListClipboardEntry.Decode(*bytes);
-            if (result.Outcome == ListReadOutcome::Unreadable)
+        if (const std::optional<ListFile::Head> head = ListFile::ReadHead(path, FileReader::ClipboardHistoryCap)) {
+            // Larger than any history this program writes (an older one's, or edited by hand): the newest
+            // entries come first, so its head is the part to keep.
+            const auto &codec = TavrenkJsonContext::Default().ListClipboardEntry;
+            ListReadResult<ClipboardEntry> result = head->Cut ? codec.DecodeHead(head->Bytes) : codec.Decode(head->Bytes);
+            if (result.Outcome == ListReadOutcome::Unreadable) {
                 ListFile::MarkUnreadable(path);
-            else
+            } else {
                 saved = std::move(result.Entries);
+                if (head->Cut) {
+                    qCWarning(lcClipboard, "The clipboard history %s is larger than %lld bytes: its newest %zu entries "
+                                           "are read, and the next save leaves out the rest", qPrintable(path),
+                              static_cast<long long>(FileReader::ClipboardHistoryCap), saved.size());
+                }
+            }
         }
     } catch (const std::exception &) {
         // No saved history.
@@ -428,6 +554,7 @@ void ClipboardHistoryService::DeletePictureLater(const QString &path)
 {
     // On the disk worker, after any write of the same picture that is still queued.
     m_disk->Submit([this, path] {
+        std::erase_if(m_unwrittenPictures, [&](const auto &picture) { return picture.first == path; });
         try {
             DeleteIfCachedPicture(path, ImagesDir());
         } catch (const std::exception &) {
@@ -442,6 +569,11 @@ QString ClipboardHistoryService::RootDir() const
     if (!XdgDirs::EnsureDir(m_storageRoot))
         throw StorageError(m_storageRoot, QStringLiteral("cannot create the folder"));
     return m_storageRoot;
+}
+
+QString ClipboardHistoryService::RootLocation() const
+{
+    return m_storageRoot.isEmpty() ? StoragePaths::RootLocation() : m_storageRoot;
 }
 
 QString ClipboardHistoryService::ImagesDir() const

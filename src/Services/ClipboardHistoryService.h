@@ -11,10 +11,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class Pasteboard;
 class PasteboardContents;
@@ -23,6 +26,11 @@ class SerialWorker;
 // Records what is copied to the clipboard: texts, file selections and pictures, newest first, capped by
 // Settings::ClipboardMaxItems, saved to "clipboard.json" after every change and read back at start. Pictures
 // are cached as PNG files in the storage folder's "images" folder.
+//
+// The history keeps to FileBudget: what it writes, its next start reads. A save or a picture write that fails (a
+// full disk) is reported through StorageFailures; the history keeps everything in memory, writes the pictures
+// first and the list after them at the next change and at quit, and the file never names a picture that is not on
+// disk.
 //
 // Threads: every member runs on the GUI thread. A poll thread watches the pasteboard's change count and posts
 // Capture; one serial worker does all disk work (load, saves, picture writes and deletions) in order.
@@ -67,9 +75,18 @@ public:
     // Waits until the disk work queued so far is done (tests, quitting); false at the deadline.
     bool WaitForDiskWork(std::chrono::milliseconds deadline);
     // For quitting, once the event loop has ended: finishes the disk work, merges a saved history that was read
-    // but never reached the GUI thread, and writes what a capture during loading left waiting. False at the
-    // deadline. GUI thread.
+    // but never reached the GUI thread, writes what a capture during loading left waiting, and tries once more
+    // what failed to save. False at the deadline, or when something is still unsaved. GUI thread.
     bool FinishBeforeQuit(std::chrono::milliseconds deadline);
+
+    // The most "clipboard.json" holds. Past it the oldest entries go, so the file stays well within what its
+    // reader takes (FileReader::ClipboardHistoryCap), and saving, loading and the history in memory stay bounded.
+    // The largest entry a capture makes (a text of ClipboardSnapshot::TextLimit bytes, up to six bytes for each
+    // when escaped) fits, so the newest entry always stays.
+    static constexpr qint64 FileBudget = 64 * 1024 * 1024;
+    // The most that pictures not yet written (the disk is full) hold in memory; past it the oldest of them is
+    // given up, with its entry.
+    static constexpr qint64 UnwrittenPicturesBudget = 256 * 1024 * 1024;
 
     // The poll period.
     static constexpr std::chrono::milliseconds PollInterval { 500 };
@@ -86,9 +103,19 @@ private:
     std::shared_ptr<ClipboardEntry> ReadEntry(PasteboardContents &contents, const QStringList &types);
     static bool SameContent(const ClipboardEntry &old, const ClipboardEntry &fresh);
     void Cap();
+    void DropOldest();
     void Save();
+    // Disk worker: writes the pictures still waiting, then the list without the entries whose picture is not on
+    // disk.
+    void WriteSnapshot(const ClipboardEntryList &entries);
+    // Disk worker: false when it failed and the picture waits in memory.
+    bool WritePicture(const QString &path, const QByteArray &png);
+    // An entry whose picture will never be written leaves the history. GUI thread.
+    void ForgetPicture(const QString &path);
 
     QString RootDir() const;
+    // The storage folder as the user is told of it, without creating it.
+    QString RootLocation() const;
     QString ImagesDir() const;
     void DeletePictureLater(const QString &path);
     // Runs `task` on the GUI thread unless this history is gone by then.
@@ -118,6 +145,12 @@ private:
     // The latest snapshot waiting for the worker; saves queued before it runs collapse into one write.
     std::mutex m_saveMutex;
     std::shared_ptr<const ClipboardEntryList> m_pendingSnapshot;
+    // A save or a picture write failed and no save since has written everything.
+    std::atomic<bool> m_unsaved { false };
+    // Disk worker: pictures whose write failed, oldest first, waiting for the next save.
+    std::vector<std::pair<QString, QByteArray>> m_unwrittenPictures;
+    // GUI thread: what each entry takes in the file, kept from one Cap to the next (entries never change).
+    std::map<std::weak_ptr<const ClipboardEntry>, qint64, std::owner_less<>> m_encodedSizes;
 
     // Posted work checks it, so nothing runs on a destroyed history.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

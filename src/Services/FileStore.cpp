@@ -46,6 +46,8 @@ QString FileStore::FilePath() { return Store().FilePath(); }
 
 void FileStore::Reload() { Store().Reload(); }
 
+void FileStore::SaveIfUnsaved() { Store().SaveIfUnsaved(); }
+
 void FileStore::ResetForTesting() { Store().Reset(); }
 
 std::optional<QString> FileStore::CreateBookmark(const QUrl &fileUrl)

@@ -16,7 +16,8 @@ class FileStore
 public:
     // The cached list (never null); the first call reads the file.
     static std::shared_ptr<FileEntryList> Load();
-    // The list becomes the cache, the Files section is bumped, then the file is rewritten. Reports nothing.
+    // The list becomes the cache, the Files section is bumped, then the file is rewritten. A failed write is
+    // reported through StorageFailures.
     static void Save(std::shared_ptr<FileEntryList> list);
 
     // The bookmark of a file URL as standard base64 text; none when the file cannot be examined.
@@ -35,6 +36,9 @@ public:
 
     // Drops the cache and bumps the section, so the list is read again from the file.
     static void Reload();
+
+    // Writes the list again when its last save failed (quitting).
+    static void SaveIfUnsaved();
 
     static void ResetForTesting();
 

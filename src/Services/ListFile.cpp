@@ -18,8 +18,13 @@ std::set<QString> g_held;
 
 enum class HeldPath { Skip, Write };
 
-std::optional<QString> WriteLocked(const QString &path, const QByteArray &bytes, HeldPath held)
+std::optional<QString> WriteLocked(const QString &path, const QByteArray &bytes, qint64 readCap, HeldPath held)
 {
+    if (bytes.size() > readCap) {
+        return QStringLiteral("the list would take %1 bytes, more than the %2 that Tavrenk reads back")
+            .arg(bytes.size())
+            .arg(readCap);
+    }
     std::shared_ptr<std::mutex> pathLock;
     {
         std::lock_guard lock(g_mutex);
@@ -44,15 +49,23 @@ std::optional<QString> WriteLocked(const QString &path, const QByteArray &bytes,
     return AtomicFile::Write(path, bytes);
 }
 
+// A file that is there but cannot be read is logged and kept before the next write.
+FileReader::Result ReadLogged(const QString &path, qint64 maxBytes, FileReader::Oversize oversize)
+{
+    FileReader::Result file = FileReader::Read(path, maxBytes, oversize);
+    if (file.Status == FileReader::Outcome::Unreadable) {
+        qCWarning(lcStorage, "The list file %s cannot be read (%s); it starts empty", qPrintable(path),
+                  qPrintable(file.Error));
+        ListFile::MarkUnreadable(path);
+    }
+    return file;
+}
+
 }
 
 std::optional<QByteArray> ListFile::Read(const QString &path, qint64 maxBytes)
 {
-    FileReader::Result file = FileReader::Read(path, maxBytes);
-    if (file.Status == FileReader::Outcome::Unreadable) {
-        qCWarning(lcStorage, "The list file %s cannot be read (%s); it starts empty", qPrintable(path), qPrintable(file.Error));
-        MarkUnreadable(path);
-    }
+    FileReader::Result file = ReadLogged(path, maxBytes, FileReader::Oversize::Unreadable);
     if (file.Status != FileReader::Outcome::Read)
         return std::nullopt;
     return std::move(file.Bytes);
@@ -64,14 +77,22 @@ void ListFile::MarkUnreadable(const QString &path)
     g_unreadable.insert(path);
 }
 
-std::optional<QString> ListFile::Write(const QString &path, const QByteArray &bytes)
+std::optional<ListFile::Head> ListFile::ReadHead(const QString &path, qint64 maxBytes)
 {
-    return WriteLocked(path, bytes, HeldPath::Skip);
+    FileReader::Result file = ReadLogged(path, maxBytes, FileReader::Oversize::ReadHead);
+    if (file.Status != FileReader::Outcome::Read)
+        return std::nullopt;
+    return Head { std::move(file.Bytes), file.TooLarge };
 }
 
-std::optional<QString> ListFile::WriteEvenIfHeld(const QString &path, const QByteArray &bytes)
+std::optional<QString> ListFile::Write(const QString &path, const QByteArray &bytes, qint64 readCap)
 {
-    return WriteLocked(path, bytes, HeldPath::Write);
+    return WriteLocked(path, bytes, readCap, HeldPath::Skip);
+}
+
+std::optional<QString> ListFile::WriteEvenIfHeld(const QString &path, const QByteArray &bytes, qint64 readCap)
+{
+    return WriteLocked(path, bytes, readCap, HeldPath::Write);
 }
 
 void ListFile::Hold(const QString &path)

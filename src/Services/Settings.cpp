@@ -2,12 +2,14 @@
 
 #include "Services/CountdownTimerService.h"
 #include "Services/PanelData.h"
+#include "Services/StorageFailures.h"
 #include "Services/TextNumbers.h"
 #include "Services/ThemeService.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -78,6 +80,18 @@ Definition Heard(Definition row, Notices notices)
 }
 
 UserDefaults &Store() { return UserDefaults::Standard(); }
+
+// A write that does not reach the disk stays in memory: it is reported, and the next write or quitting writes it.
+void Synchronize()
+{
+    UserDefaults &store = Store();
+    if (store.Synchronize()) {
+        StorageFailures::Saved(store.FilePath());
+        return;
+    }
+    StorageFailures::SaveFailed(QFileInfo(store.FilePath()).absolutePath(), store.FilePath(),
+                                store.LastSynchronizeError());
+}
 
 const QChar LineFeed(u'\n');
 
@@ -181,28 +195,28 @@ QString ReadText(const QString &key) { return ReadString(key).value_or(Settings:
 void WriteBool(const QString &key, bool value)
 {
     Store().SetBool(key, value);
-    Store().Synchronize();
+    Synchronize();
     RaiseFor(key);
 }
 
 void WriteInt(const QString &key, int value)
 {
     Store().SetInteger(key, static_cast<int>(ApplyWriteRule(Settings::Find(key), value)));
-    Store().Synchronize();
+    Synchronize();
     RaiseFor(key);
 }
 
 void WriteFloat(const QString &key, float value)
 {
     Store().SetFloat(key, static_cast<float>(ApplyWriteRule(Settings::Find(key), value)));
-    Store().Synchronize();
+    Synchronize();
     RaiseFor(key);
 }
 
 void WriteString(const QString &key, const QString &value)
 {
     Store().SetString(key, value);
-    Store().Synchronize();
+    Synchronize();
     RaiseFor(key);
 }
 
@@ -665,6 +679,8 @@ std::optional<RgbaColor> Settings::ParseColor(const QString &text)
 }
 
 void Settings::SetColor(const QString &key, const RgbaColor &color) { WriteString(key, FormatColor(color)); }
+
+void Settings::SaveIfUnsaved() { Synchronize(); }
 
 RgbaColor Settings::GetColor(const QString &key, const RgbaColor &fallback)
 {

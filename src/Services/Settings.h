@@ -82,6 +82,8 @@ public:
     // order added; a handler added during a raise first runs at the next one.
     static void AddChangedHandler(std::function<void(Notices)> handler);
     static void ResetForTesting();
+    // Writes the preferences when a change has not reached the disk yet (quitting).
+    static void SaveIfUnsaved();
 
     // Every setting, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.", "Update." and
     // "App.".

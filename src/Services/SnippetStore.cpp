@@ -21,4 +21,6 @@ QString SnippetStore::FilePath() { return Store().FilePath(); }
 
 void SnippetStore::Reload() { Store().Reload(); }
 
+void SnippetStore::SaveIfUnsaved() { Store().SaveIfUnsaved(); }
+
 void SnippetStore::ResetForTesting() { Store().Reset(); }

@@ -13,7 +13,8 @@ class SnippetStore
 public:
     // The cached list (never null); the first call reads the file.
     static std::shared_ptr<SnippetList> Load();
-    // The list becomes the cache, the Snippets section is bumped, then the file is rewritten. Reports nothing.
+    // The list becomes the cache, the Snippets section is bumped, then the file is rewritten. A failed write is
+    // reported through StorageFailures.
     static void Save(std::shared_ptr<SnippetList> list);
 
     // The file's path; throws StorageError when the storage folder cannot be made.
@@ -21,6 +22,9 @@ public:
 
     // Drops the cache and bumps the section, so the list is read again from the file.
     static void Reload();
+
+    // Writes the list again when its last save failed (quitting).
+    static void SaveIfUnsaved();
 
     static void ResetForTesting();
 };

@@ -29,7 +29,9 @@ StorageError::StorageError(const QString &path, const QString &message)
 {
 }
 
-QString StoragePaths::Root() { return Ensure(XdgDirs::DataHome() + QStringLiteral("/Tavrenk")); }
+QString StoragePaths::Root() { return Ensure(RootLocation()); }
+
+QString StoragePaths::RootLocation() { return XdgDirs::DataHome() + QStringLiteral("/Tavrenk"); }
 
 QString StoragePaths::FaviconsDir() { return Ensure(Root() + QStringLiteral("/favicons")); }
 

@@ -22,6 +22,8 @@ class StoragePaths
 {
 public:
     static QString Root();
+    // Where Root is, without creating it.
+    static QString RootLocation();
     static QString FaviconsDir();
     static QString ImagesDir();
 };

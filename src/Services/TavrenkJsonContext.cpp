@@ -7,17 +7,43 @@
 
 namespace {
 
+// Where the writer's bytes go: into the text, or only into its length.
+class TextSink
+{
+public:
+    void Append(const char *bytes, qsizetype size) { m_text.append(bytes, size); }
+    void Append(const char *text) { m_text.append(text); }
+    void Append(char c) { m_text.append(c); }
+    QByteArray Take() { return std::move(m_text); }
+
+private:
+    QByteArray m_text;
+};
+
+class LengthSink
+{
+public:
+    void Append(const char *, qsizetype size) { m_size += size; }
+    void Append(const char *text) { m_size += qstrlen(text); }
+    void Append(char) { ++m_size; }
+    qint64 Size() const { return m_size; }
+
+private:
+    qint64 m_size = 0;
+};
+
 // Writes the list-file layout: two-space steps, one member per line, HTML-sensitive and non-ASCII characters as
 // \uXXXX escapes of their UTF-16 units.
+template <typename Sink>
 class ListWriter
 {
 public:
     void BeginEntry(bool first)
     {
-        m_out += first ? "\n  {" : ",\n  {";
+        m_out.Append(first ? "\n  {" : ",\n  {");
         m_firstMember = true;
     }
-    void EndEntry() { m_out += "\n  }"; }
+    void EndEntry() { m_out.Append("\n  }"); }
 
     void String(const char *name, const QString &value)
     {
@@ -30,72 +56,68 @@ public:
         if (value)
             Quoted(*value);
         else
-            m_out += "null";
+            m_out.Append("null");
     }
     void OptionalStringList(const char *name, const std::optional<QStringList> &value)
     {
         Name(name);
         if (!value) {
-            m_out += "null";
+            m_out.Append("null");
             return;
         }
         if (value->isEmpty()) {
-            m_out += "[]";
+            m_out.Append("[]");
             return;
         }
-        m_out += '[';
+        m_out.Append('[');
         for (qsizetype i = 0; i < value->size(); ++i) {
-            m_out += i == 0 ? "\n      " : ",\n      ";
+            m_out.Append(i == 0 ? "\n      " : ",\n      ");
             Quoted(value->at(i));
         }
-        m_out += "\n    ]";
+        m_out.Append("\n    ]");
     }
 
-    QByteArray Finish(bool empty)
-    {
-        if (empty)
-            return QByteArrayLiteral("[]");
-        return "[" + m_out + "\n]";
-    }
+    // The writer's output comes after a "[" and before a "\n]" (or is "[]"), which the caller adds.
+    Sink &Out() { return m_out; }
 
 private:
     void Name(const char *name)
     {
-        m_out += m_firstMember ? "\n    \"" : ",\n    \"";
+        m_out.Append(m_firstMember ? "\n    \"" : ",\n    \"");
         m_firstMember = false;
-        m_out += name;
-        m_out += "\": ";
+        m_out.Append(name);
+        m_out.Append("\": ");
     }
 
     void Quoted(const QString &value)
     {
         static const char hex[] = "0123456789ABCDEF";
-        m_out += '"';
+        m_out.Append('"');
         for (const QChar ch : value) {
             const char16_t u = ch.unicode();
             switch (u) {
-            case u'\b': m_out += "\\b"; continue;
-            case u'\t': m_out += "\\t"; continue;
-            case u'\n': m_out += "\\n"; continue;
-            case u'\f': m_out += "\\f"; continue;
-            case u'\r': m_out += "\\r"; continue;
-            case u'\\': m_out += "\\\\"; continue;
+            case u'\b': m_out.Append("\\b"); continue;
+            case u'\t': m_out.Append("\\t"); continue;
+            case u'\n': m_out.Append("\\n"); continue;
+            case u'\f': m_out.Append("\\f"); continue;
+            case u'\r': m_out.Append("\\r"); continue;
+            case u'\\': m_out.Append("\\\\"); continue;
             case u'"': case u'&': case u'\'': case u'+': case u'<': case u'>': case u'`':
                 break;
             default:
                 if (u >= 0x20 && u <= 0x7E) {
-                    m_out += static_cast<char>(u);
+                    m_out.Append(static_cast<char>(u));
                     continue;
                 }
             }
             const char escape[] = { '\\', 'u', hex[(u >> 12) & 0xF], hex[(u >> 8) & 0xF], hex[(u >> 4) & 0xF],
                                     hex[u & 0xF] };
-            m_out.append(escape, sizeof escape);
+            m_out.Append(escape, sizeof escape);
         }
-        m_out += '"';
+        m_out.Append('"');
     }
 
-    QByteArray m_out;
+    Sink m_out;
     bool m_firstMember = true;
 };
 
@@ -156,7 +178,8 @@ bool ReadDateTime(const QJsonValue &value, DateTimeValue &target)
 }
 
 // The member tables: names in their written order, and how each is read. Unknown names are skipped.
-void WriteEntry(ListWriter &writer, const Snippet &entry)
+template <typename Sink>
+void WriteEntry(ListWriter<Sink> &writer, const Snippet &entry)
 {
     writer.String("Name", entry.Name);
     writer.String("Text", entry.Text);
@@ -172,7 +195,8 @@ bool ReadMember(Snippet &entry, const QString &name, const QJsonValue &value)
 }
 
 // "Missing" lives in memory only.
-void WriteEntry(ListWriter &writer, const FileEntry &entry)
+template <typename Sink>
+void WriteEntry(ListWriter<Sink> &writer, const FileEntry &entry)
 {
     writer.String("Name", entry.Name);
     writer.String("LastPath", entry.LastPath);
@@ -190,7 +214,8 @@ bool ReadMember(FileEntry &entry, const QString &name, const QJsonValue &value)
     return true;
 }
 
-void WriteEntry(ListWriter &writer, const ClipboardEntry &entry)
+template <typename Sink>
+void WriteEntry(ListWriter<Sink> &writer, const ClipboardEntry &entry)
 {
     writer.String("Kind", entry.Kind);
     writer.String("Text", entry.Text);
@@ -241,7 +266,8 @@ bool HasRawControlInString(const QByteArray &utf8)
 template <typename Entry>
 QByteArray JsonListCodec<Entry>::Encode(const List &list) const
 {
-    ListWriter writer;
+    ListWriter<TextSink> writer;
+    writer.Out().Append('[');
     bool first = true;
     for (const auto &entry : list) {
         if (!entry)
@@ -251,7 +277,18 @@ QByteArray JsonListCodec<Entry>::Encode(const List &list) const
         writer.EndEntry();
         first = false;
     }
-    return writer.Finish(first);
+    writer.Out().Append(first ? "]" : "\n]");
+    return writer.Out().Take();
+}
+
+template <typename Entry>
+qint64 JsonListCodec<Entry>::EncodedSize(const Entry &entry) const
+{
+    ListWriter<LengthSink> writer;
+    writer.BeginEntry(false);
+    WriteEntry(writer, entry);
+    writer.EndEntry();
+    return writer.Out().Size();
 }
 
 template <typename Entry>
@@ -261,8 +298,9 @@ ListReadResult<Entry> JsonListCodec<Entry>::Decode(const QByteArray &bytes) cons
     QByteArray raw = bytes;
     if (raw.startsWith("\xEF\xBB\xBF"))
         raw.remove(0, 3);
-    // Qt's parser rejects invalid UTF-8 outright; the list files read it as U+FFFD instead.
-    const QByteArray utf8 = QString::fromUtf8(raw).toUtf8();
+    // Qt's parser rejects invalid UTF-8 outright; the list files read it as U+FFFD instead. Valid text is taken
+    // as it is: the round trip would hold the text three more times over.
+    const QByteArray utf8 = QUtf8StringView(raw).isValidUtf8() ? raw : QString::fromUtf8(raw).toUtf8();
 
     qsizetype begin = 0, end = utf8.size();
     while (begin < end && IsJsonSpace(utf8[begin]))
@@ -295,6 +333,47 @@ ListReadResult<Entry> JsonListCodec<Entry>::Decode(const QByteArray &bytes) cons
         }
         result.Entries.push_back(std::move(entry));
     }
+    return result;
+}
+
+template <typename Entry>
+ListReadResult<Entry> JsonListCodec<Entry>::DecodeHead(const QByteArray &head) const
+{
+    // The end of the last element that is whole: after its closing brace, or at the comma that follows it. What
+    // comes after, the element cut short, is left out and the array closed in its place.
+    qsizetype depth = 0;
+    qsizetype wholeUpTo = -1;
+    bool inString = false;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const char c = head[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '[': case '{': ++depth; break;
+        case ']': case '}':
+            if (--depth == 1)
+                wholeUpTo = i + 1;
+            else if (depth < 1)
+                return Decode(head); // The list ends within the head: nothing was cut.
+            break;
+        case ',':
+            if (depth == 1)
+                wholeUpTo = i;
+            break;
+        default: break;
+        }
+    }
+    if (wholeUpTo < 0)
+        return {};
+    ListReadResult<Entry> result = Decode(head.first(wholeUpTo) + "\n]");
+    if (result.Outcome == ListReadOutcome::List && result.Entries.empty())
+        return {};
     return result;
 }
 

@@ -11,6 +11,8 @@
 #include "Services/ClipboardHistoryService.h"
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
+#include "Services/SnippetStore.h"
+#include "Services/StorageFailures.h"
 #include "Services/TriggerService.h"
 #include "UI/Palette/PaletteCommands.h"
 #include "UI/Panel/PanelPlacement.h"
@@ -70,7 +72,11 @@ AppDelegate::~AppDelegate()
         m_preferences->HidePanelAnimated = nullptr;
         m_preferences->HidePanelNow = nullptr;
     }
-    delete m_panel.data();
+    if (m_panel) {
+        // The panel's own destructor still sends it events (hide, leave), when it is a PopupPanel no longer.
+        m_panel->removeEventFilter(this);
+        delete m_panel.data();
+    }
 }
 
 void AppDelegate::DidFinishLaunching()
@@ -118,6 +124,11 @@ void AppDelegate::ShutDown()
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
     history.Dispose();
     history.FinishBeforeQuit(ShutdownDiskBound);
+    // What a full disk kept from the files gets one more try: space may have come back since.
+    SnippetStore::SaveIfUnsaved();
+    FileStore::SaveIfUnsaved();
+    Settings::SaveIfUnsaved();
+    StorageFailures::LogUnsavedAtQuit();
     // Transfers end within about 100 ms; completions arriving after this are dropped.
     NetworkPool::Shutdown();
 }
@@ -254,7 +265,8 @@ bool AppDelegate::PanelShouldRedirectClickAt(QPointF point) const
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // The tap's thread asks where the panel is; it gets a copy kept up to date here, never the widget itself.
-    if (watched == m_panel) {
+    // qobject_cast first: QPointer's comparison casts to PopupPanel, which a panel being destroyed is no more.
+    if (qobject_cast<PopupPanel *>(watched) && watched == m_panel) {
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::Hide:

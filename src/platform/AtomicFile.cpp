@@ -8,13 +8,36 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace AtomicFile {
 
 namespace {
+
+std::mutex g_hookMutex;
+std::function<int(const QString &)> g_writeFailure;
+
+int WriteFailureFor(const QString &path)
+{
+    std::lock_guard lock(g_hookMutex);
+    return g_writeFailure ? g_writeFailure(path) : 0;
+}
+
+// What mkostemp puts in place of "XXXXXX".
+bool IsTemporarySuffix(QByteArrayView suffix)
+{
+    if (suffix.size() != 6)
+        return false;
+    for (const char c : suffix) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
 
 QString ErrnoText(const char *what)
 {
@@ -70,6 +93,12 @@ std::optional<QString> WriteAtomically(const QString &path, const QByteArray &by
     // would pass its mode on and make every later start find the settings unreadable again.
     ::fchmod(fd, 0600);
 
+    if (const int injected = WriteFailureFor(path)) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        errno = injected;
+        return ErrnoText("cannot write");
+    }
     if (auto error = WriteAll(fd, bytes)) {
         ::close(fd);
         ::unlink(temporary.constData());
@@ -146,6 +175,44 @@ bool MoveAside(const QString &path)
     qCWarning(lcStorage, "Cannot move the unreadable file %s aside: %s; it is left as it is", source.constData(),
              std::strerror(errno));
     return false;
+}
+
+QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::time_point before, const QString &name)
+{
+    QStringList removed;
+    const QByteArray folderName = QFile::encodeName(folder);
+    DIR *directory = ::opendir(folderName.constData());
+    if (!directory)
+        return removed;
+    const QByteArray only = QFile::encodeName(name);
+    const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
+    while (const dirent *item = ::readdir(directory)) {
+        const QByteArrayView entry(item->d_name);
+        const qsizetype marker = entry.lastIndexOf(QByteArrayView(".tmp-"));
+        if (marker <= 0 || !IsTemporarySuffix(entry.sliced(marker + 5)))
+            continue;
+        if (!only.isEmpty() && entry.first(marker) != only)
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(directory), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const long long changed = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+        if (changed >= limit)
+            continue;
+        const QString path = folder + QLatin1Char('/') + QFile::decodeName(item->d_name);
+        if (::unlinkat(::dirfd(directory), item->d_name, 0) == 0) {
+            qCInfo(lcStorage, "Removed %s, left by a save that was cut short", qPrintable(path));
+            removed.append(path);
+        }
+    }
+    ::closedir(directory);
+    return removed;
+}
+
+void SetWriteFailureForTesting(std::function<int(const QString &path)> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_writeFailure = std::move(hook);
 }
 
 }

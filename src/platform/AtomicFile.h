@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace AtomicFile {
@@ -18,5 +21,15 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
 // Moves whatever stands at `path` (a file, a folder, a fifo ...) aside as `<path>.unreadable-<UTC stamp>`, so that
 // the next save can neither destroy nor trip over it. True when the path is free: moved, or nothing was there.
 bool MoveAside(const QString &path);
+
+// Removes what writes cut short left in `folder` (a process killed in the middle of a save): regular files named
+// as Write names its temporary files, "<name>.tmp-" and six letters or digits, last changed before `before`; with
+// `name`, only those of that one file. Nothing else, and nothing in sub-folders. The paths removed.
+QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::time_point before,
+                            const QString &name = {});
+
+// Tests stand in for a full disk: the hook sees the path of every write once its temporary file is made, and
+// returns an errno value to fail that write with, or 0 to write. An empty function removes the hook.
+void SetWriteFailureForTesting(std::function<int(const QString &path)> hook);
 
 }

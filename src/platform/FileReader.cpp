@@ -53,7 +53,7 @@ private:
 
 }
 
-Result Read(const QString &path, qint64 maxBytes)
+Result Read(const QString &path, qint64 maxBytes, Oversize oversize)
 {
     int fd = -1;
     if (const int injected = OpenFailureFor(path)) {
@@ -74,17 +74,22 @@ Result Read(const QString &path, qint64 maxBytes)
         return Unreadable("cannot examine", errno);
     if (!S_ISREG(info.st_mode))
         return Unreadable(QStringLiteral("not a regular file"));
-    if (info.st_size > maxBytes)
+    const bool head = oversize == Oversize::ReadHead;
+    if (info.st_size > maxBytes && !head)
         return TooLarge(maxBytes);
 
     QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+    bytes.resize(static_cast<qsizetype>(std::min<qint64>(info.st_size, maxBytes)) + 1);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            // The file grew while it was read.
-            if (bytes.size() > maxBytes)
-                return TooLarge(maxBytes);
+            // The file grew while it was read, or is larger than the cap.
+            if (bytes.size() > maxBytes) {
+                if (!head)
+                    return TooLarge(maxBytes);
+                bytes.truncate(maxBytes);
+                return { Outcome::Read, std::move(bytes), {}, true };
+            }
             bytes.resize(std::min<qsizetype>(bytes.size() * 2, maxBytes + 1));
         }
         const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));

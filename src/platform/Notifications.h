@@ -19,6 +19,7 @@ public:
         // Keys the one scheduled or shown entry; adding again with the same identifier replaces the scheduled one.
         QString Identifier;
         QString Title;
+        // Plain text.
         QString Body;
         bool DefaultSound = true;
         // From now; once, never repeating.

@@ -306,6 +306,15 @@ bool UserDefaults::Synchronize()
     if (generation <= m_writtenGeneration)
         return true; // Nothing new, or a newer snapshot is already on disk.
     m_lastSynchronizeErrorPath.clear();
+    const QByteArray xml = PlistValue::FromDict(std::move(snapshot)).ToXml();
+    if (xml.size() > FileReader::PreferencesCap) {
+        // The next start would refuse the file and run on the defaults: every setting would be lost at once.
+        m_lastSynchronizeError = QStringLiteral("the preferences would take %1 bytes, more than the %2 that Tavrenk "
+                                                "reads back")
+                                     .arg(xml.size())
+                                     .arg(FileReader::PreferencesCap);
+        return false;
+    }
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!XdgDirs::EnsureDir(folder)) {
         m_lastSynchronizeError = QStringLiteral("cannot create the folder below");
@@ -321,7 +330,7 @@ bool UserDefaults::Synchronize()
         std::lock_guard lock(m_valueMutex);
         m_moveAsideBeforeWrite = false;
     }
-    if (const auto error = AtomicFile::Write(m_filePath, PlistValue::FromDict(std::move(snapshot)).ToXml())) {
+    if (const auto error = AtomicFile::Write(m_filePath, xml)) {
         m_lastSynchronizeError = *error;
         return false;
     }

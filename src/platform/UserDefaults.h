@@ -41,7 +41,8 @@ public:
     void SetValue(const QString &key, const PlistValue &value);
     void Remove(const QString &key);
 
-    // Writes the file when anything changed since the last write. False when the write failed.
+    // Writes the file when anything changed since the last write. False when the write failed, or when the file
+    // would be larger than its reader takes (FileReader::PreferencesCap): the old file then stays as it was.
     bool Synchronize();
     // Why the last failed Synchronize() failed; empty after a success.
     QString LastSynchronizeError();

@@ -3,6 +3,7 @@
 #include "LineProcess.h"
 #include "PanelWindows.h"
 #include "QuietOpenbox.h"
+#include "SavedFiles.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
@@ -26,17 +27,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QStringList SavedTexts(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList texts;
-    for (const auto &entry : TavrenkJsonContext::Default().ListClipboardEntry.Decode(file.readAll()).Entries)
-        texts << entry->Text;
-    return texts;
-}
 
 // A viewable window of the process that holds the point, searched through the whole tree.
 bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
@@ -133,7 +123,7 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
                             environment));
     ASSERT_TRUE(owner.WaitForLine("^ready"));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
-    ASSERT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "alpha"; }, 20s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "alpha"; }, 20s)) << app.Output().constData();
 
     // Click the field and wait until it has the keyboard.
     ASSERT_TRUE(WaitUntil([&] {
@@ -180,7 +170,7 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
 
     app.Signal(SIGTERM);
     EXPECT_EQ(app.WaitForExit(3s), 0);
-    EXPECT_EQ(SavedTexts(historyFile).value(0), "alpha");
+    EXPECT_EQ(SavedFiles::HistoryTexts(historyFile).value(0), "alpha");
     const QByteArray output = app.Output();
     for (const char *bad : { "QObject", "QSocketNotifier", "QBasicTimer", "terminate called" })
         EXPECT_FALSE(output.contains(bad)) << output.constData();
@@ -209,7 +199,7 @@ TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
         return owner;
     };
     auto before = copy("before.txt", "before");
-    ASSERT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "before"; }, 20s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "before"; }, 20s)) << app.Output().constData();
 
     LineProcess silent;
     ASSERT_TRUE(silent.Start(ClipOwner::HelperPath("hostile_clip_owner"), { "silent" }, environment));
@@ -232,7 +222,7 @@ TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
     silent.Stop();
 
     auto after = copy("after.txt", "after");
-    EXPECT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).value(0) == "after"; }, 10s)) << app.Output().constData();
+    EXPECT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "after"; }, 10s)) << app.Output().constData();
     app.Signal(SIGTERM);
     EXPECT_EQ(app.WaitForExit(3s), 0);
 }

@@ -1,6 +1,7 @@
 #include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "SavedFiles.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
@@ -130,18 +131,6 @@ TEST_F(ProgramWithoutDisplayTest, GivesUpOnADisplayThatNeverAnswers)
     EXPECT_EQ(app.Output(), expected);
 }
 
-QStringList SavedTexts(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const auto read = TavrenkJsonContext::Default().ListClipboardEntry.Decode(file.readAll());
-    QStringList texts;
-    for (const auto &entry : read.Entries)
-        texts << entry->Text;
-    return texts;
-}
-
 class ProgramDisplayLossTest : public TempHomeTest
 {
 };
@@ -170,7 +159,7 @@ TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
     LineProcess alpha;
     ASSERT_TRUE(copy(alpha, "alpha"));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
-    ASSERT_TRUE(WaitUntil([&] { return SavedTexts(historyFile).contains("alpha"); }, 30s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).contains("alpha"); }, 30s)) << app.Output().constData();
     // A second copy may still be on its way to the disk when the server goes.
     LineProcess beta;
     ASSERT_TRUE(copy(beta, "beta"));
@@ -180,7 +169,7 @@ TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
     if (HasFatalFailure())
         return;
 
-    const QStringList saved = SavedTexts(historyFile);
+    const QStringList saved = SavedFiles::HistoryTexts(historyFile);
     EXPECT_TRUE(saved == QStringList { "alpha" } || saved == (QStringList { "beta", "alpha" }))
         << saved.join(",").toStdString();
     EXPECT_EQ(InstanceLock::Acquire(home.Data() + "/Tavrenk/tavrenk.lock"), InstanceLock::Result::Acquired);

@@ -18,6 +18,8 @@
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
 #include "Services/SnippetStore.h"
+#include "Services/StorageFailures.h"
+#include "platform/AtomicFile.h"
 #include "platform/NetworkPool.h"
 #include "platform/Relauncher.h"
 #include "UI/Panel/ImagePreviewPanel.h"
@@ -102,6 +104,8 @@ void TempHome::ResetSingletons()
     TimerSoundService::ResetForTesting();
     ListFile::ResetForTesting();
     FileReader::SetOpenFailureForTesting({});
+    AtomicFile::SetWriteFailureForTesting({});
+    StorageFailures::ResetForTesting();
     SnippetStore::ResetForTesting();
     FileStore::ResetForTesting();
     AppQuit::SetHandler({});

@@ -107,7 +107,7 @@ void DBusNotifications::Deliver(const QString &identifier)
     if (pending == m_pending.end())
         return;
     if (!EnsureConnected()) {
-        qCWarning(lcTimer) << "No D-Bus session bus; the notification is not shown";
+        qCWarning(lcApp) << "No D-Bus session bus; the notification is not shown";
         return;
     }
     const Request &request = pending->second.request;
@@ -118,8 +118,9 @@ void DBusNotifications::Deliver(const QString &identifier)
     if (request.DefaultSound)
         hints.insert(QStringLiteral("sound-name"), DefaultSoundName);
     QDBusMessage message = Call(QStringLiteral("Notify"));
-    message << AppName << uint(0) << IconName << request.Title << request.Body << QStringList() << hints
-            << ServerDefaultTimeout;
+    // Servers read the body as markup; ours is plain text, which may name a folder holding "&" or "<".
+    message << AppName << uint(0) << IconName << request.Title << request.Body.toHtmlEscaped() << QStringList()
+            << hints << ServerDefaultTimeout;
 
     const uint64_t serial = m_nextSerial++;
     m_deliveries[serial] = Delivery { identifier, std::nullopt, false };
@@ -128,7 +129,7 @@ void DBusNotifications::Deliver(const QString &identifier)
         const QDBusPendingReply<uint> reply = *call;
         call->deleteLater();
         if (!reply.isValid())
-            qCWarning(lcTimer) << "The notification server refused the notification:" << reply.error().name()
+            qCWarning(lcApp) << "The notification server refused the notification:" << reply.error().name()
                                << reply.error().message();
         OnNotifyAnswered(serial, reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
     });

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -76,16 +77,25 @@ int OnXlibIoError(Display *display)
     return 0;
 }
 
+// The program's own categories: what they say is never part of Qt's complaint about the loss.
+bool IsOwnMessage(const QMessageLogContext &context)
+{
+    return context.category && std::strncmp(context.category, "tavrenk.", 8) == 0;
+}
+
 void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     xcb_connection_t *qt = g_qtConnection.load();
     // The xcb plugin says its connection broke and calls exit() right after, on the GUI thread. Whatever Qt says
-    // once its connection is broken follows from the loss, which the program reports in its own words.
+    // once its connection is broken follows from the loss, which the program reports in its own words; the
+    // program's own lines (a save that fails on the way out) still reach the log.
     if (qt && xcb_connection_has_error(qt)) {
         DisplayLoss::Report();
-        if (MainThread::IsCurrent())
-            DisplayLoss::HandleNow();
-        return;
+        if (!IsOwnMessage(context)) {
+            if (MainThread::IsCurrent())
+                DisplayLoss::HandleNow();
+            return;
+        }
     }
     if (g_previousMessageHandler)
         g_previousMessageHandler(type, context, message);
@@ -157,5 +167,7 @@ void CheckConnection(xcb_connection_t *connection)
     if (connection && xcb_connection_has_error(connection))
         DisplayLoss::Report();
 }
+
+void WatchConnectionForTesting(xcb_connection_t *connection) { g_qtConnection = connection; }
 
 }

@@ -27,4 +27,7 @@ void CloseDisplay(_XDisplay *display);
 // For an xcb connection of the program's own that worked: reports the loss when it has broken since.
 void CheckConnection(xcb_connection_t *connection);
 
+// Tests, which have no Qt connection to X: `connection` stands for it (none: none).
+void WatchConnectionForTesting(xcb_connection_t *connection);
+
 }
