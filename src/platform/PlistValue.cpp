@@ -103,6 +103,20 @@ public:
         return object;
     }
 
+    // An array, set, dictionary or UTF-16 text whose element count is not an integer of 1, 2, 4 or 8 bytes.
+    // libplist takes a count of up to 32,768 bytes, by its last eight: the object's contents would reach it
+    // unchecked.
+    bool HasUnreadableCount(uint64_t object) const
+    {
+        uint64_t offset = 0;
+        uint64_t count = 0;
+        uint64_t first = 0;
+        if (!Offset(object, &offset))
+            return false;
+        const uchar kind = m_data[offset] & 0xF0;
+        return (kind == 0x60 || kind == 0xA0 || kind == 0xC0 || kind == 0xD0) && !Count(offset, &count, &first);
+    }
+
     // A UTF-16 text object holding U+0000.
     bool IsTextWithNul(uint64_t object) const
     {
@@ -191,6 +205,8 @@ bool BinaryPlistIsSafe(const QByteArray &bytes)
         uint64_t object;
         uint64_t next;
     };
+    if (plist->HasUnreadableCount(plist->TopObject()))
+        return false;
     std::vector<Frame> stack { { plist->TopObject(), 0 } };
     state[plist->TopObject()] = Walking;
     while (!stack.empty()) {
@@ -211,6 +227,8 @@ bool BinaryPlistIsSafe(const QByteArray &bytes)
                     return false;
             }
             if (state[child] == Unseen) {
+                if (plist->HasUnreadableCount(child))
+                    return false;
                 state[child] = Walking;
                 stack.push_back({ child, 0 });
             }
