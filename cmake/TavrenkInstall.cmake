@@ -7,8 +7,8 @@
 # it, and the "self-update" marker. Packages for /usr never carry that marker.
 #
 # Builds with optimizations install the program stripped; its debug info goes to the "debug" component
-# (lib/debug/.build-id/xx/yyyy.debug, where gdb looks), which `cmake --install --component debug` and the
-# Debian package's tavrenk-dbgsym install.
+# (lib/debug/.build-id/xx/yyyy.debug under the prefix: where gdb looks for a /usr install), which
+# `cmake --install --component debug` and the Debian package's tavrenk-dbgsym install.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
 # Both follow SOURCE_DATE_EPOCH, so a reproducible build gets reproducible files.
@@ -110,5 +110,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-image-formats-plugins, \
 gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-pipewire, libxml2-utils, xdg-utils, \
 fonts-dejavu-extra, ca-certificates")
+# The paused countdown's "⏸" in the tray tooltip: the DejaVu faces lack it; without Symbola that one symbol is
+# missing from the tooltip and nothing else.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

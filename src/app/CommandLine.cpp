@@ -9,15 +9,44 @@
 
 namespace CommandLine {
 
+namespace {
+
+// An X session manager restores a program it saw at logout as `<program> -session <id>` (Qt also takes
+// `--session`); QGuiApplication reads that pair itself, so it is left out here.
+QStringList WithoutSessionPairs(const QStringList &arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i > 0 && (argument == QLatin1String("-session") || argument == QLatin1String("--session"))
+            && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        rest << argument;
+    }
+    return rest;
+}
+
+}
+
 std::optional<int> Handle(int argc, char *argv[])
 {
-    if (argc <= 1)
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    // Nothing but a session pair starts the program: a restored copy meets the lock like any other start.
+    if (WithoutSessionPairs(raw).size() <= 1)
         return std::nullopt;
     // QCommandLineParser names the program from the application's arguments; this one is gone before Qt's
     // GUI application is made.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavrenk"));
+    const QStringList arguments = WithoutSessionPairs(QCoreApplication::arguments());
     QCommandLineParser parser;
+    // `-version` and `-help` as X11 programs (and Qt's own options) spell them; short options cannot be
+    // bundled, so `-hv` is an unknown option rather than two.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Favorites, clipboard history and snippets in a panel at the mouse pointer, for X11 desktops."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help and exit."));
@@ -28,7 +57,7 @@ std::optional<int> Handle(int argc, char *argv[])
     const QString usage = QStringLiteral("Usage: tavrenk [--help | --version]\n");
 
     QString error;
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         error = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());

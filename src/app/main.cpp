@@ -159,6 +159,10 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.DidFinishLaunching(); });
     // A session manager's request to save is never cancelled: there is nothing unsaved.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {});
+    // The autostart entry ("Start Tavrenk at login") is how the program comes back at login; a session manager
+    // that restored it as well would start a second copy. A restore it makes anyway meets the lock.
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
+                     [](QSessionManager &manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 
     const QString readyFile = qEnvironmentVariable("TAVRENK_READY_FILE");
     if (!readyFile.isEmpty()) {

@@ -68,10 +68,25 @@ std::optional<QString> QuotedExec(const QString &executablePath)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+std::optional<QString> TryExecValue(const QString &executablePath)
+{
+    // The same paths as QuotedExec: a control character has no place in a key's value.
+    if (!QuotedExec(executablePath))
+        return std::nullopt;
+    QString value = executablePath;
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A reader may trim the line's end; a space kept there is written as an escape.
+    qsizetype end = value.size();
+    while (end > 0 && value.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return value.left(end) + QStringLiteral("\\s").repeated(value.size() - end);
+}
+
 bool Register(const QString &executablePath)
 {
     const std::optional<QString> exec = QuotedExec(executablePath);
-    if (!exec || !QFileInfo(executablePath).isAbsolute()) {
+    const std::optional<QString> tryExec = TryExecValue(executablePath);
+    if (!exec || !tryExec || !QFileInfo(executablePath).isAbsolute()) {
         qCWarning(lcStorage) << "No autostart entry: the program's path" << executablePath << "cannot be written in one";
         return false;
     }
@@ -80,10 +95,14 @@ bool Register(const QString &executablePath)
         qCWarning(lcStorage) << "No autostart entry: the folder of" << path << "cannot be made";
         return false;
     }
+    // TryExec lets the session skip the entry once the program is gone (a removed package leaves the user's
+    // entry behind). The last two keys are the menu entry's: a tray utility starts after the panel that holds
+    // the tray.
     const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tavrenk\n"
                                             "Comment=Favorites, clipboard history and snippets in a panel at the mouse "
                                             "pointer\nIcon=tavrenk\nExec=")
-        + *exec + QLatin1Char('\n');
+        + *exec + QStringLiteral("\nTryExec=") + *tryExec
+        + QStringLiteral("\nX-KDE-autostart-after=panel\nX-LXQt-Need-Tray=true\n");
     if (const std::optional<QString> error = AtomicFile::Write(path, contents.toUtf8())) {
         qCWarning(lcStorage) << "No autostart entry: writing" << path << "failed:" << *error;
         return false;

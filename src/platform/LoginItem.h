@@ -16,7 +16,8 @@ QString EntryPath();
 bool IsEnabled();
 
 // Writes the entry (atomically, creating its folder) to start the program at `executablePath`, an absolute
-// path. False when the folder or file cannot be written or the path cannot be written as an Exec value.
+// path, while that file exists (TryExec), after the desktop's panel and tray. False when the folder or file cannot
+// be written or the path cannot be written as an Exec value.
 bool Register(const QString &executablePath);
 
 // Removes the entry; an entry that is already gone counts as success.
@@ -25,5 +26,8 @@ bool Unregister();
 // The Exec value for the path: double-quoted with the Desktop Entry escapes. None for a path holding a control
 // character, which no Exec line can carry.
 std::optional<QString> QuotedExec(const QString &executablePath);
+
+// The TryExec value for the path: a string value with the Desktop Entry escapes. None where QuotedExec has none.
+std::optional<QString> TryExecValue(const QString &executablePath);
 
 }

@@ -51,10 +51,20 @@ const QDateTime &ReferenceDate()
     return reference;
 }
 
-// The object table of a binary property list, read without libplist (see BinaryPlistIsSafe).
+// The object table of a binary property list, read without libplist (see BinaryPlistIsSafe). Objects lie
+// between the header and the offset table; anything reaching past that start is not read.
 class BinaryPlist
 {
 public:
+    // An object's references: an array's or a set's items, a dictionary's keys and then its values.
+    struct Contents
+    {
+        bool container = false;
+        uint64_t first = 0;
+        uint64_t references = 0;
+        uint64_t keys = 0;
+    };
+
     // None when the bytes are not a binary property list with a sound trailer; libplist refuses those itself.
     static std::optional<BinaryPlist> Open(const QByteArray &bytes)
     {
@@ -63,12 +73,12 @@ public:
         if (!bytes.startsWith("bplist00") || static_cast<uint64_t>(bytes.size()) < HeaderSize + TrailerSize)
             return std::nullopt;
         BinaryPlist plist(bytes);
-        const uint64_t trailer = plist.m_size - TrailerSize;
+        const uint64_t trailer = static_cast<uint64_t>(bytes.size()) - TrailerSize;
         plist.m_offsetSize = plist.m_data[trailer + 6];
         plist.m_refSize = plist.m_data[trailer + 7];
-        plist.UInt(trailer + 8, 8, &plist.m_objectCount);
-        plist.UInt(trailer + 16, 8, &plist.m_topObject);
-        plist.UInt(trailer + 24, 8, &plist.m_tableOffset);
+        plist.m_objectCount = plist.UInt(trailer + 8, 8);
+        plist.m_topObject = plist.UInt(trailer + 16, 8);
+        plist.m_tableOffset = plist.UInt(trailer + 24, 8);
         if (plist.m_offsetSize < 1 || plist.m_offsetSize > 8 || plist.m_refSize < 1 || plist.m_refSize > 8
             || plist.m_tableOffset >= trailer || plist.m_topObject >= plist.m_objectCount
             || plist.m_objectCount > (trailer - plist.m_tableOffset) / plist.m_offsetSize)
@@ -79,39 +89,50 @@ public:
     uint64_t ObjectCount() const { return m_objectCount; }
     uint64_t TopObject() const { return m_topObject; }
 
-    // The object references of an array, set or dictionary (a dictionary's keys first, then its values);
-    // false for other objects and for anything out of bounds.
-    bool References(uint64_t object, uint64_t *first, uint64_t *count, uint64_t *keys) const
+    // What the object holds; none when it does not fit before the offset table, or when it is an array, set,
+    // dictionary or UTF-16 text whose element count is not an integer of 1, 2, 4 or 8 bytes (libplist takes a
+    // count of up to 32,768 bytes by its last eight, so the object's contents would reach it unchecked).
+    std::optional<Contents> Read(uint64_t object) const
     {
         uint64_t offset = 0;
         if (!Offset(object, &offset))
-            return false;
-        const uchar kind = m_data[offset] & 0xF0;
-        if (kind != 0xA0 && kind != 0xC0 && kind != 0xD0)
-            return false;
-        uint64_t elements = 0;
-        if (!Count(offset, &elements, first) || elements > m_size)
-            return false;
-        *keys = kind == 0xD0 ? elements : 0;
-        *count = kind == 0xD0 ? 2 * elements : elements;
-        return *count <= m_size && *first + *count * m_refSize <= m_size;
-    }
-    uint64_t Reference(uint64_t first, uint64_t index) const
-    {
-        uint64_t object = 0;
-        UInt(first + index * m_refSize, m_refSize, &object);
-        return object;
+            return std::nullopt;
+        // 0x6 UTF-16 text; 0xA array, 0xB ordered set, 0xC set, 0xD dictionary (keys, then values).
+        const int kind = m_data[offset] >> 4;
+        if (kind != 0x6 && (kind < 0xA || kind > 0xD))
+            return Contents {};
+        uint64_t count = 0;
+        uint64_t first = 0;
+        if (!Count(offset, &count, &first))
+            return std::nullopt;
+        if (kind == 0x6)
+            return Contents {};
+        if (count > m_tableOffset)
+            return std::nullopt;
+        const uint64_t references = kind == 0xD ? 2 * count : count;
+        if (references > (m_tableOffset - first) / m_refSize)
+            return std::nullopt;
+        return Contents { true, first, references, kind == 0xD ? count : 0 };
     }
 
-    // A UTF-16 text object holding U+0000.
-    bool IsTextWithNul(uint64_t object) const
+    uint64_t Reference(const Contents &contents, uint64_t index) const
+    {
+        return UInt(contents.first + index * m_refSize, m_refSize);
+    }
+
+    // Whether the object is UTF-16 text holding U+0000; none when the text does not fit before the offset table.
+    std::optional<bool> IsTextWithNul(uint64_t object) const
     {
         uint64_t offset = 0;
         uint64_t units = 0;
         uint64_t first = 0;
-        if (!Offset(object, &offset) || (m_data[offset] & 0xF0) != 0x60 || !Count(offset, &units, &first))
+        if (!Offset(object, &offset))
+            return std::nullopt;
+        if (m_data[offset] >> 4 != 0x6)
             return false;
-        for (uint64_t unit = 0; unit < units && first + 2 * unit + 1 < m_size; ++unit) {
+        if (!Count(offset, &units, &first) || units > (m_tableOffset - first) / 2)
+            return std::nullopt;
+        for (uint64_t unit = 0; unit < units; ++unit) {
             if (m_data[first + 2 * unit] == 0 && m_data[first + 2 * unit + 1] == 0)
                 return true;
         }
@@ -121,26 +142,26 @@ public:
 private:
     explicit BinaryPlist(const QByteArray &bytes)
         : m_data(reinterpret_cast<const uchar *>(bytes.constData()))
-        , m_size(static_cast<uint64_t>(bytes.size()))
     {
     }
 
-    bool UInt(uint64_t at, int width, uint64_t *value) const
+    // A big-endian integer of `width` bytes; the caller has checked that it lies inside the file.
+    uint64_t UInt(uint64_t at, int width) const
     {
-        if (width < 1 || width > 8 || at > m_size || m_size - at < static_cast<uint64_t>(width))
-            return false;
         uint64_t result = 0;
         for (int i = 0; i < width; ++i)
             result = (result << 8) | m_data[at + i];
-        *value = result;
-        return true;
+        return result;
     }
     bool Offset(uint64_t object, uint64_t *offset) const
     {
-        return object < m_objectCount && UInt(m_tableOffset + object * m_offsetSize, m_offsetSize, offset)
-            && *offset < m_size;
+        if (object >= m_objectCount)
+            return false;
+        *offset = UInt(m_tableOffset + object * m_offsetSize, m_offsetSize);
+        return *offset < m_tableOffset;
     }
-    // An object's element count: the marker's low nibble, or 0xF and an integer object after the marker.
+    // An object's element count: the marker's low nibble, or 0xF and an integer object of 1, 2, 4 or 8 bytes
+    // after the marker. `first` is where the elements start.
     bool Count(uint64_t offset, uint64_t *count, uint64_t *first) const
     {
         const uchar marker = m_data[offset];
@@ -149,15 +170,17 @@ private:
             *first = offset + 1;
             return true;
         }
-        if (offset + 1 >= m_size || (m_data[offset + 1] & 0xF0) != 0x10 || (m_data[offset + 1] & 0x0F) > 3)
+        if (offset + 1 >= m_tableOffset || (m_data[offset + 1] & 0xF0) != 0x10 || (m_data[offset + 1] & 0x0F) > 3)
             return false;
         const int width = 1 << (m_data[offset + 1] & 0x0F);
+        if (m_tableOffset - (offset + 2) < static_cast<uint64_t>(width))
+            return false;
+        *count = UInt(offset + 2, width);
         *first = offset + 2 + width;
-        return UInt(offset + 2, width, count);
+        return true;
     }
 
     const uchar *m_data;
-    uint64_t m_size;
     int m_offsetSize = 0;
     int m_refSize = 0;
     uint64_t m_objectCount = 0;
@@ -168,62 +191,93 @@ private:
 // No preferences file or settings backup holds near this many values.
 constexpr uint64_t MaxBinaryValues = 10'000;
 
-// Whether libplist may read the bytes. Its binary reader copies an array or dictionary once for every reference
-// to it, so a file of 150 bytes whose containers each refer twice to the next would grow into billions of
-// values; the values the file stands for are counted here first. libplist also asserts in plist_get_key_val
-// that a dictionary key holds no NUL byte, and its binary reader lets one through from a UTF-16 key holding
-// U+0000 (its XML reader cuts keys at the NUL): such a file would abort the program. XML needs no look: it
-// cannot share a value.
+// Whether libplist may read the bytes; true for anything but a binary property list, whose objects are walked
+// here first, each measured once:
+// - libplist builds, converts and frees its nodes recursively, and reads deep nesting in quadratic time: arrays,
+//   sets and dictionaries may nest PlistValue::MaxNesting deep, and no object may contain itself.
+// - libplist's binary reader copies an array or dictionary once for every reference to it, so a file of 150
+//   bytes whose containers each refer twice to the next would grow into billions of values: the values the file
+//   stands for are counted, every copy included, and may not outnumber MaxBinaryValues or the file's bytes.
+// - libplist asserts in plist_get_key_val that a dictionary key holds no NUL byte, and its binary reader lets one
+//   through from a UTF-16 key holding U+0000 (its XML reader cuts keys at the NUL): such a file would abort the
+//   program.
+// An object that does not fit where the walk reads it makes the file unsafe too; libplist refuses those.
 bool BinaryPlistIsSafe(const QByteArray &bytes)
 {
     const std::optional<BinaryPlist> plist = BinaryPlist::Open(bytes);
     if (!plist)
         return true;
-    if (plist->ObjectCount() > MaxBinaryValues)
+    const uint64_t objects = plist->ObjectCount();
+    if (objects > MaxBinaryValues)
         return false;
-    enum : uint8_t { Unseen, Walking, Counted };
-    std::vector<uint8_t> state(plist->ObjectCount(), Unseen);
-    // The values each finished object stands for, itself included.
-    std::vector<uint64_t> values(plist->ObjectCount(), 0);
-    std::vector<bool> keyLooked(plist->ObjectCount(), false);
+    const uint64_t maxValues = std::min(MaxBinaryValues, static_cast<uint64_t>(bytes.size()));
+
+    enum : uint8_t { Unseen, OnPath, Done };
+    std::vector<uint8_t> state(objects, Unseen);
+    // For each finished object: the containers nested in it and the values it stands for, itself included.
+    std::vector<uint8_t> nesting(objects, 0);
+    std::vector<uint64_t> values(objects, 0);
+    std::vector<bool> keyLooked(objects, false);
     struct Frame
     {
         uint64_t object;
-        uint64_t next;
+        BinaryPlist::Contents contents;
+        uint64_t next = 0;
+        uint8_t deepestChild = 0;
+        uint64_t values = 1;
     };
-    std::vector<Frame> stack { { plist->TopObject(), 0 } };
-    state[plist->TopObject()] = Walking;
-    while (!stack.empty()) {
-        Frame &frame = stack.back();
-        uint64_t first = 0;
-        uint64_t count = 0;
-        uint64_t keys = 0;
-        const bool container = plist->References(frame.object, &first, &count, &keys);
-        if (container && frame.next < count) {
-            const uint64_t child = plist->Reference(first, frame.next);
-            const bool isKey = frame.next < keys;
-            ++frame.next;
-            if (child >= plist->ObjectCount() || state[child] == Walking)
-                return false;
-            if (isKey && !keyLooked[child]) {
-                keyLooked[child] = true;
-                if (plist->IsTextWithNul(child))
+    std::vector<Frame> path;
+    const auto enter = [&](uint64_t object) {
+        const std::optional<BinaryPlist::Contents> contents = plist->Read(object);
+        if (!contents)
+            return false;
+        state[object] = OnPath;
+        path.push_back({ object, *contents });
+        return true;
+    };
+    if (!enter(plist->TopObject()))
+        return false;
+    while (!path.empty()) {
+        Frame &frame = path.back();
+        // Every object on the path but the last is a container, so the path never grows past MaxNesting + 1.
+        if (frame.contents.container && path.size() > static_cast<size_t>(PlistValue::MaxNesting))
+            return false;
+        if (frame.next == frame.contents.references) {
+            const auto own = static_cast<uint8_t>(frame.deepestChild + (frame.contents.container ? 1 : 0));
+            const uint64_t ownValues = frame.values;
+            nesting[frame.object] = own;
+            values[frame.object] = ownValues;
+            state[frame.object] = Done;
+            path.pop_back();
+            if (!path.empty()) {
+                Frame &parent = path.back();
+                parent.deepestChild = std::max(parent.deepestChild, own);
+                if ((parent.values += ownValues) > maxValues)
                     return false;
-            }
-            if (state[child] == Unseen) {
-                state[child] = Walking;
-                stack.push_back({ child, 0 });
             }
             continue;
         }
-        uint64_t total = 1;
-        for (uint64_t i = 0; container && i < count && total <= MaxBinaryValues; ++i)
-            total += values[plist->Reference(first, i)];
-        if (total > MaxBinaryValues)
+        const uint64_t child = plist->Reference(frame.contents, frame.next);
+        const bool isKey = frame.next < frame.contents.keys;
+        ++frame.next;
+        if (child >= objects || state[child] == OnPath)
             return false;
-        values[frame.object] = total;
-        state[frame.object] = Counted;
-        stack.pop_back();
+        if (isKey && !keyLooked[child]) {
+            keyLooked[child] = true;
+            if (plist->IsTextWithNul(child) != std::optional<bool>(false))
+                return false;
+        }
+        if (state[child] == Done) {
+            // The path so far plus the child's own nesting.
+            if (path.size() + nesting[child] > static_cast<size_t>(PlistValue::MaxNesting))
+                return false;
+            frame.deepestChild = std::max(frame.deepestChild, nesting[child]);
+            if ((frame.values += values[child]) > maxValues)
+                return false;
+            continue;
+        }
+        if (!enter(child))
+            return false;
     }
     return true;
 }
@@ -403,135 +457,6 @@ bool XmlNestingWithin(QByteArrayView xml, int limit)
     return true;
 }
 
-// True unless the binary property list's object graph nests arrays, sets and dictionaries more than `limit`
-// deep, holds a cycle, or shares containers so that the parser, which copies every shared object, would build
-// more nodes than the file has bytes (a few hundred bytes can stand for 2^60 nodes). A file without shared
-// containers never has more nodes than references. A layout that does not add up is left for the parser to
-// refuse. Linear in the file's size: each object is measured once.
-bool BinaryNestingWithin(QByteArrayView bytes, int limit)
-{
-    const auto readBigEndian = [&](qsizetype at, int size) {
-        uint64_t value = 0;
-        for (int i = 0; i < size; ++i)
-            value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
-        return value;
-    };
-    constexpr qsizetype TrailerSize = 32;
-    if (bytes.size() < 8 + TrailerSize)
-        return true;
-    const qsizetype trailer = bytes.size() - TrailerSize;
-    const int offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
-    const int refSize = static_cast<uint8_t>(bytes[trailer + 7]);
-    const uint64_t count = readBigEndian(trailer + 8, 8);
-    const uint64_t top = readBigEndian(trailer + 16, 8);
-    const uint64_t table = readBigEndian(trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count
-        || table >= uint64_t(trailer) || count > (uint64_t(trailer) - table) / uint64_t(offsetSize))
-        return true;
-
-    // The references an object holds: [first, first + total * refSize).
-    struct Children {
-        bool container = false;
-        qsizetype first = 0;
-        uint64_t total = 0;
-    };
-    const auto childrenOf = [&](uint64_t object, Children &children) {
-        const uint64_t offset = readBigEndian(qsizetype(table + object * uint64_t(offsetSize)), offsetSize);
-        if (offset >= table)
-            return false;
-        const auto marker = static_cast<uint8_t>(bytes[qsizetype(offset)]);
-        const int kind = marker >> 4;
-        // 0xA array, 0xB ordered set, 0xC set, 0xD dictionary (keys, then values).
-        if (kind < 0xA || kind > 0xD) {
-            children = {};
-            return true;
-        }
-        uint64_t length = marker & 0x0F;
-        qsizetype at = qsizetype(offset) + 1;
-        if (length == 0x0F) {
-            if (uint64_t(at) >= table)
-                return false;
-            const auto lengthMarker = static_cast<uint8_t>(bytes[at]);
-            const int size = 1 << (lengthMarker & 0x0F);
-            if ((lengthMarker >> 4) != 0x1 || size > 8 || uint64_t(at) + 1 + uint64_t(size) > table)
-                return false;
-            length = readBigEndian(at + 1, size);
-            at += 1 + size;
-        }
-        if (length > table)
-            return false;
-        const uint64_t total = kind == 0xD ? length * 2 : length;
-        if (total > (table - uint64_t(at)) / uint64_t(refSize))
-            return false;
-        children = { true, at, total };
-        return true;
-    };
-
-    // Depth-first, with the nesting of each finished object remembered, so a shared object is measured once.
-    // Every object on the path but the last is a container, so the path never grows past `limit` + 1.
-    enum : uint8_t { Unseen, OnPath, Done };
-    std::vector<uint8_t> state(count, Unseen);
-    std::vector<uint8_t> nesting(count, 0);
-    std::vector<uint64_t> nodes(count, 0);
-    const uint64_t maxNodes = uint64_t(bytes.size());
-    struct Frame {
-        uint64_t object;
-        Children children;
-        uint64_t next = 0;
-        uint8_t deepestChild = 0;
-        uint64_t nodes = 1;
-    };
-    std::vector<Frame> path;
-    const auto enter = [&](uint64_t object) {
-        Frame frame { object, {} };
-        if (!childrenOf(object, frame.children))
-            return false;
-        state[object] = OnPath;
-        path.push_back(frame);
-        return true;
-    };
-    if (!enter(top))
-        return true;
-    while (!path.empty()) {
-        Frame &frame = path.back();
-        if (frame.children.container && path.size() > size_t(limit))
-            return false;
-        if (frame.next == frame.children.total) {
-            const uint8_t own = static_cast<uint8_t>(frame.deepestChild + (frame.children.container ? 1 : 0));
-            const uint64_t ownNodes = frame.nodes;
-            nesting[frame.object] = own;
-            nodes[frame.object] = ownNodes;
-            state[frame.object] = Done;
-            path.pop_back();
-            if (!path.empty()) {
-                path.back().deepestChild = std::max(path.back().deepestChild, own);
-                if ((path.back().nodes += ownNodes) > maxNodes)
-                    return false;
-            }
-            continue;
-        }
-        const uint64_t child
-            = readBigEndian(frame.children.first + qsizetype(frame.next * uint64_t(refSize)), refSize);
-        ++frame.next;
-        if (child >= count)
-            return true;
-        if (state[child] == OnPath)
-            return false;
-        if (state[child] == Done) {
-            // The path so far plus the child's own nesting.
-            if (path.size() + nesting[child] > size_t(limit))
-                return false;
-            frame.deepestChild = std::max(frame.deepestChild, nesting[child]);
-            if ((frame.nodes += nodes[child]) > maxNodes)
-                return false;
-            continue;
-        }
-        if (!enter(child))
-            return true;
-    }
-    return true;
-}
-
 }
 
 PlistValue PlistValue::FromBool(bool value) { PlistValue v; v.m_type = Type::Bool; v.m_bool = value; return v; }
@@ -605,12 +530,11 @@ std::optional<PlistValue> PlistValue::Parse(const QByteArray &input)
     QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    if (bytes.isEmpty() || bytes.size() > MaxBytes || !BinaryPlistIsSafe(bytes))
+    if (bytes.isEmpty() || bytes.size() > MaxBytes)
         return std::nullopt;
-    // libplist builds, converts and frees its nodes recursively, and reads deep binary nesting in quadratic
-    // time: a file nested too deep never reaches it.
+    // libplist builds, converts and frees its nodes recursively: a file nested too deep never reaches it.
     const bool binary = bytes.startsWith("bplist00");
-    if (!(binary ? BinaryNestingWithin(bytes, MaxNesting) : XmlNestingWithin(bytes, MaxNesting)))
+    if (!(binary ? BinaryPlistIsSafe(bytes) : XmlNestingWithin(bytes, MaxNesting)))
         return std::nullopt;
     CNumericLocale cLocale;
     plist_t root = nullptr;

@@ -202,6 +202,7 @@ TEST_F(ProgramWithoutDisplayTest, HelpAndVersionAnswerAndAnythingElseIsAUsageErr
     }
     environment["XDG_DATA_HOME"] = blocked.toStdString();
     const QString usage = QStringLiteral("Usage: tavrenk [--help | --version]\n");
+    const QString noDisplay = QStringLiteral("Tavrenk needs an X11 display: DISPLAY is not set or cannot be opened.\n");
     struct Case
     {
         QStringList Arguments;
@@ -217,6 +218,16 @@ TEST_F(ProgramWithoutDisplayTest, HelpAndVersionAnswerAndAnythingElseIsAUsageErr
         { { "notes.txt" }, 2, QStringLiteral("tavrenk: Unexpected argument 'notes.txt'.\n") + usage },
         { { "-platform", "offscreen" }, 2, usage },
         { { "--help", "--version" }, 2, usage },
+        // Single-dash words as X11 programs take them; short options do not bundle.
+        { { "-version" }, 0, QStringLiteral("Tavrenk %1\n").arg(Bundle::ShortVersion()) },
+        { { "-help" }, 0, usage },
+        { { "-verbose" }, 2, QStringLiteral("tavrenk: Unknown option 'verbose'.\n") + usage },
+        { { "-hv" }, 2, QStringLiteral("tavrenk: Unknown option 'hv'.\n") + usage },
+        // A session manager's restore starts the program (which here finds no display).
+        { { "-session", "10d2f3a4b5c6_1700000000_123456" }, 1, noDisplay },
+        { { "--session", "10d2f3a4b5c6" }, 1, noDisplay },
+        { { "-session", "10d2f3a4b5c6", "--version" }, 0, QStringLiteral("Tavrenk %1\n").arg(Bundle::ShortVersion()) },
+        { { "-session" }, 2, QStringLiteral("tavrenk: Unknown option 'session'.\n") + usage },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());

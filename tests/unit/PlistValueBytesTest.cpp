@@ -127,3 +127,57 @@ TEST(PlistValueBytesTest, BinaryValuesSharedWithoutEndAreRefused)
     for (const PlistValue &item : shared->arrayValue())
         EXPECT_TRUE(item.dictValue().at(QStringLiteral("k")).boolValue());
 }
+
+namespace {
+
+// An object's marker followed by its element count written as an integer of 16 bytes.
+QByteArray WithWideCount(char marker, int count)
+{
+    QByteArray bytes { 1, marker };
+    bytes += '\x14';
+    QByteArray wide(16, '\0');
+    wide[15] = static_cast<char>(count);
+    return bytes + wide;
+}
+
+}
+
+// libplist reads an element count of up to 32,768 bytes by its last eight, so an array, dictionary or key
+// whose count was written wider than 8 bytes kept its contents from the checks above: a key holding U+0000
+// aborted the program, and containers shared without end took all memory. No writer makes such counts; a file
+// with one is not read.
+TEST(PlistValueBytesTest, CountsWiderThanEightBytesAreRefused)
+{
+    std::vector<QByteArray> sharedWithoutEnd { WithWideCount('\xAF', 1) + '\x01' };
+    for (int level = 1; level <= 40; ++level)
+        sharedWithoutEnd.push_back(QByteArray { "\xA2" } + static_cast<char>(level + 1) + static_cast<char>(level + 1));
+    sharedWithoutEnd.push_back(TrueObject);
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        { "key holding U+0000", BinaryPlist({ OneKeyDict, WithWideCount('\x6F', 2) + QByteArray("\0a\0\0", 4), TrueObject }) },
+        { "array over a key holding U+0000",
+          BinaryPlist({ WithWideCount('\xAF', 1) + '\x01', QByteArray("\xD1\x02\x03", 3), QByteArray("\x62\0a\0\0", 5),
+                        TrueObject }) },
+        { "array over values shared without end", BinaryPlist(sharedWithoutEnd) },
+        { "dictionary", BinaryPlist({ WithWideCount('\xDF', 1) + QByteArray("\x01\x02", 2), QByteArray("\x51k", 2), TrueObject }) },
+        { "harmless array", BinaryPlist({ WithWideCount('\xAF', 1) + '\x01', TrueObject }) },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(PlistValue::Parse(row.bytes));
+    }
+    // Counts of 1, 2, 4 and 8 bytes still read.
+    for (const char width : { '\x10', '\x11', '\x12', '\x13' }) {
+        QByteArray array { "\xAF" };
+        array += width;
+        array += QByteArray((1 << (width & 0x0F)) - 1, '\0') + '\x01' + '\x01';
+        const auto value = PlistValue::Parse(BinaryPlist({ array, TrueObject }));
+        ASSERT_TRUE(value) << int(width);
+        ASSERT_EQ(value->arrayValue().size(), 1u);
+        EXPECT_TRUE(value->arrayValue().front().boolValue());
+    }
+}
