@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A viewable window of the process that holds the point, searched through the whole tree.
-bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
+bool ProcessWindowIn(Display *display, Window window, long pid, int x, int y)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
@@ -47,10 +47,17 @@ bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
         return false;
     bool found = false;
     for (unsigned int i = 0; i < count && !found; ++i)
-        found = ProcessWindowAt(display, children[i], pid, x, y);
+        found = ProcessWindowIn(display, children[i], pid, x, y);
     if (children)
         XFree(children);
     return found;
+}
+
+// Windows of other clients (an owner's, the window manager's frames) come and go while the tree is walked.
+bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
+{
+    const PanelWindows::GoneWindowsIgnored goneWindows;
+    return ProcessWindowIn(display, window, pid, x, y);
 }
 
 class MainRoadTest : public TempHomeTest
