@@ -1,6 +1,7 @@
 #include "UI/Panel/PopupPanel.h"
 
 #include "Services/Settings.h"
+#include "UI/Panel/DialogsInFront.h"
 #include "UI/Panel/EntranceScaleEffect.h"
 #include "UI/Panel/EntranceSpring.h"
 #include "UI/Panel/ImagePreviewPanel.h"
@@ -422,12 +423,15 @@ void PopupPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_windowSystem->WatchPresses([this](QPoint position) { OnPressAnywhere(position); });
+    if (!m_dialogsInFront)
+        m_dialogsInFront = std::make_unique<DialogsInFront>(this, *m_windowSystem);
 }
 
 void PopupPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_windowSystem->StopWatchingPresses();
+    m_dialogsInFront.reset();
     ReleaseKeyboardGrab();
     WatchOurPopups(false);
     m_tookFocus = false;
