@@ -213,32 +213,40 @@ TEST(PanelLayout, AnchorsAndCursors)
     EXPECT_EQ(PanelLayout::CursorAt({ 50, 50 }, { 200, 100 }), Qt::ArrowCursor);
 }
 
-TEST(PanelPlacement, OriginsAndClamps)
+TEST(PanelPlacement, OriginsAndClampsKeepTheMargin)
 {
     const QRectF a(0, 0, 1440, 875);
     const QSizeF size(280, 300);
-    // Converted to a top-left origin: the pointer 100 above the bottom stands the panel above it.
+    // Converted to a top-left origin: the pointer 100 above the bottom stands the panel above it; so does one
+    // whose panel would end on the screen's last rows, within the 8-pixel margin.
     EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 775 }, size, a), QPointF(100, 475));
     EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 475 }, size, a), QPointF(100, 475));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 575 }, size, a), QPointF(100, 575));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1300, 100 }, size, a), QPointF(1160, 100));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 567 }, size, a), QPointF(100, 567));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 575 }, size, a), QPointF(100, 275));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1300, 100 }, size, a), QPointF(1152, 100));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 2, 2 }, size, a), QPointF(8, 8));
     EXPECT_EQ(PanelPlacement::OriginFor(QPointF(20, 20), { 400, 300 }, size, a), QPointF(380, 280));
     // Taller than the screen: the top edge wins, so the rail and the first rows stay reachable.
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 10 }, QSizeF(280, 900), a), QPointF(10, 0));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 870 }, QSizeF(280, 900), a), QPointF(10, 0));
-    EXPECT_EQ(PanelPlacement::CenteredOrigin(QSizeF(280, 900), a), QPointF(580, 0));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1270, 10 }, size, std::nullopt), QPointF(1000, 10));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 10 }, QSizeF(280, 900), a), QPointF(10, 8));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 870 }, QSizeF(280, 900), a), QPointF(10, 8));
+    EXPECT_EQ(PanelPlacement::CenteredOrigin(QSizeF(280, 900), a), QPointF(580, 8));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1270, 10 }, size, std::nullopt), QPointF(992, 10));
+    // The full-size panel of a laptop's screen, from a press on its last row and from the tray's centred show.
+    const QRectF laptop(0, 0, 1280, 800);
+    const QSizeF full(1264, 784);
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 640, 799 }, full, laptop), QPointF(8, 8));
+    EXPECT_EQ(PanelPlacement::CenteredOrigin(full, laptop), QPointF(8, 8));
 
     EXPECT_EQ(PanelPlacement::CenteredOrigin({ 600, 400 }, a), QPointF(420, 193.75));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 500, 400 }, size, a), QPointF(612, 50));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 1000, 50, 400, 400 }, size, a), QPointF(708, 50));
-    EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, a), QPointF(0, 50));
+    EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, a), QPointF(8, 50));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, std::nullopt), QPointF(1412, 50));
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, a), QPointF(100, 575));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, a), QPointF(100, 567));
     EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, std::nullopt), QPointF(100, 700));
     // A frame left above or beside the screen by an earlier size comes back inside it.
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 1300, -140 }, size, a), QPointF(1160, 0));
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, -140 }, QSizeF(280, 900), a), QPointF(100, 0));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 1300, -140 }, size, a), QPointF(1152, 8));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, -140 }, QSizeF(280, 900), a), QPointF(100, 8));
 
     // The maximum height leaves a margin at each end of the screen; the width and a tall screen keep the limit.
     const QSizeF limit(1600, 1200);

@@ -9,7 +9,8 @@
 
 // Where the panel window goes: its origin at the pointer or centred, beside another window, after a size
 // change, and during an edge drag; and whether a point lies on it. Qt coordinates (origin top-left); the
-// "available" rectangle is the work area of the screen concerned, none when there is no screen.
+// "available" rectangle is the work area of the screen concerned, none when there is no screen. Every origin
+// keeps a small margin from the work area's edges, so even the largest panel shows where it ends.
 class PanelPlacement
 {
 public:
