@@ -139,6 +139,52 @@ TEST(PanelLayout, AHeightLimitCutsTheViewAndTheSectionsScroll)
     EXPECT_EQ(top.Viewport, QRectF(0, 48, 280, 536));
 }
 
+TEST(PanelLayout, AWidthLimitNarrowsTheViewAndTheRailScrolls)
+{
+    // Thirty favorites on a horizontal rail: 10 + 30 × 40 + 40 + 32 + 10 = 1292 points, on a 1280-wide screen.
+    PanelLayout::Input horizontal = Sections(3, 1);
+    horizontal.RailShown = true;
+    horizontal.RailHorizontal = true;
+    horizontal.RailIconSize = 32;
+    horizontal.RailLength = 1292;
+    horizontal.WidthLimit = 1264;
+    const PanelLayout::Grid grid = PanelLayout::ComputeGrid(horizontal);
+    EXPECT_DOUBLE_EQ(grid.Width, 1264);
+    EXPECT_DOUBLE_EQ(grid.MinimumWidth, 1264);
+    const PanelLayout::Frames wide = PanelLayout::ComputeFrames(horizontal, grid, 200);
+    EXPECT_DOUBLE_EQ(wide.View.width(), 1264);
+    EXPECT_EQ(wide.Rail, QRectF(0, 0, 1264, 48));
+    EXPECT_EQ(wide.RailContent, QSizeF(1292, 48));
+    EXPECT_EQ(wide.Viewport, QRectF(0, 48, 1264, 200));
+    // A rail that fits spans the view, its gear at the far end.
+    horizontal.RailLength = 500;
+    EXPECT_EQ(PanelLayout::ComputeFrames(horizontal, PanelLayout::ComputeGrid(horizontal), 200).RailContent,
+              QSizeF(500, 48));
+    horizontal.RailLength = 200;
+    EXPECT_EQ(PanelLayout::ComputeFrames(horizontal, PanelLayout::ComputeGrid(horizontal), 200).RailContent,
+              QSizeF(280, 48));
+
+    // A user width beyond the screen, three columns beside a vertical rail: the sections take what is left.
+    PanelLayout::Input vertical = Sections(3, 3);
+    vertical.RailShown = true;
+    vertical.RailIconSize = 32;
+    vertical.RailLength = 1292;
+    vertical.UserWidth = 1500;
+    vertical.WidthLimit = 1264;
+    vertical.HeightLimit = 784;
+    const PanelLayout::Grid columns = PanelLayout::ComputeGrid(vertical);
+    EXPECT_DOUBLE_EQ(columns.Width, 1216);
+    EXPECT_DOUBLE_EQ(columns.ColumnWidth, (1216 - 24) / 3.0);
+    const PanelLayout::Frames side = PanelLayout::ComputeFrames(vertical, columns, 300);
+    EXPECT_EQ(side.View, QSizeF(1264, 784));
+    // The rail taller than the view scrolls beside the sections.
+    EXPECT_EQ(side.Rail, QRectF(0, 0, 48, 784));
+    EXPECT_EQ(side.RailContent, QSizeF(48, 1292));
+    // No bound: the natural width.
+    vertical.WidthLimit = 0;
+    EXPECT_DOUBLE_EQ(PanelLayout::ComputeGrid(vertical).Width, 1452);
+}
+
 TEST(PanelLayout, ScrollOffsetsAndTheIndicator)
 {
     const struct
@@ -248,9 +294,10 @@ TEST(PanelPlacement, OriginsAndClampsKeepTheMargin)
     EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 1300, -140 }, size, a), QPointF(1152, 8));
     EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, -140 }, QSizeF(280, 900), a), QPointF(100, 8));
 
-    // The maximum height leaves a margin at each end of the screen; the width and a tall screen keep the limit.
+    // The maximum size leaves the margin at each end of the screen, across and down; a large screen keeps the
+    // limit.
     const QSizeF limit(1600, 1200);
-    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 1280, 800)), QSize(1600, 784));
+    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 1280, 800)), QSize(1264, 784));
     EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 24, 1920, 1056)), QSize(1600, 1040));
     EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 2560, 1440)), QSize(1600, 1200));
     EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, std::nullopt), QSize(1600, 1200));

@@ -78,10 +78,12 @@ QPointF PanelPlacement::KeepTopOrigin(QPointF topLeft, QSizeF newSize, std::opti
 
 QSize PanelPlacement::MaximumFrameSize(QSizeF limit, std::optional<QRectF> available)
 {
-    double height = limit.height();
-    if (available)
+    double width = limit.width(), height = limit.height();
+    if (available) {
+        width = std::min(width, std::max(available->width() - 2 * ScreenMargin, MinimumCap));
         height = std::min(height, std::max(available->height() - 2 * ScreenMargin, MinimumCap));
-    return QSize(int(limit.width()), int(height));
+    }
+    return QSize(int(width), int(height));
 }
 
 PanelPlacement::Edges PanelPlacement::EdgesAt(QPointF p, QSizeF size)

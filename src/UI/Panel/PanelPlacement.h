@@ -25,8 +25,8 @@ public:
     // Keeps the top-left corner after a size change, moving the frame back inside `available` (the top edge wins
     // when it cannot fit); unchanged without a screen.
     static QPointF KeepTopOrigin(QPointF topLeft, QSizeF newSize, std::optional<QRectF> available);
-    // The largest frame the panel may take on a screen: `limit`, its height also capped by the available area
-    // less a small margin at each end.
+    // The largest frame the panel may take on a screen: `limit`, capped by the available area less the margin
+    // at each end.
     static QSize MaximumFrameSize(QSizeF limit, std::optional<QRectF> available);
 
     struct Edges

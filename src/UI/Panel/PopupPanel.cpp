@@ -126,7 +126,7 @@ void PopupPanel::FitToScreen(std::optional<QRectF> available)
     setMinimumSize(QSize(int(std::ceil(View->MinWidth)), int(std::ceil(View->MinHeight))).boundedTo(maximum));
     setMaximumSize(maximum);
     // What does not fit scrolls inside the view rather than running off the window.
-    View->SetHeightLimit(maximum.height());
+    View->SetSizeLimit(maximum.width(), maximum.height());
 }
 
 std::optional<QRectF> PopupPanel::AvailableAt(QPointF point)
