@@ -617,7 +617,23 @@ bool PopupPanel::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    case QEvent::Enter:
+    case QEvent::Leave:
+        FollowPointerSoon();
+        return false;
     default:
         return false;
     }
+}
+
+void PopupPanel::FollowPointerSoon()
+{
+    // A crossing can be stale (the leave of the last hide, handled after this show) or tell where the pointer was
+    // when the panel mapped rather than where it jumped since: once it is handled, the hover is taken from where
+    // the pointer really is, for a pointer on the panel.
+    const int generation = ShowGeneration;
+    m_scheduler->Post(this, [this, generation] {
+        if (generation == ShowGeneration && isVisible() && frameGeometry().contains(QCursor::pos()))
+            NudgeCursorTracking();
+    });
 }

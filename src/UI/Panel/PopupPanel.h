@@ -97,6 +97,7 @@ private:
     bool HoldKeyboardIfTakenBack();
     void WatchOurPopups(bool watch);
     void NudgeCursorTracking();
+    void FollowPointerSoon();
     void AnimateEntrance();
     void StepEntranceScale();
     void StopEntranceScale();
