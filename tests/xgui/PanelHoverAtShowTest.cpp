@@ -1,10 +1,8 @@
 // The row under the pointer lights up with the panel, however the pointer got there: resting there before a
 // centred show, or jumping onto a row right after a show (as XTest, some tablets and remote desktops move it),
 // with no motion after it and crossing notices from the last hide still on their way.
-#include "QuietOpenbox.h"
-#include "TempHome.h"
+#include "OpenboxTest.h"
 #include "WaitUntil.h"
-#include "XTestDriver.h"
 
 #include "Services/Settings.h"
 #include "UI/Panel/HoverRowView.h"
@@ -22,16 +20,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PanelHoverAtShowTest : public TempHomeTest
+class PanelHoverAtShowTest : public OpenboxTest
 {
 protected:
     void SetUp() override
     {
-        const QString display = qEnvironmentVariable("DISPLAY");
-        ASSERT_TRUE(openbox.Start(display));
-        hand = std::make_unique<XTestDriver>(display);
-        ASSERT_TRUE(hand->IsOpen());
-        WaitUntil([&] { return hand->FocusedWindow() > 1; }, 5s);
+        OpenboxTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Settings::SetDefaultExpandedSections(0);
     }
 
@@ -49,9 +45,6 @@ protected:
         }
         return true;
     }
-
-    QuietOpenbox openbox;
-    std::unique_ptr<XTestDriver> hand;
 };
 
 }

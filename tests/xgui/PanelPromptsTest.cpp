@@ -4,13 +4,11 @@
 // it, and then the panel, which stayed up, has the keyboard again (or, for a row's question, has gone as after
 // any row). Pictures of each question over the panel go to <build>/look.
 #include "../ui/LookShots.h"
+#include "OpenboxTest.h"
 #include "PanelWindows.h"
 #include "Picom.h"
-#include "QuietOpenbox.h"
-#include "TempHome.h"
 #include "WaitUntil.h"
 #include "WhenModal.h"
-#include "XTestDriver.h"
 
 #include "Services/Favorite.h"
 #include "Services/Settings.h"
@@ -39,11 +37,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString DisplayName()
-{
-    return qEnvironmentVariable("DISPLAY");
-}
-
 // One question of the panel: how a person opens it, the button that answers it without changing anything, and
 // whether the panel stays up after it.
 struct Prompt
@@ -61,19 +54,16 @@ const Prompt Prompts[] = {
     { "folder-missing", nullptr, "Keep", false },
 };
 
-class PanelPromptsTest : public TempHomeTest
+class PanelPromptsTest : public OpenboxTest
 {
 protected:
     void SetUp() override
     {
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr);
-        ASSERT_TRUE(openbox.Start(DisplayName()));
-        hand = std::make_unique<XTestDriver>(DisplayName());
-        ASSERT_TRUE(hand->IsOpen());
-        // openbox puts the keyboard on a window of its own once it has settled; a panel shown before would lose
-        // it then.
-        WaitUntil([&] { return hand->FocusedWindow() > 1; }, 5s);
+        OpenboxTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         // The panel of the report: wide, with a favorite whose folder is gone and a folder row likewise.
         Favorite gone;
@@ -207,8 +197,6 @@ protected:
     }
 
     Display *x = nullptr;
-    QuietOpenbox openbox;
-    std::unique_ptr<XTestDriver> hand;
     std::unique_ptr<PopupPanel> panel;
 };
 

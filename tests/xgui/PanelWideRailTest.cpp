@@ -5,10 +5,8 @@
 // same for a horizontal rail (too wide for the screen) and a vertical one (too tall). Pictures of the scrolled
 // rails go to <build>/look.
 #include "../ui/LookShots.h"
-#include "QuietOpenbox.h"
-#include "TempHome.h"
+#include "OpenboxTest.h"
 #include "WaitUntil.h"
-#include "XTestDriver.h"
 
 #include "Services/Favorite.h"
 #include "Services/Settings.h"
@@ -49,16 +47,14 @@ void PrintTo(const Rail &rail, std::ostream *out)
     *out << rail.Name;
 }
 
-class PanelWideRailTest : public TempHomeTest, public testing::WithParamInterface<Rail>
+class PanelWideRailTest : public OpenboxTest, public testing::WithParamInterface<Rail>
 {
 protected:
     void SetUp() override
     {
-        const QString display = qEnvironmentVariable("DISPLAY");
-        ASSERT_TRUE(openbox.Start(display));
-        hand = std::make_unique<XTestDriver>(display);
-        ASSERT_TRUE(hand->IsOpen());
-        WaitUntil([&] { return hand->FocusedWindow() > 1; }, 5s);
+        OpenboxTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         QList<Favorite> favorites;
         for (int i = 1; i <= Favorites; ++i) {
@@ -83,8 +79,6 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return panel->isVisible() && hand->FocusedWindow() == panel->winId(); }));
     }
 
-    QuietOpenbox openbox;
-    std::unique_ptr<XTestDriver> hand;
     std::unique_ptr<PopupPanel> panel;
 };
 
