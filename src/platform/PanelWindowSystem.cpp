@@ -15,6 +15,7 @@ public:
     bool FocusIsElsewhere(quintptr) const override { return false; }
     bool GrabKeyboard(quintptr) override { return false; }
     void ReleaseKeyboard() override {}
+    void StackBeneath(quintptr, const QList<quintptr> &) override {}
     void WatchPresses(std::function<void(QPoint)>) override {}
     void StopWatchingPresses() override {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QtGlobal>
 
@@ -32,6 +33,12 @@ public:
     virtual bool GrabKeyboard(quintptr panel) = 0;
     // Ends the grab; nothing when none is held.
     virtual void ReleaseKeyboard() = 0;
+
+    // Puts the panel beneath the lowest of these windows (each counted by its window manager's frame, when it
+    // has one), so that none of them has any part of the panel over it; nothing when the panel is already
+    // beneath them all. The window manager stacks the windows it frames, but never above a window that bypasses
+    // it, such as the panel.
+    virtual void StackBeneath(quintptr panel, const QList<quintptr> &windows) = 0;
 
     // While watching, every button press anywhere on the screen is reported on the GUI thread with the pointer's
     // position in logical coordinates: a click on the bare desktop changes no focus, so the panel would not

@@ -1,6 +1,6 @@
 // The real program under openbox on screens of two sizes, every section expanded and full: wherever the panel
 // opens (by the long right press at the top, middle and bottom of the screen, or centred by the hot key), and
-// after its sections collapse and expand again, its whole frame lies on the screen.
+// after its sections collapse and expand again, its whole frame lies on the screen, clear of its edges.
 #include "../ui/LookShots.h"
 #include "AppProcess.h"
 #include "LongLists.h"
@@ -84,7 +84,8 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
     };
     for (const Screen screen : { Screen { 1280, 800 }, Screen { 1920, 1080 } }) {
         SCOPED_TRACE(testing::Message() << screen.Width << "x" << screen.Height);
-        const QRect area(0, 0, screen.Width, screen.Height);
+        // The screen less the panel's 8-pixel margin on every side.
+        const QRect area = QRect(0, 0, screen.Width, screen.Height).adjusted(8, 8, -8, -8);
         XvfbServer::Options options;
         options.Width = screen.Width;
         options.Height = screen.Height;

@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "PanelWindows.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -161,20 +162,7 @@ protected:
     }
 
     // The child of the root that holds `window`: its frame when a window manager framed it.
-    Window TopLevelOf(Window window)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        for (;;) {
-            if (!XQueryTree(display.get(), window, &root, &parent, &children, &count))
-                return None;
-            if (children)
-                XFree(children);
-            if (parent == root)
-                return window;
-            window = parent;
-        }
-    }
+    Window TopLevelOf(Window window) { return PanelWindows::TopLevelOf(display.get(), window); }
 
     // The window as the screen shows it (its frame without the X border); empty while it is not viewable.
     QRect OnScreenFrame(Window window)

@@ -51,6 +51,54 @@ std::optional<QRect> LargestWindow(Display *display, long pid, bool unmanagedOnl
 
 std::optional<QRect> Frame(Display *display, long pid) { return LargestWindow(display, pid, true); }
 
+unsigned long TopLevelOf(Display *display, unsigned long window)
+{
+    for (;;) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+}
+
+QRect ViewableGeometry(Display *display, unsigned long topLevel)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, topLevel, &attributes) || attributes.map_state != IsViewable)
+        return {};
+    const int border = attributes.border_width;
+    return QRect(attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border);
+}
+
+QList<unsigned long> WindowsCovering(Display *display, unsigned long topLevel)
+{
+    QList<unsigned long> covering;
+    const QRect frame = ViewableGeometry(display, topLevel);
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (frame.isEmpty() || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return covering;
+    bool above = false;
+    // Bottom to top: everything after the window is stacked above it.
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == topLevel) {
+            above = true;
+            continue;
+        }
+        // An input-only window counts too: it takes the clicks meant for the window beneath.
+        if (above && ViewableGeometry(display, children[i]).intersects(frame))
+            covering.append(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return covering;
+}
+
 GoneWindowsIgnored::GoneWindowsIgnored() : m_previous(reinterpret_cast<void *>(XSetErrorHandler(IgnoreGoneWindows))) {}
 
 GoneWindowsIgnored::~GoneWindowsIgnored() { XSetErrorHandler(reinterpret_cast<XErrorHandler>(m_previous)); }

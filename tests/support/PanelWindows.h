@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 #include <optional>
@@ -19,6 +20,15 @@ std::optional<QRect> LargestWindow(_XDisplay *display, long pid, bool unmanagedO
 // The largest viewable override-redirect window of the process: the panel (its picture preview is smaller and
 // hidden in these tests).
 std::optional<QRect> Frame(_XDisplay *display, long pid);
+
+// The child of the root that holds `window`: its frame when a window manager framed it; 0 when it is gone.
+unsigned long TopLevelOf(_XDisplay *display, unsigned long window);
+
+// The geometry of a child of the root as the screen shows it, its X border included; empty unless viewable.
+QRect ViewableGeometry(_XDisplay *display, unsigned long topLevel);
+
+// The viewable children of the root stacked above `topLevel` that cover part of it, as the server has them now.
+QList<unsigned long> WindowsCovering(_XDisplay *display, unsigned long topLevel);
 
 // A window may go between the listing and the question about it; Xlib's default handler would end the test then.
 // While one of these lives, a failed request answers as if the window was never there. Xlib's handler is the

@@ -3,14 +3,28 @@
 #include <QApplication>
 #include <QTimer>
 
-void WhenModal(std::function<void(QWidget *)> act)
+namespace {
+
+void WhenFound(QWidget *(*find)(), std::function<void(QWidget *)> act)
 {
-    QTimer::singleShot(0, [act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            WhenModal(act);
+    QTimer::singleShot(0, [find, act] {
+        QWidget *found = find();
+        if (!found) {
+            WhenFound(find, act);
             return;
         }
-        act(modal);
+        act(found);
     });
+}
+
+}
+
+void WhenModal(std::function<void(QWidget *)> act)
+{
+    WhenFound(&QApplication::activeModalWidget, std::move(act));
+}
+
+void WhenPopup(std::function<void(QWidget *)> act)
+{
+    WhenFound(&QApplication::activePopupWidget, std::move(act));
 }

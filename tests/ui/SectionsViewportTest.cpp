@@ -56,3 +56,29 @@ TEST(SectionsViewport, WheelAndTouchpadMoveTheContentWithinItsRange)
     EXPECT_FALSE(Wheel(viewport, {}, QPoint(0, -120)));
     EXPECT_EQ(viewport.Offset(), 0);
 }
+
+TEST(SectionsViewport, AHorizontalStripScrollsByTheWheelsEitherTurn)
+{
+    TempHome home;
+    SectionsViewport viewport(nullptr, Qt::Horizontal);
+    viewport.resize(600, 48);
+    viewport.SetContentSize(QSize(1292, 48));
+    viewport.SetNotchStep(40);
+
+    // The wheel's usual turn, then a sideways one, a notch each; then a touchpad's sideways pixels.
+    EXPECT_TRUE(Wheel(viewport, {}, QPoint(0, -120)));
+    EXPECT_EQ(viewport.Offset(), 40);
+    EXPECT_EQ(viewport.Content()->pos(), QPoint(-40, 0));
+    EXPECT_TRUE(Wheel(viewport, {}, QPoint(-120, 0)));
+    EXPECT_EQ(viewport.Offset(), 80);
+    Wheel(viewport, QPoint(25, 0), QPoint(24, 0));
+    EXPECT_EQ(viewport.Offset(), 55);
+    for (int i = 0; i < 30; ++i)
+        Wheel(viewport, {}, QPoint(0, -120));
+    EXPECT_EQ(viewport.Offset(), 1292 - 600);
+
+    // Turned upright (the rail's other orientation), it starts again at the beginning.
+    viewport.SetOrientation(Qt::Vertical);
+    EXPECT_EQ(viewport.Offset(), 0);
+    EXPECT_FALSE(viewport.Overflows());
+}

@@ -139,6 +139,52 @@ TEST(PanelLayout, AHeightLimitCutsTheViewAndTheSectionsScroll)
     EXPECT_EQ(top.Viewport, QRectF(0, 48, 280, 536));
 }
 
+TEST(PanelLayout, AWidthLimitNarrowsTheViewAndTheRailScrolls)
+{
+    // Thirty favorites on a horizontal rail: 10 + 30 × 40 + 40 + 32 + 10 = 1292 points, on a 1280-wide screen.
+    PanelLayout::Input horizontal = Sections(3, 1);
+    horizontal.RailShown = true;
+    horizontal.RailHorizontal = true;
+    horizontal.RailIconSize = 32;
+    horizontal.RailLength = 1292;
+    horizontal.WidthLimit = 1264;
+    const PanelLayout::Grid grid = PanelLayout::ComputeGrid(horizontal);
+    EXPECT_DOUBLE_EQ(grid.Width, 1264);
+    EXPECT_DOUBLE_EQ(grid.MinimumWidth, 1264);
+    const PanelLayout::Frames wide = PanelLayout::ComputeFrames(horizontal, grid, 200);
+    EXPECT_DOUBLE_EQ(wide.View.width(), 1264);
+    EXPECT_EQ(wide.Rail, QRectF(0, 0, 1264, 48));
+    EXPECT_EQ(wide.RailContent, QSizeF(1292, 48));
+    EXPECT_EQ(wide.Viewport, QRectF(0, 48, 1264, 200));
+    // A rail that fits spans the view, its gear at the far end.
+    horizontal.RailLength = 500;
+    EXPECT_EQ(PanelLayout::ComputeFrames(horizontal, PanelLayout::ComputeGrid(horizontal), 200).RailContent,
+              QSizeF(500, 48));
+    horizontal.RailLength = 200;
+    EXPECT_EQ(PanelLayout::ComputeFrames(horizontal, PanelLayout::ComputeGrid(horizontal), 200).RailContent,
+              QSizeF(280, 48));
+
+    // A user width beyond the screen, three columns beside a vertical rail: the sections take what is left.
+    PanelLayout::Input vertical = Sections(3, 3);
+    vertical.RailShown = true;
+    vertical.RailIconSize = 32;
+    vertical.RailLength = 1292;
+    vertical.UserWidth = 1500;
+    vertical.WidthLimit = 1264;
+    vertical.HeightLimit = 784;
+    const PanelLayout::Grid columns = PanelLayout::ComputeGrid(vertical);
+    EXPECT_DOUBLE_EQ(columns.Width, 1216);
+    EXPECT_DOUBLE_EQ(columns.ColumnWidth, (1216 - 24) / 3.0);
+    const PanelLayout::Frames side = PanelLayout::ComputeFrames(vertical, columns, 300);
+    EXPECT_EQ(side.View, QSizeF(1264, 784));
+    // The rail taller than the view scrolls beside the sections.
+    EXPECT_EQ(side.Rail, QRectF(0, 0, 48, 784));
+    EXPECT_EQ(side.RailContent, QSizeF(48, 1292));
+    // No bound: the natural width.
+    vertical.WidthLimit = 0;
+    EXPECT_DOUBLE_EQ(PanelLayout::ComputeGrid(vertical).Width, 1452);
+}
+
 TEST(PanelLayout, ScrollOffsetsAndTheIndicator)
 {
     const struct
@@ -213,36 +259,45 @@ TEST(PanelLayout, AnchorsAndCursors)
     EXPECT_EQ(PanelLayout::CursorAt({ 50, 50 }, { 200, 100 }), Qt::ArrowCursor);
 }
 
-TEST(PanelPlacement, OriginsAndClamps)
+TEST(PanelPlacement, OriginsAndClampsKeepTheMargin)
 {
     const QRectF a(0, 0, 1440, 875);
     const QSizeF size(280, 300);
-    // Converted to a top-left origin: the pointer 100 above the bottom stands the panel above it.
+    // Converted to a top-left origin: the pointer 100 above the bottom stands the panel above it; so does one
+    // whose panel would end on the screen's last rows, within the 8-pixel margin.
     EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 775 }, size, a), QPointF(100, 475));
     EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 475 }, size, a), QPointF(100, 475));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 575 }, size, a), QPointF(100, 575));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1300, 100 }, size, a), QPointF(1160, 100));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 567 }, size, a), QPointF(100, 567));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 100, 575 }, size, a), QPointF(100, 275));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1300, 100 }, size, a), QPointF(1152, 100));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 2, 2 }, size, a), QPointF(8, 8));
     EXPECT_EQ(PanelPlacement::OriginFor(QPointF(20, 20), { 400, 300 }, size, a), QPointF(380, 280));
     // Taller than the screen: the top edge wins, so the rail and the first rows stay reachable.
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 10 }, QSizeF(280, 900), a), QPointF(10, 0));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 870 }, QSizeF(280, 900), a), QPointF(10, 0));
-    EXPECT_EQ(PanelPlacement::CenteredOrigin(QSizeF(280, 900), a), QPointF(580, 0));
-    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1270, 10 }, size, std::nullopt), QPointF(1000, 10));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 10 }, QSizeF(280, 900), a), QPointF(10, 8));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 10, 870 }, QSizeF(280, 900), a), QPointF(10, 8));
+    EXPECT_EQ(PanelPlacement::CenteredOrigin(QSizeF(280, 900), a), QPointF(580, 8));
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 1270, 10 }, size, std::nullopt), QPointF(992, 10));
+    // The full-size panel of a laptop's screen, from a press on its last row and from the tray's centred show.
+    const QRectF laptop(0, 0, 1280, 800);
+    const QSizeF full(1264, 784);
+    EXPECT_EQ(PanelPlacement::OriginFor(std::nullopt, { 640, 799 }, full, laptop), QPointF(8, 8));
+    EXPECT_EQ(PanelPlacement::CenteredOrigin(full, laptop), QPointF(8, 8));
 
     EXPECT_EQ(PanelPlacement::CenteredOrigin({ 600, 400 }, a), QPointF(420, 193.75));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 500, 400 }, size, a), QPointF(612, 50));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 1000, 50, 400, 400 }, size, a), QPointF(708, 50));
-    EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, a), QPointF(0, 50));
+    EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, a), QPointF(8, 50));
     EXPECT_EQ(PanelPlacement::PreviewOrigin({ 100, 50, 1300, 400 }, size, std::nullopt), QPointF(1412, 50));
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, a), QPointF(100, 575));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, a), QPointF(100, 567));
     EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, 700 }, size, std::nullopt), QPointF(100, 700));
     // A frame left above or beside the screen by an earlier size comes back inside it.
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 1300, -140 }, size, a), QPointF(1160, 0));
-    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, -140 }, QSizeF(280, 900), a), QPointF(100, 0));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 1300, -140 }, size, a), QPointF(1152, 8));
+    EXPECT_EQ(PanelPlacement::KeepTopOrigin({ 100, -140 }, QSizeF(280, 900), a), QPointF(100, 8));
 
-    // The maximum height leaves a margin at each end of the screen; the width and a tall screen keep the limit.
+    // The maximum size leaves the margin at each end of the screen, across and down; a large screen keeps the
+    // limit.
     const QSizeF limit(1600, 1200);
-    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 1280, 800)), QSize(1600, 784));
+    EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 1280, 800)), QSize(1264, 784));
     EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 24, 1920, 1056)), QSize(1600, 1040));
     EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, QRectF(0, 0, 2560, 1440)), QSize(1600, 1200));
     EXPECT_EQ(PanelPlacement::MaximumFrameSize(limit, std::nullopt), QSize(1600, 1200));

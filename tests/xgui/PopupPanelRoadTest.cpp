@@ -5,6 +5,7 @@
 #include "../ui/LookShots.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "Picom.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -268,54 +269,6 @@ protected:
     }
 };
 
-bool CompositingManagerRuns(Display *display)
-{
-    return XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
-}
-
-// picom with its defaults, drawing with the xrender back-end; true once it owns the compositing selection.
-bool StartPicom(LineProcess &compositor, Display *display)
-{
-    return compositor.Start(QStringLiteral("picom"),
-                            { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
-                              QStringLiteral("/dev/null") },
-                            ChildEnvironment())
-        && WaitUntil([&] { return CompositingManagerRuns(display); }, 10s);
-}
-
-// Runs `body` under openbox alone, then with picom running too.
-void OnBothDesktops(Display *x, const std::function<void(bool composited)> &body)
-{
-    LineProcess compositor;
-    for (const bool composited : { false, true }) {
-        SCOPED_TRACE(composited ? "with picom" : "openbox alone");
-        if (composited) {
-            ASSERT_TRUE(StartPicom(compositor, x));
-        }
-        body(composited);
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
-    compositor.Stop();
-}
-
-// The screen once it has stayed the same for a while: a compositing manager paints on its own schedule, so two
-// grabs between its frames agree before it has shown the latest state.
-QImage SettledScreen()
-{
-    QImage current;
-    QElapsedTimer unchanged;
-    WaitUntil([&] {
-        const QImage next = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (next != current) {
-            current = next;
-            unchanged.start();
-        }
-        return unchanged.elapsed() >= 150;
-    }, 5s);
-    return current;
-}
-
 bool HasHue(const QImage &image, const QRect &area, const QColor &accent)
 {
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -351,7 +304,7 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
     LineProcess compositor;
     for (const bool composited : { false, true }) {
         if (composited) {
-            ASSERT_TRUE(StartPicom(compositor, x));
+            ASSERT_TRUE(Picom::Start(compositor, x));
             // picom owns the selection before it composites: wait until a see-through window shows the desktop.
             QWidget clear(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
             clear.setAttribute(Qt::WA_TranslucentBackground);
@@ -398,7 +351,7 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
                     panel.View->ApplyFocus(i);
             ASSERT_TRUE(snippets->Rows[0]->IsFocused);
 
-            const QImage screen = SettledScreen();
+            const QImage screen = Picom::SettledScreen();
             const QRect frame = panel.frameGeometry();
             SaveLookShot(screen.copy(frame.adjusted(-24, -24, 24, 24)),
                          QStringLiteral("popup-panel-openbox%1-%2")
@@ -460,7 +413,7 @@ private:
 TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
 {
     hand->MoveTo(300, 200);
-    OnBothDesktops(x, [&](bool) {
+    Picom::OnBothDesktops(x, [&](bool) {
         PopupPanel panel;
         WholePaints paints(panel.View);
         for (int show = 0; show < 3; ++show) {
@@ -481,7 +434,7 @@ TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
 TEST_F(PopupPanelRoadTest, TheKeyboardFocusComingAndGoingLeavesThePanelAsPainted)
 {
     hand->MoveTo(300, 200);
-    OnBothDesktops(x, [&](bool composited) {
+    Picom::OnBothDesktops(x, [&](bool composited) {
         PopupPanel panel;
         EXPECT_EQ(PopupSurface::Of(&panel)->Translucent(), composited);
         WholePaints paints(panel.View);
@@ -561,7 +514,7 @@ TEST_F(PopupPanelRoadTest, MovedByItsRailTheBackgroundShowsTheNewPlace)
     const QPoint end = rail->mapToGlobal(spot);
     EXPECT_TRUE(WaitUntil([&] { return tint(end) > 10; })) << tint(end);
     EXPECT_TRUE(panel.isVisible());
-    SaveLookShot(SettledScreen().copy(panel.frameGeometry().adjusted(-60, -24, 24, 24)),
+    SaveLookShot(Picom::SettledScreen().copy(panel.frameGeometry().adjusted(-60, -24, 24, 24)),
                  QStringLiteral("popup-panel-moved-by-rail"));
     panel.HideNow();
 }

@@ -39,6 +39,12 @@ PanelLayout::Grid PanelLayout::ComputeGrid(const Input &input)
         const double t0 = input.RailShown && !horizontal ? grid.RailThickness : 0;
         grid.Width = std::max(userWidth - t0, grid.MinimumWidth);
     }
+    // Never wider than the screen allows: a longer horizontal rail scrolls instead.
+    if (input.WidthLimit > 0) {
+        const double room = std::max(input.WidthLimit - (input.RailShown && !horizontal ? grid.RailThickness : 0), 0.0);
+        grid.Width = std::min(grid.Width, room);
+        grid.MinimumWidth = std::min(grid.MinimumWidth, room);
+    }
     grid.ColumnWidth = (grid.Width - Gap * (k + 1)) / k;
     grid.Lines = (n + k - 1) / k;
     grid.RowMajor = input.RowMajor;
@@ -108,6 +114,7 @@ PanelLayout::Frames PanelLayout::ComputeFrames(const Input &input, const Grid &g
         const double width = std::min(std::max(grid.Width, grid.MinimumWidth), MaxWidth);
         frames.View = QSizeF(std::max(width, grid.Width), h);
         frames.Rail = QRectF(0, 0, frames.View.width(), t);
+        frames.RailContent = QSizeF(std::max(railLength, frames.View.width()), t);
         frames.Divider = QRectF(0, t - 1, frames.View.width(), 1);
         frames.Sections = QRectF(0, t, grid.Width, sectionsHeight);
         frames.Viewport = QRectF(0, t, grid.Width, std::clamp(h - t, 0.0, sectionsHeight));
@@ -120,6 +127,7 @@ PanelLayout::Frames PanelLayout::ComputeFrames(const Input &input, const Grid &g
     frames.View = QSizeF(t + grid.Width, h);
     if (input.RailShown) {
         frames.Rail = QRectF(0, 0, t, h);
+        frames.RailContent = QSizeF(t, std::max(railLength, h));
         frames.Divider = QRectF(t - 1, 0, 1, h);
     }
     frames.Sections = QRectF(t, 0, grid.Width, sectionsHeight);

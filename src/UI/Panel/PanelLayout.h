@@ -33,8 +33,9 @@ public:
         double RailLength = 0;
         double UserWidth = 0;
         double UserHeight = 0;
-        // The tallest the window may be on its screen; 0 for no bound.
+        // The tallest and the widest the window may be on its screen; 0 for no bound.
         double HeightLimit = 0;
+        double WidthLimit = 0;
     };
 
     struct Grid
@@ -79,13 +80,15 @@ public:
         QSizeF View;
         double MinWidth = 280;
         double MinHeight = 80;
-        QRectF Rail;
+        QRectF Rail;  // the part of the rail the view shows
+        QSizeF RailContent;  // the whole rail, at least as long as its visible part
         QRectF Divider;
         QRectF Sections;  // the whole sections area, as tall as its contents
         QRectF Viewport;  // the part of it the view shows: cut at the view's bottom edge
     };
-    // The view keeps its natural size (or the user's) up to the height limit; beyond it the rail is cut and the
-    // sections area scrolls, so MinHeight and Sections stay the natural ones.
+    // The view keeps its natural size (or the user's) up to the height and width limits; beyond them the rail
+    // and the sections area scroll along their length, so MinHeight, RailContent and Sections stay the natural
+    // ones. (The sections take the narrower width: the grid is computed for it.)
     static Frames ComputeFrames(const Input &input, const Grid &grid, double sectionsHeight);
 
     // Scrolling of the sections area, in pixels of its contents: the offset kept within [0, content − viewport],

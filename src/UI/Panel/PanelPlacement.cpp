@@ -12,9 +12,17 @@ constexpr double ScreenMargin = 8;
 // Below this a panel is of no use; a screen that small gets it anyway.
 constexpr double MinimumCap = 120;
 
-// x, then y with the top edge winning over the bottom one: the rail and the first rows must stay reachable.
-QPointF Clamp(double x, double top, QSizeF size, const QRectF &a)
+// The part of the available area the panel may cover: its edges stay clear of the screen's on every side.
+QRectF Inset(const QRectF &available)
 {
+    return available.adjusted(ScreenMargin, ScreenMargin, -ScreenMargin, -ScreenMargin);
+}
+
+// x, then y with the top edge winning over the bottom one: the rail and the first rows must stay reachable.
+// `available` is the work area; the clamp keeps the screen margin inside it.
+QPointF Clamp(double x, double top, QSizeF size, const QRectF &available)
+{
+    const QRectF a = Inset(available);
     if (x + size.width() > a.right())
         x = a.right() - size.width();
     if (x < a.x())
@@ -35,7 +43,7 @@ QPointF PanelPlacement::OriginFor(std::optional<QPointF> anchor, QPointF pointer
     if (anchor) {
         x -= anchor->x();
         top -= anchor->y();
-    } else if (top + size.height() > a.bottom()) {
+    } else if (top + size.height() > Inset(a).bottom()) {
         top = pointer.y() - size.height();
     }
     return Clamp(x, top, size, a);
@@ -70,10 +78,12 @@ QPointF PanelPlacement::KeepTopOrigin(QPointF topLeft, QSizeF newSize, std::opti
 
 QSize PanelPlacement::MaximumFrameSize(QSizeF limit, std::optional<QRectF> available)
 {
-    double height = limit.height();
-    if (available)
+    double width = limit.width(), height = limit.height();
+    if (available) {
+        width = std::min(width, std::max(available->width() - 2 * ScreenMargin, MinimumCap));
         height = std::min(height, std::max(available->height() - 2 * ScreenMargin, MinimumCap));
-    return QSize(int(limit.width()), int(height));
+    }
+    return QSize(int(width), int(height));
 }
 
 PanelPlacement::Edges PanelPlacement::EdgesAt(QPointF p, QSizeF size)

@@ -9,7 +9,8 @@
 
 // Where the panel window goes: its origin at the pointer or centred, beside another window, after a size
 // change, and during an edge drag; and whether a point lies on it. Qt coordinates (origin top-left); the
-// "available" rectangle is the work area of the screen concerned, none when there is no screen.
+// "available" rectangle is the work area of the screen concerned, none when there is no screen. Every origin
+// keeps a small margin from the work area's edges, so even the largest panel shows where it ends.
 class PanelPlacement
 {
 public:
@@ -24,8 +25,8 @@ public:
     // Keeps the top-left corner after a size change, moving the frame back inside `available` (the top edge wins
     // when it cannot fit); unchanged without a screen.
     static QPointF KeepTopOrigin(QPointF topLeft, QSizeF newSize, std::optional<QRectF> available);
-    // The largest frame the panel may take on a screen: `limit`, its height also capped by the available area
-    // less a small margin at each end.
+    // The largest frame the panel may take on a screen: `limit`, capped by the available area less the margin
+    // at each end.
     static QSize MaximumFrameSize(QSizeF limit, std::optional<QRectF> available);
 
     struct Edges

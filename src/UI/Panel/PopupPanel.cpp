@@ -1,6 +1,7 @@
 #include "UI/Panel/PopupPanel.h"
 
 #include "Services/Settings.h"
+#include "UI/Panel/DialogsInFront.h"
 #include "UI/Panel/EntranceScaleEffect.h"
 #include "UI/Panel/EntranceSpring.h"
 #include "UI/Panel/ImagePreviewPanel.h"
@@ -125,7 +126,7 @@ void PopupPanel::FitToScreen(std::optional<QRectF> available)
     setMinimumSize(QSize(int(std::ceil(View->MinWidth)), int(std::ceil(View->MinHeight))).boundedTo(maximum));
     setMaximumSize(maximum);
     // What does not fit scrolls inside the view rather than running off the window.
-    View->SetHeightLimit(maximum.height());
+    View->SetSizeLimit(maximum.width(), maximum.height());
 }
 
 std::optional<QRectF> PopupPanel::AvailableAt(QPointF point)
@@ -422,12 +423,15 @@ void PopupPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_windowSystem->WatchPresses([this](QPoint position) { OnPressAnywhere(position); });
+    if (!m_dialogsInFront)
+        m_dialogsInFront = std::make_unique<DialogsInFront>(this, *m_windowSystem);
 }
 
 void PopupPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_windowSystem->StopWatchingPresses();
+    m_dialogsInFront.reset();
     ReleaseKeyboardGrab();
     WatchOurPopups(false);
     m_tookFocus = false;
@@ -613,7 +617,23 @@ bool PopupPanel::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    case QEvent::Enter:
+    case QEvent::Leave:
+        FollowPointerSoon();
+        return false;
     default:
         return false;
     }
+}
+
+void PopupPanel::FollowPointerSoon()
+{
+    // A crossing can be stale (the leave of the last hide, handled after this show) or tell where the pointer was
+    // when the panel mapped rather than where it jumped since: once it is handled, the hover is taken from where
+    // the pointer really is, for a pointer on the panel.
+    const int generation = ShowGeneration;
+    m_scheduler->Post(this, [this, generation] {
+        if (generation == ShowGeneration && isVisible() && frameGeometry().contains(QCursor::pos()))
+            NudgeCursorTracking();
+    });
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 
+class DialogsInFront;
 class EntranceScaleEffect;
 class PopupPanelView;
 class PopupSurface;
@@ -96,6 +97,7 @@ private:
     bool HoldKeyboardIfTakenBack();
     void WatchOurPopups(bool watch);
     void NudgeCursorTracking();
+    void FollowPointerSoon();
     void AnimateEntrance();
     void StepEntranceScale();
     void StopEntranceScale();
@@ -129,4 +131,6 @@ private:
     bool m_keyboardGrabbed = false;
     // Present once this show needed the grab: menus and dialogs of ours are then watched.
     QObject *m_popupWatch = nullptr;
+    // Present while the panel is shown.
+    std::unique_ptr<DialogsInFront> m_dialogsInFront;
 };

@@ -84,7 +84,8 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
     UserWidth = PanelLayout::SaneUserSize(Settings::PanelUserWidth(), PanelLayout::MaxWidth);
     UserHeight = PanelLayout::SaneUserSize(Settings::PanelUserHeight(), PanelLayout::MaxHeight);
 
-    Rail = new FavoritesRailView(this);
+    RailViewport = new SectionsViewport(this, Qt::Horizontal);
+    Rail = new FavoritesRailView(RailViewport->Content());
     Rail->setFocusPolicy(Qt::NoFocus);
     Rail->FavoriteOpened = Forwarder(HideRequested);
     Rail->LayoutChanged = [this] { Relayout(); };
@@ -224,6 +225,7 @@ void PopupPanelView::ApplyThemeIfChanged()
 void PopupPanelView::PrepareForShow()
 {
     Viewport->ScrollTo(0);
+    RailViewport->ScrollTo(0);
     ApplyThemeIfChanged();
     update();  // the opacity is read when painting
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
@@ -267,8 +269,10 @@ std::optional<QPointF> PopupPanelView::CursorAnchor() const
         header->setY(first->mapTo(this, h.topLeft()).y() + h.height() / 2.0);
         header->setX(first->mapTo(this, h.topLeft()).x() + h.width() / 2.0);
     }
+    // The rail's own origin: it may have scrolled.
+    const QRectF rail(Rail->mapTo(this, QPoint()), m_railFrame.size());
     return PanelLayout::CursorAnchor(Settings::PanelCursorAnchor(), size(), header, Viewport->geometry(),
-                                     Settings::RailHidden(), m_railFrame, Rail->FirstIconCenter());
+                                     Settings::RailHidden(), rail, Rail->FirstIconCenter());
 }
 
 void PopupPanelView::AdoptUserSize(double width, double height)
@@ -278,11 +282,24 @@ void PopupPanelView::AdoptUserSize(double width, double height)
     Relayout();
 }
 
-void PopupPanelView::SetHeightLimit(double limit)
+void PopupPanelView::SetSizeLimit(double width, double height)
 {
-    if (limit == HeightLimit)
+    if (width == WidthLimit && height == HeightLimit)
         return;
-    HeightLimit = limit;
+    const bool narrower = width != WidthLimit;
+    WidthLimit = width;
+    HeightLimit = height;
+    if (narrower) {
+        // Only a grid that changes is laid out again: the limit changes at every show, the grid seldom.
+        PanelLayout::Input input = m_layoutInput;
+        input.WidthLimit = width;
+        const PanelLayout::Grid grid = PanelLayout::ComputeGrid(input);
+        if (grid.Width != m_layoutGrid.Width || grid.MinimumWidth != m_layoutGrid.MinimumWidth) {
+            LayOut();
+            return;
+        }
+        m_layoutInput.WidthLimit = width;
+    }
     ApplyFrames();
 }
 
@@ -293,6 +310,30 @@ void PopupPanelView::RelayoutKeeping(PanelSectionView *section)
 }
 
 void PopupPanelView::Relayout()
+{
+    const bool nested = m_inRelayout;
+    LayOut();
+    if (!nested && ContentSizeChanged)
+        ContentSizeChanged();
+}
+
+PanelLayout::Input PopupPanelView::LayoutInput() const
+{
+    PanelLayout::Input input;
+    input.VisibleCount = int(ShownSections.size());
+    input.ColumnsSetting = SettingsPreview::SectionColumns.value_or(Settings::SectionColumns());
+    input.RowMajor = Settings::SectionRowMajor();
+    input.RailShown = !Settings::RailHidden();
+    input.RailHorizontal = Rail->Horizontal;
+    input.RailIconSize = Rail->IconSize;
+    input.RailLength = Rail->Length;
+    input.UserWidth = UserWidth;
+    input.UserHeight = UserHeight;
+    input.WidthLimit = WidthLimit;
+    return input;
+}
+
+void PopupPanelView::LayOut()
 {
     // The rail and the sections report their own layout changes while being laid out; one more pass follows.
     if (m_inRelayout) {
@@ -307,16 +348,7 @@ void PopupPanelView::Relayout()
             section->setVisible(ShownSections.contains(section));
         StackInReadingOrder(SectionsView, ShownSections);
 
-        PanelLayout::Input input;
-        input.VisibleCount = int(ShownSections.size());
-        input.ColumnsSetting = SettingsPreview::SectionColumns.value_or(Settings::SectionColumns());
-        input.RowMajor = Settings::SectionRowMajor();
-        input.RailShown = !Settings::RailHidden();
-        input.RailHorizontal = Rail->Horizontal;
-        input.RailIconSize = Rail->IconSize;
-        input.RailLength = Rail->Length;
-        input.UserWidth = UserWidth;
-        input.UserHeight = UserHeight;
+        const PanelLayout::Input input = LayoutInput();
         const PanelLayout::Grid grid = PanelLayout::ComputeGrid(input);
         GridColumns = grid.Columns;
         GridRows = grid.Lines;
@@ -360,8 +392,6 @@ void PopupPanelView::Relayout()
     UpdateRowReach();
     update();
     RebuildFocusables();
-    if (ContentSizeChanged)
-        ContentSizeChanged();
 }
 
 void PopupPanelView::ApplyFrames()
@@ -376,9 +406,14 @@ void PopupPanelView::ApplyFrames()
     m_railFrame = frames.Rail;
     m_dividerFrame = frames.Divider;
     resize(qRound(frames.View.width()), qRound(frames.View.height()));
-    Rail->setVisible(m_railShown);
-    if (m_railShown)
-        Rail->setGeometry(frames.Rail.toRect());
+    RailViewport->setVisible(m_railShown);
+    if (m_railShown) {
+        RailViewport->SetOrientation(input.RailHorizontal ? Qt::Horizontal : Qt::Vertical);
+        RailViewport->SetNotchStep(Rail->Step);
+        RailViewport->setGeometry(frames.Rail.toRect());
+        Rail->setGeometry(QRect(QPoint(), frames.RailContent.toSize()));
+        RailViewport->SetContentSize(frames.RailContent.toSize());
+    }
     Viewport->setGeometry(frames.Viewport.toRect());
     Viewport->SetContentSize(frames.Sections.size().toSize());
     // The picture is cut to the rail's size.

@@ -24,9 +24,9 @@ class SectionsViewport;
 
 // The content of the popup panel: the tinted, rounded background, the favorites rail with its artwork, the
 // divider and the grid of visible sections. It keeps the sections fresh while the panel is hidden, prepares
-// itself before each show, lays itself out, and owns the keyboard focus list. Its height stays within the limit
-// its window sets; sections taller than that scroll below (or beside) the rail, which stays put, and only the
-// rows in reach of the visible part are built. GUI thread only.
+// itself before each show, lays itself out, and owns the keyboard focus list. Its size stays within the limits
+// its window sets; sections taller than that scroll below (or beside) the rail, and only the rows in reach of the
+// visible part are built; a rail longer than the panel scrolls along itself. GUI thread only.
 class PopupPanelView : public QWidget
 {
     Q_OBJECT
@@ -44,6 +44,8 @@ public:
     };
 
     FavoritesRailView *Rail = nullptr;
+    // The visible part of the rail; a rail longer than the panel scrolls in it.
+    SectionsViewport *RailViewport = nullptr;
     // The visible part of the sections area, and the sections view it scrolls.
     SectionsViewport *Viewport = nullptr;
     QWidget *SectionsView = nullptr;
@@ -61,8 +63,9 @@ public:
     bool GridRowMajor = false;
     double MinWidth = 280;
     double MinHeight = 80;
-    // The tallest the window may be on its screen; 0 for no bound.
+    // The tallest and the widest the window may be on its screen; 0 for no bound.
     double HeightLimit = 0;
+    double WidthLimit = 0;
 
     // An unset callback is skipped.
     std::function<void()> ContentSizeChanged;
@@ -81,8 +84,9 @@ public:
     std::optional<QPointF> CursorAnchor() const;
     void Relayout();
     void AdoptUserSize(double width, double height);
-    // Fits the view to a new height limit. No size report follows: the window asks for the size itself.
-    void SetHeightLimit(double limit);
+    // Fits the view to a new size limit (0 for no bound): a new width lays the sections out again. No size report
+    // follows: the window asks for the size itself.
+    void SetSizeLimit(double width, double height);
     QList<PanelSectionView *> VisibleSections() const;
     void RebuildDirtySections();
     void OnPanelDataChanged();
@@ -110,6 +114,9 @@ private:
     void RefreshCountdownWhileVisible();
     bool IsDirty(const PanelSectionView *section) const;
     void ApplyRailImage(const QString &name);
+    // Lays the sections out and sizes the view, without the size report.
+    void LayOut();
+    PanelLayout::Input LayoutInput() const;
     void ApplyFrames();
     // A relayout after something in this section changed (its header acted on, its rows reloaded): the section
     // stays where it was on screen.

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int IndicatorWidth = 4;
-// Inside the sections' own right margin, clear of the rows, and clear of the panel's rounded corners.
+// Inside the sections' own right margin (the rail's far margin), clear of the rows and icons, and clear of the
+// panel's rounded corners.
 constexpr int IndicatorRightInset = 1;
 constexpr int IndicatorEndInset = 8;
 // A revealed row keeps this much of the panel around it, as the sections keep from the panel's edges.
@@ -29,14 +30,16 @@ constexpr double UnitsPerNotch = 120;
 class ScrollIndicator final : public QWidget
 {
 public:
-    explicit ScrollIndicator(QWidget *parent)
+    ScrollIndicator(QWidget *parent, Qt::Orientation orientation)
         : QWidget(parent)
+        , Orientation(orientation)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
     }
 
     std::optional<std::pair<double, double>> Thumb;
+    Qt::Orientation Orientation;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -48,24 +51,41 @@ protected:
         painter.setPen(Qt::NoPen);
         const PanelTheme theme = ThemeService::Current();
         painter.setBrush(theme.Accent().WithAlpha(theme.IsDark() ? 0.6f : 0.5f).ToQColor());
-        const qreal radius = width() / 2.0;
-        painter.drawRoundedRect(QRectF(0, Thumb->first, width(), Thumb->second), radius, radius);
+        if (Orientation == Qt::Vertical) {
+            const qreal radius = width() / 2.0;
+            painter.drawRoundedRect(QRectF(0, Thumb->first, width(), Thumb->second), radius, radius);
+        } else {
+            const qreal radius = height() / 2.0;
+            painter.drawRoundedRect(QRectF(Thumb->first, 0, Thumb->second, height()), radius, radius);
+        }
     }
 };
 
 }
 
-SectionsViewport::SectionsViewport(QWidget *parent)
+SectionsViewport::SectionsViewport(QWidget *parent, Qt::Orientation orientation)
     : QWidget(parent)
+    , m_orientation(orientation)
 {
     setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget(this);
     m_content->setFocusPolicy(Qt::NoFocus);
-    m_indicator = new ScrollIndicator(this);
+    m_indicator = new ScrollIndicator(this, orientation);
     m_indicator->hide();
 }
 
-bool SectionsViewport::Overflows() const { return m_content->height() > height(); }
+void SectionsViewport::SetOrientation(Qt::Orientation orientation)
+{
+    if (orientation == m_orientation)
+        return;
+    m_orientation = orientation;
+    static_cast<ScrollIndicator *>(m_indicator)->Orientation = orientation;
+    m_offset = 0;
+    m_pendingPixels = 0;
+    Place();
+}
+
+bool SectionsViewport::Overflows() const { return Length(m_content->size()) > Length(size()); }
 
 void SectionsViewport::SetContentSize(QSize size)
 {
@@ -75,7 +95,8 @@ void SectionsViewport::SetContentSize(QSize size)
 
 void SectionsViewport::ScrollTo(double offset)
 {
-    const int clamped = int(std::lround(PanelLayout::ClampScroll(offset, m_content->height(), height())));
+    const int clamped =
+        int(std::lround(PanelLayout::ClampScroll(offset, Length(m_content->size()), Length(size()))));
     if (clamped == m_offset)
         return;
     m_offset = clamped;
@@ -85,10 +106,10 @@ void SectionsViewport::ScrollTo(double offset)
         ResendPointerPosition(window()->windowHandle());
 }
 
-void SectionsViewport::Reveal(double top, double bottom)
+void SectionsViewport::Reveal(double start, double end)
 {
-    ScrollTo(PanelLayout::RevealScroll(m_offset, top - RevealMargin, bottom + RevealMargin, m_content->height(),
-                                       height()));
+    ScrollTo(PanelLayout::RevealScroll(m_offset, start - RevealMargin, end + RevealMargin,
+                                       Length(m_content->size()), Length(size())));
 }
 
 void SectionsViewport::wheelEvent(QWheelEvent *event)
@@ -97,10 +118,16 @@ void SectionsViewport::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    double pixels = event->pixelDelta().y();
+    // Across a horizontal strip, the wheel's usual turn scrolls it as well as a sideways one.
+    const auto along = [this](QPoint delta) {
+        return m_orientation == Qt::Vertical || delta.y() != 0 ? delta.y() : delta.x();
+    };
+    double pixels = along(event->pixelDelta());
     if (pixels == 0) {
-        const double step = QApplication::wheelScrollLines() * SectionGeometry::RowHeight(PanelFont::BaseSize());
-        pixels = event->angleDelta().y() / UnitsPerNotch * step;
+        const double step = m_notchStep > 0
+            ? m_notchStep
+            : QApplication::wheelScrollLines() * SectionGeometry::RowHeight(PanelFont::BaseSize());
+        pixels = along(event->angleDelta()) / UnitsPerNotch * step;
     }
     m_pendingPixels += pixels;
     const double whole = std::trunc(m_pendingPixels);
@@ -118,15 +145,22 @@ void SectionsViewport::resizeEvent(QResizeEvent *event)
 void SectionsViewport::Place()
 {
     // A new height or content may leave the old offset out of range.
-    m_offset = int(std::lround(PanelLayout::ClampScroll(m_offset, m_content->height(), height())));
-    m_content->move(0, -m_offset);
+    const int content = Length(m_content->size()), shown = Length(size());
+    m_offset = int(std::lround(PanelLayout::ClampScroll(m_offset, content, shown)));
+    const bool vertical = m_orientation == Qt::Vertical;
+    m_content->move(vertical ? QPoint(0, -m_offset) : QPoint(-m_offset, 0));
     auto *indicator = static_cast<ScrollIndicator *>(m_indicator);
-    const int track = height() - 2 * IndicatorEndInset;
-    indicator->Thumb = PanelLayout::IndicatorThumb(m_offset, m_content->height(), height(), track);
+    const int track = shown - 2 * IndicatorEndInset;
+    indicator->Thumb = PanelLayout::IndicatorThumb(m_offset, content, shown, track);
     indicator->setVisible(indicator->Thumb.has_value());
     if (indicator->Thumb) {
-        indicator->setGeometry(width() - IndicatorWidth - IndicatorRightInset, IndicatorEndInset, IndicatorWidth,
-                               track);
+        // Along the far side: the right edge, or the bottom edge of a horizontal strip.
+        if (vertical)
+            indicator->setGeometry(width() - IndicatorWidth - IndicatorRightInset, IndicatorEndInset, IndicatorWidth,
+                                   track);
+        else
+            indicator->setGeometry(IndicatorEndInset, height() - IndicatorWidth - IndicatorRightInset, track,
+                                   IndicatorWidth);
         indicator->raise();
         indicator->update();
     }

@@ -9,6 +9,13 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+// How long the preview waits for the window manager to move the window aside before it shows all the same.
+constexpr int WindowMoveDeadlineMs = 500;
+}
 
 PreferencesHost::PreferencesHost(PreferencesSeams seams, QObject *parent)
     : QObject(parent)
@@ -45,13 +52,49 @@ void PreferencesHost::ShowPreview()
         m_arrangedFrame = window->frameGeometry().size();
         const PreviewArrangement arranged = PreviewArrangement::For(
             window->frameGeometry(), size, screen->availableGeometry(), m_preferences->PreviewKeepClear());
-        if (arranged.WindowTopLeft != window->frameGeometry().topLeft())
+        m_arranged = ArrangedPanel { arranged.PanelTopLeft, arranged.Overlaps };
+        if (arranged.WindowTopLeft != window->frameGeometry().topLeft()) {
+            // Without a compositing manager the panel's background is a picture of the screen taken as it shows:
+            // taken now, it would keep the window where it still stands until the window manager moves it.
+            m_windowMoving = true;
+            window->windowHandle()->installEventFilter(this);
             window->move(arranged.WindowTopLeft);
-        m_panel->ShowPreviewAt(arranged.PanelTopLeft, arranged.Overlaps);
+            const int request = ++m_moveRequests;
+            QTimer::singleShot(WindowMoveDeadlineMs, this, [this, request] {
+                if (request == m_moveRequests && m_windowMoving)
+                    WindowMovedAside();
+            });
+            return;
+        }
+        ShowArrangedPreview();
         return;
     }
     if (ShowPanelPreviewNear)
         ShowPanelPreviewNear(window);
+}
+
+void PreferencesHost::ShowArrangedPreview()
+{
+    QWidget *window = m_preferences ? m_preferences->Window() : nullptr;
+    if (m_windowMoving || !m_arranged || !m_panel || !window || !window->isVisible())
+        return;
+    const ArrangedPanel arranged = *m_arranged;
+    m_arranged.reset();
+    m_panel->ShowPreviewAt(arranged.TopLeft, arranged.Overlaps);
+}
+
+void PreferencesHost::WindowMovedAside()
+{
+    m_windowMoving = false;
+    ++m_moveRequests;
+    ShowArrangedPreview();
+}
+
+void PreferencesHost::CancelArrangedPreview()
+{
+    m_arranged.reset();
+    m_windowMoving = false;
+    ++m_moveRequests;
 }
 
 void PreferencesHost::ShowPreferences()
@@ -60,13 +103,17 @@ void PreferencesHost::ShowPreferences()
         m_preferences = std::make_unique<PreferencesWindowController>(m_seams);
         m_preferences->Window()->installEventFilter(this);
         connect(m_preferences->Window(), &PrefsWindow::WillClose, this, [this] {
+            CancelArrangedPreview();
             if (HidePanelAnimated)
                 HidePanelAnimated();
         });
         m_preferences->AppearanceTabChanged = [this](bool appearance) {
-            if (appearance)
+            if (appearance) {
                 ShowPreview();
-            else if (HidePanelAnimated)
+                return;
+            }
+            CancelArrangedPreview();
+            if (HidePanelAnimated)
                 HidePanelAnimated();
         };
     }
@@ -81,11 +128,18 @@ void PreferencesHost::ShowPreferences()
 
 bool PreferencesHost::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window's own move request changes its geometry at once; the window manager's answer, wherever it put
+    // the window, comes from the window system.
+    QWidget *window = m_preferences ? m_preferences->Window() : nullptr;
+    if (m_windowMoving && window && watched == window->windowHandle() && event->type() == QEvent::Move
+        && event->spontaneous())
+        WindowMovedAside();
     // The window manager frames the window after it shows: a preview arranged before that counted without the
-    // title bar and borders, so it is arranged again once they are known. A move by the user changes nothing.
+    // title bar and borders, so it is arranged again once they are known (also while it waits to show). A move by
+    // the user changes nothing.
     const bool framedMaybe = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
     if (framedMaybe && m_preferences && watched == m_preferences->Window() && m_panel
-        && m_panel->isVisible() && m_preferences->AppearanceTabSelected()
+        && (m_panel->isVisible() || m_arranged) && m_preferences->AppearanceTabSelected()
         && m_preferences->Window()->frameGeometry().size() != m_arrangedFrame)
         ShowPreview();
     return QObject::eventFilter(watched, event);
@@ -105,6 +159,7 @@ void PreferencesHost::SubscribeToThemeChanges()
 
 void PreferencesHost::OpenPreferences(const QString &tab)
 {
+    CancelArrangedPreview();
     if (HidePanelNow)
         HidePanelNow();
     ShowPreferences();
@@ -113,6 +168,7 @@ void PreferencesHost::OpenPreferences(const QString &tab)
 
 void PreferencesHost::SaveAsSnippet(const QString &name, const QString &text)
 {
+    CancelArrangedPreview();
     if (HidePanelNow)
         HidePanelNow();
     ShowPreferences();
@@ -121,6 +177,7 @@ void PreferencesHost::SaveAsSnippet(const QString &name, const QString &text)
 
 void PreferencesHost::EditWebsite(const QString &name, const QString &url)
 {
+    CancelArrangedPreview();
     if (HidePanelNow)
         HidePanelNow();
     ShowPreferences();

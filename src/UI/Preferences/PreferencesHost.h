@@ -3,12 +3,14 @@
 #include "UI/Preferences/PreferencesSeams.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PopupPanel;
 class PreferencesWindowController;
@@ -53,11 +55,26 @@ protected:
 
 private:
     void ShowPreview();
+    // Shows the preview where it was last arranged, unless the window is still on its way aside.
+    void ShowArrangedPreview();
+    void WindowMovedAside();
+    // Drops a preview still waiting for the window, before the panel hides.
+    void CancelArrangedPreview();
 
     PreferencesSeams m_seams;
     std::unique_ptr<PreferencesWindowController> m_preferences;
     QPointer<PopupPanel> m_panel;
     // The window frame's size the preview was last arranged with.
     QSize m_arrangedFrame;
+    // Where the last arrangement put the panel, until it is shown there.
+    struct ArrangedPanel
+    {
+        QPoint TopLeft;
+        bool Overlaps = false;
+    };
+    std::optional<ArrangedPanel> m_arranged;
+    // The window was asked to move aside and the window manager has not answered yet.
+    bool m_windowMoving = false;
+    int m_moveRequests = 0;
     bool m_subscribed = false;
 };

@@ -47,6 +47,7 @@ public:
     bool FocusIsElsewhere(quintptr panel) const override;
     bool GrabKeyboard(quintptr panel) override;
     void ReleaseKeyboard() override;
+    void StackBeneath(quintptr panel, const QList<quintptr> &windows) override;
     void WatchPresses(std::function<void(QPoint)> pressed) override;
     void StopWatchingPresses() override;
     ~X11PanelWindowSystem() override
@@ -63,6 +64,10 @@ public:
     void WakePressWatch();
     bool IsOurs(xcb_window_t window) const;
     void SetFocus(xcb_window_t window);
+    // The root's children, bottom to top; empty when the server does not answer.
+    QList<xcb_window_t> Stacking() const;
+    // The child of the root that holds `window` (its frame when a window manager framed it); none when gone.
+    xcb_window_t TopLevelOf(xcb_window_t window) const;
 
     xcb_connection_t *m_connection;
     xcb_window_t m_previous = XCB_NONE;
@@ -253,6 +258,60 @@ void X11PanelWindowSystem::ReleaseKeyboard()
     m_grabbed = false;
     xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
+}
+
+QList<xcb_window_t> X11PanelWindowSystem::Stacking() const
+{
+    QList<xcb_window_t> children;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    if (!screen)
+        return children;
+    xcb_query_tree_reply_t *reply =
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+    if (!reply)
+        return children;
+    const xcb_window_t *first = xcb_query_tree_children(reply);
+    children = QList<xcb_window_t>(first, first + xcb_query_tree_children_length(reply));
+    std::free(reply);
+    return children;
+}
+
+xcb_window_t X11PanelWindowSystem::TopLevelOf(xcb_window_t window) const
+{
+    // A window manager nests its frames at most a few levels deep; the bound only guards against a loop.
+    for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
+        xcb_query_tree_reply_t *reply =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        if (!reply)
+            return XCB_NONE;
+        const bool top = reply->parent == reply->root;
+        const xcb_window_t parent = reply->parent;
+        std::free(reply);
+        if (top)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
+
+void X11PanelWindowSystem::StackBeneath(quintptr panel, const QList<quintptr> &windows)
+{
+    const QList<xcb_window_t> stacking = Stacking();
+    const qsizetype panelAt = stacking.indexOf(xcb_window_t(panel));
+    qsizetype lowest = -1;
+    for (const quintptr window : windows) {
+        const qsizetype at = stacking.indexOf(TopLevelOf(xcb_window_t(window)));
+        if (at >= 0 && (lowest < 0 || at < lowest))
+            lowest = at;
+    }
+    if (panelAt < 0 || lowest < 0 || panelAt < lowest)
+        return;
+    const uint32_t values[] = { stacking.at(lowest), XCB_STACK_MODE_BELOW };
+    const xcb_void_cookie_t cookie = xcb_configure_window_checked(
+        m_connection, xcb_window_t(panel), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    // The window may have been unmapped or reparented since the listing: BadMatch, and it covers nothing then.
+    if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie))
+        std::free(error);
 }
 
 bool X11PanelWindowSystem::StartPressWatch()

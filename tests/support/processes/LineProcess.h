@@ -33,6 +33,7 @@ public:
     void SetCursor(int cursor) { m_cursor = cursor; }
     void SkipToEnd();
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 Pid() const { return m_process.processId(); }
     // Ends the process (politely first, with `quitLine` when given) and waits for it.
     void Stop(const QString &quitLine = {});
 

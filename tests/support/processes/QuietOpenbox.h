@@ -25,6 +25,8 @@ public:
     // Ends it before this object goes, for a test that goes on without a window manager.
     void Stop() { m_process.Stop(); }
     bool Running() const { return m_process.IsRunning(); }
+    // For a test that holds it up (SIGSTOP) to play a window manager slow to answer.
+    qint64 Pid() const { return m_process.Pid(); }
     // Whether a window manager has announced itself on the connection's screen.
     static bool Announced(_XDisplay *connection);
 
