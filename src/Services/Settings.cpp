@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -27,9 +25,6 @@ using Notices = Settings::Notices;
 
 // What a change of a panel look setting reaches: the sections it draws and the look-changed notice.
 constexpr Notices PanelAndLook = Notices(Notice::PanelSections) | Notice::Look;
-
-std::mutex g_handlersMutex;
-std::vector<std::function<void(Notices)>> g_handlers;
 
 thread_local int t_groupDepth = 0;
 thread_local Notices t_heldNotices;
@@ -59,14 +54,7 @@ void Raise(Notices notices)
         else
             MainThread::Post([gui] { RaiseGuiNotices(gui); });
     }
-    std::vector<std::function<void(Notices)>> handlers;
-    {
-        std::lock_guard lock(g_handlersMutex);
-        handlers = g_handlers;
-    }
-    // Outside the lock, so a handler may add another handler.
-    for (const auto &handler : handlers)
-        handler(notices);
+    Q_EMIT Settings::Shared().Changed(notices);
 }
 
 void RaiseFor(const QString &key) { Raise(Settings::Find(key).Notify); }
@@ -337,17 +325,14 @@ Settings::ChangeGroup::~ChangeGroup()
     Raise(std::exchange(t_heldNotices, Notices()));
 }
 
-void Settings::AddChangedHandler(std::function<void(Notices)> handler)
+Settings &Settings::Shared()
 {
-    std::lock_guard lock(g_handlersMutex);
-    g_handlers.push_back(std::move(handler));
+    // Never destroyed: a receiver that goes after static destruction still disconnects from a live sender.
+    static Settings *const instance = new Settings;
+    return *instance;
 }
 
-void Settings::ResetForTesting()
-{
-    std::lock_guard lock(g_handlersMutex);
-    g_handlers.clear();
-}
+void Settings::ResetForTesting() { disconnect(&Shared(), &Settings::Changed, nullptr, nullptr); }
 
 const QStringList &Settings::AllKeys()
 {

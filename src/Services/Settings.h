@@ -5,17 +5,18 @@
 
 #include <QFlags>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
 // The typed gateway to the preferences. Every property reads the standard user defaults on each call, applying
 // its default and range rule; every setter writes and synchronizes at once. Callable from any thread.
-class Settings
+class Settings : public QObject
 {
+    Q_OBJECT
 public:
     // A Carbon virtual key code and modifier mask, stored unchanged; a key code below 0 means no hot key.
     struct Hotkey
@@ -35,7 +36,7 @@ public:
         Look = 1u << 1,
         // The countdown's changed notice, which redraws the tray title.
         Countdown = 1u << 2,
-        // The ways to open the panel are set up again: only the changed handlers hear it.
+        // The ways to open the panel are set up again: only the receivers of Changed hear it.
         Triggers = 1u << 3,
     };
     Q_DECLARE_FLAGS(Notices, Notice)
@@ -78,9 +79,9 @@ public:
         ChangeGroup &operator=(const ChangeGroup &) = delete;
     };
 
-    // Handlers hear every raise, after the panel and look notices, synchronously on the writing thread, in the
-    // order added; a handler added during a raise first runs at the next one.
-    static void AddChangedHandler(std::function<void(Notices)> handler);
+    // The object whose Changed follows every raise of notices; it is never destroyed.
+    static Settings &Shared();
+    // Disconnects every receiver of Changed.
     static void ResetForTesting();
 
     // Every setting, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.", "Update." and
@@ -222,6 +223,14 @@ public:
     // Absent or empty text gives the default order; repeated kinds and malformed parts are dropped.
     static QList<int> ParseSectionOrder(const std::optional<QString> &text);
     static QString FormatSectionOrder(const QList<int> &value);
+
+Q_SIGNALS:
+    // Every raise, after the panel's and the look's notices, emitted on the writing thread: a receiver living
+    // there hears it at once, one on another thread through its event loop.
+    void Changed(Settings::Notices notices);
+
+private:
+    Settings() = default;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Settings::Notices)

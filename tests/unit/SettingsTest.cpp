@@ -395,10 +395,12 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        Settings::AddChangedHandler([this](Settings::Notices notices) { heard.Raised.append(notices); });
-        PanelData::AddChangedHandler([this] { ++heard.Bumps; });
-        ThemeService::AddChangedHandler([this] { ++heard.LookNotices; });
-        CountdownTimerService::Shared().AddChangedHandler([this] { ++heard.CountdownNotices; });
+        QObject::connect(&Settings::Shared(), &Settings::Changed, &receiver,
+                         [this](Settings::Notices notices) { heard.Raised.append(notices); });
+        QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [this] { ++heard.Bumps; });
+        QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &receiver, [this] { ++heard.LookNotices; });
+        QObject::connect(&CountdownTimerService::Shared(), &CountdownTimerService::Changed, &receiver,
+                         [this] { ++heard.CountdownNotices; });
     }
 
     Heard Take() { return std::exchange(heard, Heard()); }

@@ -15,8 +15,8 @@ class ThemeServiceTest : public TempHomeTest
 protected:
     void SetUp() override
     {
-        PanelData::AddChangedHandler([this] { ++bumps; });
-        ThemeService::AddChangedHandler([this] { ++notices; });
+        QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [this] { ++bumps; });
+        QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &receiver, [this] { ++notices; });
     }
 
     // Bumps and notices since the last call.

@@ -245,7 +245,7 @@ int Live()
     prefs->SelectTab(QStringLiteral("Appearance"));
     auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
     QWidget *digits = window->findChild<QWidget *>(QStringLiteral("appearance.digitHints"));
-    ThemeService::AddChangedHandler([&] {
+    QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &panel, [&] {
         out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
             << " digits " << (SettingsPreview::ShowDigitHints.value_or(false) ? 1 : 0) << " panelActive "
             << (panel.isActiveWindow() || activation.Ever ? 1 : 0) << " open "

@@ -20,7 +20,6 @@
 #include "UI/Panel/RoundedShape.h"
 #include "UI/Panel/SectionsViewport.h"
 #include "UI/Widgets/SystemColors.h"
-#include "platform/MainThread.h"
 
 #include <QAccessible>
 #include <QFileInfo>
@@ -75,7 +74,6 @@ QColor Material(bool dark)
 PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidget *parent)
     : QWidget(parent)
     , m_scheduler(std::move(scheduler))
-    , m_guard(std::make_shared<PopupPanelView *>(this))
 {
     setGeometry(0, 0, 280, 10);
     setFocusPolicy(Qt::StrongFocus);
@@ -108,38 +106,18 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
 
     Rail->Reload();
     Relayout();
-    // The counters' listeners are never removed, so the listener reaches the view only through the guard.
-    std::weak_ptr<PopupPanelView *> guard = m_guard;
-    PanelData::AddChangedHandler([guard] {
-        auto forward = [guard] {
-            if (const std::shared_ptr<PopupPanelView *> view = guard.lock(); view && *view)
-                (*view)->OnPanelDataChanged();
-        };
-        if (MainThread::IsCurrent())
-            forward();
-        else
-            MainThread::Post(forward);
-    });
+    connect(&PanelData::Shared(), &PanelData::Changed, this, &PopupPanelView::OnPanelDataChanged);
     OnPanelDataChanged();
 }
 
 PopupPanelView::~PopupPanelView()
 {
-    *m_guard = nullptr;
     if (m_rebuildTimer)
         m_rebuildTimer->Cancel();
 }
 
 void PopupPanelView::OnPanelDataChanged()
 {
-    if (!MainThread::IsCurrent()) {
-        std::weak_ptr<PopupPanelView *> guard = m_guard;
-        MainThread::Post([guard] {
-            if (const std::shared_ptr<PopupPanelView *> view = guard.lock(); view && *view)
-                (*view)->OnPanelDataChanged();
-        });
-        return;
-    }
     RefreshCountdownWhileVisible();
     if (m_rebuildTimer)
         m_rebuildTimer->Cancel();

@@ -59,5 +59,4 @@ private:
     QPointer<PopupPanel> m_panel;
     // The window frame's size the preview was last arranged with.
     QSize m_arrangedFrame;
-    bool m_subscribed = false;
 };

@@ -71,7 +71,7 @@ TEST_F(ConcurrencyTest, SynchronizeFromSeveralThreadsKeepsTheLastWrite)
         EXPECT_EQ(reread.IntegerForKey(QStringLiteral("Writer%1").arg(t)), 24);
 }
 
-TEST_F(ConcurrencyTest, HandlersAddedFromManyThreadsAreAllKept)
+TEST_F(ConcurrencyTest, ReceiversConnectedFromManyThreadsAreAllKept)
 {
     constexpr int Threads = 8;
     constexpr int PerThread = 50;
@@ -80,7 +80,7 @@ TEST_F(ConcurrencyTest, HandlersAddedFromManyThreadsAreAllKept)
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < PerThread; ++i)
-                PanelData::AddChangedHandler([&] { ++calls; });
+                QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [&] { ++calls; });
         });
     }
     for (auto &thread : threads)
