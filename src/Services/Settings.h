@@ -8,12 +8,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <utility>
 
 // The typed gateway to the preferences. Every property reads the standard user defaults on each call, applying
-// its default and range rule; every setter writes and synchronizes at once. Callable from any thread.
+// its default and range rule, unless a live preview stands in for it (SetPreview); every setter writes and
+// synchronizes at once. Callable from any thread.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -41,11 +43,67 @@ public:
     };
     Q_DECLARE_FLAGS(Notices, Notice)
 
-    // One stored setting, declared once: its key, the kind of value, its default, the range the preferences offer
-    // for it, how a stored number that breaks the rules reads, whether a setter clamps into the range, and who must
-    // hear that it changed. Keys
-    // whose text needs more than that (favorites, websites, section order, per-section columns, hot key,
-    // presets, the folder and app lists) are Encoded: their reader and writer below are the codec.
+    // Every stored setting by name, in table order, named after its getter. The text of its key in the
+    // preferences file is written once, in its row of the table.
+    enum class Key {
+        TriggerLongRightClick,
+        TriggerLongRightClickHoldMs,
+        TriggerMouseButton,
+        TriggerHotkey,
+        HotkeyShowsActions,
+        HotkeyShowsAtCursor,
+        DefaultExpandedSections,
+        PanelFontName,
+        PanelFontSize,
+        RailStyle,
+        RailImageName,
+        RailHorizontal,
+        RailHidden,
+        RailGradientFlipped,
+        CustomGradientStart,
+        CustomGradientEnd,
+        CustomThemeBackground,
+        CustomThemeAccent,
+        CustomThemeIsDark,
+        SectionOrder,
+        ThemeName,
+        SectionRowMajor,
+        ShowDigitHints,
+        SectionColumns,
+        SubsectionColumns,
+        SubsectionRowMajor,
+        SectionSubColumns,
+        PanelUserWidth,
+        PanelUserHeight,
+        PaletteWidth,
+        PaletteHeight,
+        PanelOpacity,
+        PanelNoOpenAnimation,
+        PanelCursorAnchor,
+        RailIconSize,
+        Favorites,
+        ClipboardMaxItems,
+        ListUrls,
+        ListFolders,
+        ShowTrashInFolders,
+        OpenFoldersInDunmarrow,
+        ListApps,
+        TimerPresets,
+        TimerSoundPath,
+        TimerSoundSeconds,
+        TimerHideMenuCountdown,
+        NoUpdateReminders,
+        IgnoredUpdateVersion,
+        LastUpdateCheck,
+        NextTimeToCheckUpdates,
+        WelcomeShown,
+    };
+
+    // One stored setting, declared once: its name and key, the kind of value, its default, the range the
+    // preferences offer for it, how a stored number that breaks the rules reads, whether a setter clamps into the
+    // range, and who must hear that it changed. Keys whose text needs more than that (favorites, websites,
+    // section order, per-section columns, hot key, presets, the folder and app lists) are Encoded: their reader
+    // and writer below are the codec.
     struct Definition
     {
         enum class Kind { Bool, Int, Float, Text, Color, Encoded };
@@ -55,7 +113,9 @@ public:
         // is clamped into the range.
         enum class Rule { AsStored, NonPositiveIsDefault, ZeroIsDefault, OutsideRangeIsDefault, Clamped };
 
-        QString Key;
+        Settings::Key Name = Settings::Key::TriggerLongRightClick;
+        // As the preferences file holds it ("Panel.FontSize").
+        QString KeyText;
         Kind Type = Kind::Bool;
         // Numbers and switches (1 for true); text and colours have their own.
         double Default = 0;
@@ -81,16 +141,25 @@ public:
 
     // The object whose Changed follows every raise of notices; it is never destroyed.
     static Settings &Shared();
-    // Disconnects every receiver of Changed.
+    // Disconnects every receiver of Changed and ends every preview.
     static void ResetForTesting();
 
     // Every setting, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.", "Update." and
-    // "App.".
+    // "App.", in the order of Key.
     static const QList<Definition> &Table();
-    // The row of a key of the table; a key not in it is a programming error (the first row is answered).
-    static const Definition &Find(QStringView key);
-    // Every stored key, in table order.
+    // The row of a name. A name the table lacks ends the program with a message, in every build.
+    static const Definition &Find(Key key);
+    // Every stored key's text, in table order.
     static const QStringList &AllKeys();
+
+    // Live preview: while the preferences window shows a choice under the pointer, the getter of a switch, number
+    // or text answers the previewed value in place of the stored one, used as it is (no default or range rule: a
+    // previewed size of 40 stays 40; a previewed "" font name means the system font). Nothing is stored and no
+    // notice is raised: the caller tells the panel. Set on the GUI thread; the getters read it from any thread.
+    static void SetPreview(Key key, const QVariant &value);
+    // Whether a preview of the key was set (it is not any more).
+    static bool EndPreview(Key key);
+    static bool IsPreviewed(Key key);
 
     // Trigger.
     static bool TriggerLongRightClick();
@@ -203,8 +272,8 @@ public:
     static void SetWelcomeShown(bool value);
 
     // Colours: four shortest-round-trip floats joined by ","; malformed text reads the fallback.
-    static void SetColor(const QString &key, const RgbaColor &color);
-    static RgbaColor GetColor(const QString &key, const RgbaColor &fallback);
+    static void SetColor(Key key, const RgbaColor &color);
+    static RgbaColor GetColor(Key key, const RgbaColor &fallback);
 
     // Per-section item columns ("Panel.SectionSubColumns").
     static std::optional<int> SubsectionOverrideFor(int kind);

@@ -5,7 +5,6 @@
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/SnippetStore.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Preferences/PreferencesHost.h"
@@ -246,8 +245,9 @@ int Live()
     auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
     QWidget *digits = window->findChild<QWidget *>(QStringLiteral("appearance.digitHints"));
     QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &panel, [&] {
+        const bool digitsPreviewed = Settings::IsPreviewed(Settings::Key::ShowDigitHints) && Settings::ShowDigitHints();
         out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
-            << " digits " << (SettingsPreview::ShowDigitHints.value_or(false) ? 1 : 0) << " panelActive "
+            << " digits " << (digitsPreviewed ? 1 : 0) << " panelActive "
             << (panel.isActiveWindow() || activation.Ever ? 1 : 0) << " open "
             << (theme->view()->isVisible() ? 1 : 0) << Qt::endl;
     });

@@ -6,7 +6,6 @@
 #include "Services/RailGradients.h"
 #include "Services/RailImages.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/FavoritesRailView.h"
 #include "UI/Panel/HoverRowView.h"
@@ -186,7 +185,7 @@ void PopupPanelView::Rebuild(PanelSectionView *section)
 
 double PopupPanelView::Opacity() const
 {
-    const int percent = SettingsPreview::PanelOpacity.value_or(Settings::PanelOpacity());
+    const int percent = Settings::PanelOpacity();
     return std::clamp(percent, 0, 100) / 100.0;
 }
 
@@ -287,7 +286,7 @@ void PopupPanelView::Relayout()
 
         PanelLayout::Input input;
         input.VisibleCount = int(ShownSections.size());
-        input.ColumnsSetting = SettingsPreview::SectionColumns.value_or(Settings::SectionColumns());
+        input.ColumnsSetting = Settings::SectionColumns();
         input.RowMajor = Settings::SectionRowMajor();
         input.RailShown = !Settings::RailHidden();
         input.RailHorizontal = Rail->Horizontal;
@@ -321,12 +320,11 @@ void PopupPanelView::Relayout()
         m_sectionsHeight = stack.Height;
         ApplyFrames();
 
-        const QString picture = RailGeometry::EffectivePictureName(
-            SettingsPreview::RailStyle, SettingsPreview::RailImageName, Settings::RailImageName());
+        const QString picture = Settings::RailImageName();
         m_gradient.reset();
         const bool hasPicture = RailImages::Find(picture).has_value();
         if (const std::optional<RailGradient> gradient =
-                RailGradients::Resolve(SettingsPreview::RailStyle.value_or(Settings::RailStyle()));
+                RailGradients::Resolve(Settings::RailStyle());
             gradient && !hasPicture)
             m_gradient = std::make_pair(gradient->Start().ToQColor(), gradient->End().ToQColor());
         ApplyRailImage(hasPicture ? picture : QString());
