@@ -35,7 +35,7 @@ public:
 //   "public.file-url"  a URI list (read only); FileUrlStrings() gives its file: URLs
 //   "org.nspasteboard.ConcealedType", "org.nspasteboard.TransientType"  content that must not be recorded
 //
-// The desktop's pasteboard reads each change once, off the GUI thread (see X11ClipboardReader): its reading
+// The desktop's pasteboard reads each change once, off the GUI thread (see X11Pasteboard): its reading
 // members (Types, FileUrlStrings, Data, Text) answer for the current change and may wait up to a second for its
 // read, so the program itself reads through ContentsOf, which never waits longer than asked.
 // Every member but ChangeCount, ContentsOf and SetContentsReadHandler runs on the GUI thread.
