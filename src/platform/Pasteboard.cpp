@@ -1,7 +1,5 @@
 #include "platform/Pasteboard.h"
 
-#include "platform/x11/X11Pasteboard.h"
-
 #include <QGuiApplication>
 
 #include <atomic>
@@ -26,7 +24,7 @@ void Pasteboard::SetConnectionLostHandler(std::function<void()>) { }
 
 namespace {
 
-// Without a GUI application there is no clipboard: nothing to read, writes go nowhere.
+// Without a GUI application, or a desktop's pasteboard, there is no clipboard: nothing to read, writes go nowhere.
 class NoPasteboard final : public Pasteboard
 {
 public:
@@ -41,7 +39,7 @@ public:
 };
 
 std::atomic<Pasteboard *> g_override { nullptr };
-
+std::atomic<std::unique_ptr<Pasteboard> (*)(QClipboard *)> g_desktop { nullptr };
 }
 
 Pasteboard &Pasteboard::Shared()
@@ -49,11 +47,17 @@ Pasteboard &Pasteboard::Shared()
     if (Pasteboard *fake = g_override.load())
         return *fake;
     static const std::unique_ptr<Pasteboard> desktop = []() -> std::unique_ptr<Pasteboard> {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            return CreateX11Pasteboard(QGuiApplication::clipboard());
+        auto *create = g_desktop.load();
+        if (create && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return create(QGuiApplication::clipboard());
         return std::make_unique<NoPasteboard>();
     }();
     return *desktop;
+}
+
+void Pasteboard::SetDesktop(std::unique_ptr<Pasteboard> (*create)(QClipboard *clipboard))
+{
+    g_desktop.store(create);
 }
 
 void Pasteboard::SetForTesting(Pasteboard *pasteboard) { g_override.store(pasteboard); }

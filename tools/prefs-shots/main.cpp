@@ -11,6 +11,7 @@
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Preferences/PrefsWindow.h"
 #include "UI/Widgets/PreviewPopup.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -330,6 +331,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME");
     qunsetenv("QT_STYLE_OVERRIDE");
+    X11Platform::Install();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::setlocale(LC_NUMERIC, "C");
