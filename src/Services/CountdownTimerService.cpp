@@ -24,7 +24,7 @@ CountdownTimerService::CountdownTimerService()
     // Precise, so that tick k never comes before k seconds have passed and the end is seen on the right tick.
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     m_tickTimer.setInterval(TickInterval);
-    QObject::connect(&m_tickTimer, &QTimer::timeout, &m_tickTimer, [this] { Tick(); });
+    connect(&m_tickTimer, &QTimer::timeout, this, &CountdownTimerService::Tick);
 }
 
 void CountdownTimerService::Start(std::chrono::milliseconds duration)
@@ -100,22 +100,10 @@ QString CountdownTimerService::RemainingDisplay() const
     return QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, zero);
 }
 
-void CountdownTimerService::AddChangedHandler(std::function<void()> handler)
-{
-    Q_ASSERT(MainThread::IsCurrent());
-    m_changed.push_back(std::move(handler));
-}
-
-void CountdownTimerService::AddTickedHandler(std::function<void()> handler)
-{
-    Q_ASSERT(MainThread::IsCurrent());
-    m_ticked.push_back(std::move(handler));
-}
-
 void CountdownTimerService::RaiseChanged()
 {
     Q_ASSERT(MainThread::IsCurrent());
-    Raise(m_changed);
+    Q_EMIT Changed();
 }
 
 void CountdownTimerService::StartTick()
@@ -136,7 +124,7 @@ void CountdownTimerService::Tick()
         return;
     }
     PanelData::Bump(PanelSectionKind::Timer);
-    Raise(m_ticked);
+    Q_EMIT Ticked();
 }
 
 void CountdownTimerService::Complete()
@@ -151,23 +139,15 @@ void CountdownTimerService::Complete()
 void CountdownTimerService::OnChanged()
 {
     PanelData::Bump(PanelSectionKind::Timer);
-    Raise(m_changed);
-}
-
-void CountdownTimerService::Raise(const std::vector<std::function<void()>> &handlers)
-{
-    // A copy: a handler may subscribe another, which first runs at the next raise.
-    const std::vector<std::function<void()>> current = handlers;
-    for (const auto &handler : current)
-        handler();
+    Q_EMIT Changed();
 }
 
 void CountdownTimerService::ResetForTesting()
 {
     CountdownTimerService &timer = Shared();
     timer.m_tickTimer.stop();
-    timer.m_changed.clear();
-    timer.m_ticked.clear();
+    disconnect(&timer, &CountdownTimerService::Changed, nullptr, nullptr);
+    disconnect(&timer, &CountdownTimerService::Ticked, nullptr, nullptr);
     timer.m_state = Idle;
     timer.m_endsAt = {};
     timer.m_pausedRemaining = std::chrono::milliseconds::zero();

@@ -2,18 +2,18 @@
 
 #include "platform/BootClock.h"
 
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
-#include <vector>
 
 // The countdown: start, pause, resume and reset, the time left, and what happens at the end (a sound when one is
 // configured, else the notification scheduled at the start). Its end is a point on the boot clock, so neither a
 // wall-clock change nor a suspend moves it. One shared instance; GUI thread only.
-class CountdownTimerService
+class CountdownTimerService : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr int Idle = 0;
     static constexpr int Running = 1;
@@ -35,18 +35,21 @@ public:
     QString RemainingDisplay() const;
     int State() const { return m_state; }
 
-    // Subscribe only; raised synchronously in the order added. Changed follows every change of state, Ticked
-    // every second of a running countdown that has not ended yet.
-    void AddChangedHandler(std::function<void()> handler);
-    void AddTickedHandler(std::function<void()> handler);
-    // Raises Changed without a change (a display preference moved).
+    // Emits Changed without a change (a display preference moved).
     void RaiseChanged();
 
     // Whether the 1 s tick is scheduled.
     bool IsTicking() const { return m_tickTimer.isActive(); }
     // One tick, as the tick timer delivers it.
     void TickForTesting() { Tick(); }
+    // Also disconnects every receiver of Changed and Ticked.
     static void ResetForTesting();
+
+Q_SIGNALS:
+    // Heard at once, in the order the receivers connected. Changed follows every change of state, Ticked every
+    // second of a running countdown that has not ended yet.
+    void Changed();
+    void Ticked();
 
 private:
     CountdownTimerService();
@@ -56,11 +59,8 @@ private:
     void Tick();
     void Complete();
     void OnChanged();
-    static void Raise(const std::vector<std::function<void()>> &handlers);
 
     QTimer m_tickTimer;
-    std::vector<std::function<void()>> m_changed;
-    std::vector<std::function<void()>> m_ticked;
     int m_state = Idle;
     // Stale after a reset or a completion; read only while the state says so.
     BootClock::time_point m_endsAt {};

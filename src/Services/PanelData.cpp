@@ -1,19 +1,14 @@
 #include "Services/PanelData.h"
 
 #include <map>
-#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
-
-using HandlerList = std::vector<std::function<void()>>;
 
 std::mutex g_mutex;
 // Unsigned, so that the counter wraps after about four billion bumps instead of overflowing.
 uint32_t g_counter = 0;
 std::map<int, int> g_versions;
-std::shared_ptr<const HandlerList> g_handlers = std::make_shared<HandlerList>();
 
 int NextVersionLocked()
 {
@@ -21,6 +16,13 @@ int NextVersionLocked()
     return static_cast<int>(g_counter);
 }
 
+}
+
+PanelData &PanelData::Shared()
+{
+    // Never destroyed: a receiver that goes after static destruction still disconnects from a live sender.
+    static PanelData *const instance = new PanelData;
+    return *instance;
 }
 
 void PanelData::Bump()
@@ -31,7 +33,7 @@ void PanelData::Bump()
         for (PanelSectionKind kind : AllPanelSectionKinds)
             g_versions[static_cast<int>(kind)] = version;
     }
-    RaiseChanged();
+    Q_EMIT Shared().Changed();
 }
 
 void PanelData::Bump(PanelSectionKind kind) { Bump(static_cast<int>(kind)); }
@@ -42,7 +44,7 @@ void PanelData::Bump(int kind)
         std::lock_guard lock(g_mutex);
         g_versions[kind] = NextVersionLocked();
     }
-    RaiseChanged();
+    Q_EMIT Shared().Changed();
 }
 
 int PanelData::VersionOf(PanelSectionKind kind) { return VersionOf(static_cast<int>(kind)); }
@@ -54,31 +56,12 @@ int PanelData::VersionOf(int kind)
     return it == g_versions.end() ? 0 : it->second;
 }
 
-void PanelData::AddChangedHandler(std::function<void()> handler)
-{
-    std::lock_guard lock(g_mutex);
-    auto handlers = std::make_shared<HandlerList>(*g_handlers);
-    handlers->push_back(std::move(handler));
-    g_handlers = std::move(handlers);
-}
-
-void PanelData::RaiseChanged()
-{
-    std::shared_ptr<const HandlerList> handlers;
-    {
-        std::lock_guard lock(g_mutex);
-        handlers = g_handlers;
-    }
-    for (const auto &handler : *handlers)
-        handler();
-}
-
 void PanelData::ResetForTesting()
 {
     std::lock_guard lock(g_mutex);
     g_counter = 0;
     g_versions.clear();
-    g_handlers = std::make_shared<HandlerList>();
+    QObject::disconnect(&Shared(), &PanelData::Changed, nullptr, nullptr);
 }
 
 void PanelData::SetCounterForTesting(int value)

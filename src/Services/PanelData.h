@@ -2,18 +2,23 @@
 
 #include "Services/PanelSectionKind.h"
 
+#include <QObject>
+
 #include <cstdint>
-#include <functional>
 
 // Per-section change counters. Whatever changes what a section shows bumps it; the panel rebuilds the sections
 // whose version moved since it last built them. Versions come from one counter and are only compared for
-// inequality.
-class PanelData
+// inequality. Bumps and reads from any thread.
+class PanelData : public QObject
 {
+    Q_OBJECT
 public:
-    // A new version for every section, then the Changed handlers.
+    // The object whose Changed follows every bump; it is never destroyed.
+    static PanelData &Shared();
+
+    // A new version for every section, then Changed.
     static void Bump();
-    // A new version for one kind (any int key is taken unchanged), then the Changed handlers.
+    // A new version for one kind (any int key is taken unchanged), then Changed.
     static void Bump(PanelSectionKind kind);
     static void Bump(int kind);
 
@@ -21,13 +26,16 @@ public:
     static int VersionOf(PanelSectionKind kind);
     static int VersionOf(int kind);
 
-    // Handlers run synchronously on the bumping thread, in the order added; a handler added during a raise
-    // first runs at the next one. A throwing handler stops the raise and the exception reaches the caller.
-    static void AddChangedHandler(std::function<void()> handler);
-
+    // Also disconnects every receiver of Changed, as a fresh process has none.
     static void ResetForTesting();
     static void SetCounterForTesting(int value);
 
+Q_SIGNALS:
+    // Emitted on the bumping thread once the new version can be read: a receiver living there hears it at once,
+    // one on another thread through its event loop. A receiver connected during an emission first hears the
+    // next one; an exception thrown by a receiver reaches the bumping code.
+    void Changed();
+
 private:
-    static void RaiseChanged();
+    PanelData() = default;
 };

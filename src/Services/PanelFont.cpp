@@ -1,7 +1,6 @@
 #include "Services/PanelFont.h"
 
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "platform/Fonts.h"
 #include "platform/MainThread.h"
 
@@ -12,14 +11,14 @@
 
 namespace {
 
-QString ChosenName() { return SettingsPreview::PanelFontName ? *SettingsPreview::PanelFontName : Settings::PanelFontName(); }
+QString ChosenName() { return Settings::PanelFontName(); }
 
 }
 
 float PanelFont::BaseSize()
 {
     Q_ASSERT(MainThread::IsCurrent());
-    return SettingsPreview::PanelFontSize ? *SettingsPreview::PanelFontSize : Settings::PanelFontSize();
+    return Settings::PanelFontSize();
 }
 
 QFont PanelFont::Of(float size)

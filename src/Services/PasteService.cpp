@@ -2,8 +2,8 @@
 
 #include "Services/ClipboardHistoryService.h"
 #include "Services/TriggerService.h"
+#include "platform/Keystrokes.h"
 #include "platform/Pasteboard.h"
-#include "platform/x11/X11Keystrokes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -30,8 +30,9 @@ std::optional<QString> &LastTextForm()
 
 void TypePaste(const std::optional<QString> &textForm)
 {
-    if (!X11Keystrokes::FocusIsTerminal()) {
-        X11Keystrokes::PostCtrlV();
+    Keystrokes &keys = Keystrokes::Shared();
+    if (!keys.FocusIsTerminal()) {
+        keys.PostCtrlV();
         return;
     }
     // Terminals take Ctrl+V as a control character; every X terminal pastes the mouse selection on
@@ -39,7 +40,7 @@ void TypePaste(const std::optional<QString> &textForm)
     if (!textForm)
         return;
     Pasteboard::Shared().WriteMouseSelectionText(*textForm);
-    X11Keystrokes::PostShiftInsert();
+    keys.PostShiftInsert();
 }
 
 }

@@ -22,7 +22,7 @@ public:
     // own keystroke. The target is the window that has the keys then, after the panel handed the focus back.
     static void SynthesizeCmdV();
 
-    // Replaces the typing of Ctrl+V (tests record it); an empty function restores the X11 keystroke.
+    // Replaces the typing of Ctrl+V (tests record it); an empty function restores the desktop's keystrokes.
     static void SetKeystrokeSenderForTesting(std::function<void()> sender);
 
     // Long enough for the panel to hide and the focus to settle back on the window underneath.

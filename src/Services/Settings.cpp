@@ -10,18 +10,18 @@
 #include "platform/UserDefaults.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
-#include <vector>
 
 namespace {
 
 using Definition = Settings::Definition;
+using Key = Settings::Key;
 using Kind = Definition::Kind;
 using Rule = Definition::Rule;
 using Notice = Settings::Notice;
@@ -29,9 +29,6 @@ using Notices = Settings::Notices;
 
 // What a change of a panel look setting reaches: the sections it draws and the look-changed notice.
 constexpr Notices PanelAndLook = Notices(Notice::PanelSections) | Notice::Look;
-
-std::mutex g_handlersMutex;
-std::vector<std::function<void(Notices)>> g_handlers;
 
 thread_local int t_groupDepth = 0;
 thread_local Notices t_heldNotices;
@@ -61,17 +58,10 @@ void Raise(Notices notices)
         else
             MainThread::Post([gui] { RaiseGuiNotices(gui); });
     }
-    std::vector<std::function<void(Notices)>> handlers;
-    {
-        std::lock_guard lock(g_handlersMutex);
-        handlers = g_handlers;
-    }
-    // Outside the lock, so a handler may add another handler.
-    for (const auto &handler : handlers)
-        handler(notices);
+    Q_EMIT Settings::Shared().Changed(notices);
 }
 
-void RaiseFor(const QString &key) { Raise(Settings::Find(key).Notify); }
+void RaiseFor(Key key) { Raise(Settings::Find(key).Notify); }
 
 Definition Heard(Definition row, Notices notices)
 {
@@ -93,23 +83,30 @@ void Synchronize()
                                 store.LastSynchronizeError());
 }
 
+const QString &KeyText(Key key) { return Settings::Find(key).KeyText; }
+
 const QChar LineFeed(u'\n');
 
-Definition Switch(const char *key, bool defaultValue)
+Definition Row(Key name, const char *keyText, Kind type)
 {
     Definition row;
-    row.Key = QString::fromLatin1(key);
-    row.Type = Kind::Bool;
+    row.Name = name;
+    row.KeyText = QString::fromLatin1(keyText);
+    row.Type = type;
+    return row;
+}
+
+Definition Switch(Key name, const char *keyText, bool defaultValue)
+{
+    Definition row = Row(name, keyText, Kind::Bool);
     row.Default = defaultValue ? 1 : 0;
     return row;
 }
 
-Definition Number(const char *key, Kind type, double defaultValue, Rule rule = Rule::AsStored, double minimum = 0,
-                  double maximum = 0, bool clampOnWrite = false)
+Definition Number(Key name, const char *keyText, Kind type, double defaultValue, Rule rule = Rule::AsStored,
+                  double minimum = 0, double maximum = 0, bool clampOnWrite = false)
 {
-    Definition row;
-    row.Key = QString::fromLatin1(key);
-    row.Type = type;
+    Definition row = Row(name, keyText, type);
     row.Default = defaultValue;
     row.ReadRule = rule;
     row.Minimum = minimum;
@@ -118,30 +115,31 @@ Definition Number(const char *key, Kind type, double defaultValue, Rule rule = R
     return row;
 }
 
-Definition Text(const char *key, const QString &defaultText = {})
+Definition Text(Key name, const char *keyText, const QString &defaultText = {})
 {
-    Definition row;
-    row.Key = QString::fromLatin1(key);
-    row.Type = Kind::Text;
+    Definition row = Row(name, keyText, Kind::Text);
     row.DefaultText = defaultText;
     return row;
 }
 
-Definition Color(const char *key, RgbaColor defaultColor)
+Definition Color(Key name, const char *keyText, RgbaColor defaultColor)
 {
-    Definition row;
-    row.Key = QString::fromLatin1(key);
-    row.Type = Kind::Color;
+    Definition row = Row(name, keyText, Kind::Color);
     row.DefaultColor = defaultColor;
     return row;
 }
 
-Definition Encoded(const char *key)
+Definition Encoded(Key name, const char *keyText) { return Row(name, keyText, Kind::Encoded); }
+
+// The previews of the preferences window, by name; read by the getters of any thread.
+std::mutex g_previewMutex;
+std::map<Key, QVariant> g_previews;
+
+std::optional<QVariant> PreviewOf(Key key)
 {
-    Definition row;
-    row.Key = QString::fromLatin1(key);
-    row.Type = Kind::Encoded;
-    return row;
+    std::lock_guard lock(g_previewMutex);
+    const auto it = g_previews.find(key);
+    return it == g_previews.end() ? std::nullopt : std::optional<QVariant>(it->second);
 }
 
 double ApplyReadRule(const Definition &row, double value)
@@ -170,52 +168,68 @@ double ApplyWriteRule(const Definition &row, double value)
 }
 
 // Switches that default to true: absent reads true, anything present goes through the typed reader.
-bool ReadBool(const QString &key)
+bool ReadBool(Key key)
+{
+    if (const std::optional<QVariant> previewed = PreviewOf(key))
+        return previewed->toBool();
+    const Definition &row = Settings::Find(key);
+    if (row.Default != 0 && !Store().ObjectForKey(row.KeyText))
+        return true;
+    return Store().BoolForKey(row.KeyText);
+}
+
+int ReadInt(Key key)
+{
+    if (const std::optional<QVariant> previewed = PreviewOf(key))
+        return previewed->toInt();
+    const Definition &row = Settings::Find(key);
+    const double stored = static_cast<int32_t>(Store().IntegerForKey(row.KeyText));
+    return static_cast<int>(ApplyReadRule(row, stored));
+}
+
+float ReadFloat(Key key)
+{
+    if (const std::optional<QVariant> previewed = PreviewOf(key))
+        return previewed->toFloat();
+    const Definition &row = Settings::Find(key);
+    return static_cast<float>(ApplyReadRule(row, Store().FloatForKey(row.KeyText)));
+}
+
+std::optional<QString> ReadString(Key key) { return Store().StringForKey(KeyText(key)); }
+
+QString ReadText(Key key)
+{
+    if (const std::optional<QVariant> previewed = PreviewOf(key))
+        return previewed->toString();
+    return ReadString(key).value_or(Settings::Find(key).DefaultText);
+}
+
+void WriteBool(Key key, bool value)
+{
+    Store().SetBool(KeyText(key), value);
+    Synchronize();
+    RaiseFor(key);
+}
+
+void WriteInt(Key key, int value)
 {
     const Definition &row = Settings::Find(key);
-    if (row.Default != 0 && !Store().ObjectForKey(key))
-        return true;
-    return Store().BoolForKey(key);
-}
-
-int ReadInt(const QString &key)
-{
-    const double stored = static_cast<int32_t>(Store().IntegerForKey(key));
-    return static_cast<int>(ApplyReadRule(Settings::Find(key), stored));
-}
-
-float ReadFloat(const QString &key)
-{
-    return static_cast<float>(ApplyReadRule(Settings::Find(key), Store().FloatForKey(key)));
-}
-
-std::optional<QString> ReadString(const QString &key) { return Store().StringForKey(key); }
-QString ReadText(const QString &key) { return ReadString(key).value_or(Settings::Find(key).DefaultText); }
-
-void WriteBool(const QString &key, bool value)
-{
-    Store().SetBool(key, value);
+    Store().SetInteger(row.KeyText, static_cast<int>(ApplyWriteRule(row, value)));
     Synchronize();
     RaiseFor(key);
 }
 
-void WriteInt(const QString &key, int value)
+void WriteFloat(Key key, float value)
 {
-    Store().SetInteger(key, static_cast<int>(ApplyWriteRule(Settings::Find(key), value)));
+    const Definition &row = Settings::Find(key);
+    Store().SetFloat(row.KeyText, static_cast<float>(ApplyWriteRule(row, value)));
     Synchronize();
     RaiseFor(key);
 }
 
-void WriteFloat(const QString &key, float value)
+void WriteString(Key key, const QString &value)
 {
-    Store().SetFloat(key, static_cast<float>(ApplyWriteRule(Settings::Find(key), value)));
-    Synchronize();
-    RaiseFor(key);
-}
-
-void WriteString(const QString &key, const QString &value)
-{
-    Store().SetString(key, value);
+    Store().SetString(KeyText(key), value);
     Synchronize();
     RaiseFor(key);
 }
@@ -247,7 +261,7 @@ QList<int> DefaultTimerPresets() { return { 5, 10, 15, 25, 45, 60 }; }
 // A per-section column count takes the range of the shared one.
 bool IsSubsectionColumnCount(int columns)
 {
-    const Definition &row = Settings::Find(u"Panel.SubsectionColumns");
+    const Definition &row = Settings::Find(Settings::Key::SubsectionColumns);
     return columns >= row.Minimum && columns <= row.Maximum;
 }
 
@@ -266,80 +280,98 @@ std::optional<int> ColumnsOfEntry(const QString &entry, int kind)
 
 }
 
+namespace {
+
+bool EachRowInItsPlace(const QList<Definition> &rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (static_cast<qsizetype>(rows.at(i).Name) != i)
+            qFatal("Settings: the row of \"%s\" is out of place", qPrintable(rows.at(i).KeyText));
+    }
+    return true;
+}
+
+}
+
 const QList<Settings::Definition> &Settings::Table()
 {
     static const QList<Definition> rows {
-        Heard(Switch("Trigger.LongRightClick", true), Notice::Triggers),
+        Heard(Switch(Key::TriggerLongRightClick, "Trigger.LongRightClick", true), Notice::Triggers),
         // The preferences offer 100 to 1000 ms; a hand-edited value outside still reads as stored.
-        Number("Trigger.LongRightClickHoldMs", Kind::Int, 300, Rule::NonPositiveIsDefault, 100, 1000),
-        Heard(Number("Trigger.MouseButton", Kind::Int, 0), Notice::Triggers),
-        Heard(Encoded("Trigger.Hotkey"), Notice::Triggers),
-        Switch("Trigger.HotkeyShowsActions", false),
-        Switch("Trigger.HotkeyAtCursor", false),
-        Number("Panel.DefaultExpandedSections", Kind::Int, 0),
-        Heard(Text("Panel.FontName"), PanelAndLook),
-        Heard(Number("Panel.FontSize", Kind::Float, 13, Rule::Clamped, 10, 20, true), PanelAndLook),
-        Heard(Text("Panel.RailStyle"), PanelAndLook),
-        Heard(Text("Panel.RailImage"), PanelAndLook),
-        Heard(Switch("Panel.RailHorizontal", true), PanelAndLook),
-        Heard(Switch("Panel.RailHidden", false), PanelAndLook),
-        Heard(Switch("Panel.RailGradientFlipped", false), PanelAndLook),
-        Heard(Color("Panel.CustomGradientStart", { 1.0f, 0.37f, 0.23f, 0.88f }), PanelAndLook),
-        Heard(Color("Panel.CustomGradientEnd", { 1.0f, 0.58f, 0.0f, 0.88f }), PanelAndLook),
+        Number(Key::TriggerLongRightClickHoldMs, "Trigger.LongRightClickHoldMs", Kind::Int, 300,
+               Rule::NonPositiveIsDefault, 100, 1000),
+        Heard(Number(Key::TriggerMouseButton, "Trigger.MouseButton", Kind::Int, 0), Notice::Triggers),
+        Heard(Encoded(Key::TriggerHotkey, "Trigger.Hotkey"), Notice::Triggers),
+        Switch(Key::HotkeyShowsActions, "Trigger.HotkeyShowsActions", false),
+        Switch(Key::HotkeyShowsAtCursor, "Trigger.HotkeyAtCursor", false),
+        Number(Key::DefaultExpandedSections, "Panel.DefaultExpandedSections", Kind::Int, 0),
+        Heard(Text(Key::PanelFontName, "Panel.FontName"), PanelAndLook),
+        Heard(Number(Key::PanelFontSize, "Panel.FontSize", Kind::Float, 13, Rule::Clamped, 10, 20, true), PanelAndLook),
+        Heard(Text(Key::RailStyle, "Panel.RailStyle"), PanelAndLook),
+        Heard(Text(Key::RailImageName, "Panel.RailImage"), PanelAndLook),
+        Heard(Switch(Key::RailHorizontal, "Panel.RailHorizontal", true), PanelAndLook),
+        Heard(Switch(Key::RailHidden, "Panel.RailHidden", false), PanelAndLook),
+        Heard(Switch(Key::RailGradientFlipped, "Panel.RailGradientFlipped", false), PanelAndLook),
+        Heard(Color(Key::CustomGradientStart, "Panel.CustomGradientStart", { 1.0f, 0.37f, 0.23f, 0.88f }),
+              PanelAndLook),
+        Heard(Color(Key::CustomGradientEnd, "Panel.CustomGradientEnd", { 1.0f, 0.58f, 0.0f, 0.88f }), PanelAndLook),
         // The theme is heard through ThemeService::SetTheme, which every change of the look goes through.
-        Color("Panel.CustomThemeBackground", { 0.12f, 0.12f, 0.18f, 0.55f }),
-        Color("Panel.CustomThemeAccent", { 0.54f, 0.71f, 0.98f, 1.0f }),
-        Switch("Panel.CustomThemeIsDark", true),
+        Color(Key::CustomThemeBackground, "Panel.CustomThemeBackground", { 0.12f, 0.12f, 0.18f, 0.55f }),
+        Color(Key::CustomThemeAccent, "Panel.CustomThemeAccent", { 0.54f, 0.71f, 0.98f, 1.0f }),
+        Switch(Key::CustomThemeIsDark, "Panel.CustomThemeIsDark", true),
         // Its writers differ in what they mark: adding a file turns the Files section on and marks only it.
-        Encoded("Panel.SectionOrder"),
-        Text("Panel.ThemeName", QStringLiteral("Default")),
-        Heard(Switch("Panel.SectionRowMajor", false), PanelAndLook),
-        Heard(Switch("Panel.ShowDigitHints", false), PanelAndLook),
-        Heard(Number("Panel.SectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3), PanelAndLook),
-        Heard(Number("Panel.SubsectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3), PanelAndLook),
-        Heard(Switch("Panel.SubsectionRowMajor", false), PanelAndLook),
-        Heard(Encoded("Panel.SectionSubColumns"), PanelAndLook),
-        Number("Panel.UserWidth", Kind::Float, 0),
-        Number("Panel.UserHeight", Kind::Float, 0),
-        Number("Panel.PaletteWidth", Kind::Float, 704, Rule::Clamped, 480, 1200),
-        Number("Panel.PaletteHeight", Kind::Float, 344, Rule::Clamped, 300, 900),
-        Heard(Number("Panel.Opacity", Kind::Int, 100, Rule::OutsideRangeIsDefault, 70, 100, true), PanelAndLook),
-        Switch("Panel.NoOpenAnimation", true),
-        Number("Panel.CursorAnchor", Kind::Int, 0, Rule::OutsideRangeIsDefault, 0, 3),
-        Heard(Number("Panel.RailIconSize", Kind::Int, 32, Rule::NonPositiveIsDefault), PanelAndLook),
-        Encoded("Panel.Favourites"),
-        Number("Clipboard.MaxItems", Kind::Int, 50, Rule::NonPositiveIsDefault),
-        Heard(Encoded("Lists.Urls"), Notice::PanelSections),
+        Encoded(Key::SectionOrder, "Panel.SectionOrder"),
+        Text(Key::ThemeName, "Panel.ThemeName", QStringLiteral("Default")),
+        Heard(Switch(Key::SectionRowMajor, "Panel.SectionRowMajor", false), PanelAndLook),
+        Heard(Switch(Key::ShowDigitHints, "Panel.ShowDigitHints", false), PanelAndLook),
+        Heard(Number(Key::SectionColumns, "Panel.SectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3),
+              PanelAndLook),
+        Heard(
+            Number(Key::SubsectionColumns, "Panel.SubsectionColumns", Kind::Int, 1, Rule::OutsideRangeIsDefault, 1, 3),
+            PanelAndLook),
+        Heard(Switch(Key::SubsectionRowMajor, "Panel.SubsectionRowMajor", false), PanelAndLook),
+        Heard(Encoded(Key::SectionSubColumns, "Panel.SectionSubColumns"), PanelAndLook),
+        Number(Key::PanelUserWidth, "Panel.UserWidth", Kind::Float, 0),
+        Number(Key::PanelUserHeight, "Panel.UserHeight", Kind::Float, 0),
+        Number(Key::PaletteWidth, "Panel.PaletteWidth", Kind::Float, 704, Rule::Clamped, 480, 1200),
+        Number(Key::PaletteHeight, "Panel.PaletteHeight", Kind::Float, 344, Rule::Clamped, 300, 900),
+        Heard(Number(Key::PanelOpacity, "Panel.Opacity", Kind::Int, 100, Rule::OutsideRangeIsDefault, 70, 100, true),
+              PanelAndLook),
+        Switch(Key::PanelNoOpenAnimation, "Panel.NoOpenAnimation", true),
+        Number(Key::PanelCursorAnchor, "Panel.CursorAnchor", Kind::Int, 0, Rule::OutsideRangeIsDefault, 0, 3),
+        Heard(Number(Key::RailIconSize, "Panel.RailIconSize", Kind::Int, 32, Rule::NonPositiveIsDefault), PanelAndLook),
+        Encoded(Key::Favorites, "Panel.Favourites"),
+        Number(Key::ClipboardMaxItems, "Clipboard.MaxItems", Kind::Int, 50, Rule::NonPositiveIsDefault),
+        Heard(Encoded(Key::ListUrls, "Lists.Urls"), Notice::PanelSections),
         // The folder and app lists tell their own listeners: the panel's own removal of a missing entry marks only
         // its section, every other writer marks them all.
-        Encoded("Lists.Folders"),
-        Heard(Switch("Lists.ShowTrashInFolders", true), Notice::PanelSections),
-        Switch("Lists.OpenFoldersInDunmarrow", false),
-        Encoded("Lists.Apps"),
-        Heard(Encoded("Timer.Presets"), Notice::PanelSections),
-        Text("Timer.SoundPath"),
-        Number("Timer.SoundSeconds", Kind::Int, 10, Rule::ZeroIsDefault),
-        Heard(Switch("Timer.HideMenuCountdown", false), Notice::Countdown),
-        Switch("Update.NoNotifications", false),
-        Text("Update.IgnoredVersion"),
-        Text("Update.LastCheck"),
-        Text("Update.NextTimeToCheckUpdates"),
-        Switch("App.WelcomeShown", false),
+        Encoded(Key::ListFolders, "Lists.Folders"),
+        Heard(Switch(Key::ShowTrashInFolders, "Lists.ShowTrashInFolders", true), Notice::PanelSections),
+        Switch(Key::OpenFoldersInDunmarrow, "Lists.OpenFoldersInDunmarrow", false),
+        Encoded(Key::ListApps, "Lists.Apps"),
+        Heard(Encoded(Key::TimerPresets, "Timer.Presets"), Notice::PanelSections),
+        Text(Key::TimerSoundPath, "Timer.SoundPath"),
+        Number(Key::TimerSoundSeconds, "Timer.SoundSeconds", Kind::Int, 10, Rule::ZeroIsDefault),
+        Heard(Switch(Key::TimerHideMenuCountdown, "Timer.HideMenuCountdown", false), Notice::Countdown),
+        Switch(Key::NoUpdateReminders, "Update.NoNotifications", false),
+        Text(Key::IgnoredUpdateVersion, "Update.IgnoredVersion"),
+        Text(Key::LastUpdateCheck, "Update.LastCheck"),
+        Text(Key::NextTimeToCheckUpdates, "Update.NextTimeToCheckUpdates"),
+        Switch(Key::WelcomeShown, "App.WelcomeShown", false),
     };
+    // Find answers a name by its place in the table.
+    [[maybe_unused]] static const bool inOrder = EachRowInItsPlace(rows);
     return rows;
 }
 
-const Settings::Definition &Settings::Find(QStringView key)
+const Settings::Definition &Settings::Find(Key key)
 {
-    static const QHash<QString, qsizetype> index = [] {
-        QHash<QString, qsizetype> byKey;
-        for (qsizetype i = 0; i < Table().size(); ++i)
-            byKey.insert(Table().at(i).Key, i);
-        return byKey;
-    }();
-    const qsizetype at = index.value(key.toString(), -1);
-    Q_ASSERT_X(at >= 0, "Settings::Find", "a key that is not in the table");
-    return Table().at(at < 0 ? 0 : at);
+    const QList<Definition> &rows = Table();
+    const auto at = static_cast<qsizetype>(key);
+    // Never another row: a reader given the wrong rule would misread and a writer would clamp to the wrong range.
+    if (at < 0 || at >= rows.size())
+        qFatal("Settings: no row for key number %lld", static_cast<long long>(at));
+    return rows.at(at);
 }
 
 Settings::ChangeGroup::ChangeGroup() { ++t_groupDepth; }
@@ -351,16 +383,36 @@ Settings::ChangeGroup::~ChangeGroup()
     Raise(std::exchange(t_heldNotices, Notices()));
 }
 
-void Settings::AddChangedHandler(std::function<void(Notices)> handler)
+Settings &Settings::Shared()
 {
-    std::lock_guard lock(g_handlersMutex);
-    g_handlers.push_back(std::move(handler));
+    // Never destroyed: a receiver that goes after static destruction still disconnects from a live sender.
+    static Settings *const instance = new Settings;
+    return *instance;
 }
 
 void Settings::ResetForTesting()
 {
-    std::lock_guard lock(g_handlersMutex);
-    g_handlers.clear();
+    disconnect(&Shared(), &Settings::Changed, nullptr, nullptr);
+    std::lock_guard lock(g_previewMutex);
+    g_previews.clear();
+}
+
+void Settings::SetPreview(Key key, const QVariant &value)
+{
+    std::lock_guard lock(g_previewMutex);
+    g_previews.insert_or_assign(key, value);
+}
+
+bool Settings::EndPreview(Key key)
+{
+    std::lock_guard lock(g_previewMutex);
+    return g_previews.erase(key) > 0;
+}
+
+bool Settings::IsPreviewed(Key key)
+{
+    std::lock_guard lock(g_previewMutex);
+    return g_previews.count(key) > 0;
 }
 
 const QStringList &Settings::AllKeys()
@@ -368,7 +420,7 @@ const QStringList &Settings::AllKeys()
     static const QStringList keys = [] {
         QStringList all;
         for (const Definition &row : Table())
-            all.append(row.Key);
+            all.append(row.KeyText);
         return all;
     }();
     return keys;
@@ -376,20 +428,20 @@ const QStringList &Settings::AllKeys()
 
 namespace {
 
-RgbaColor ReadColor(const QString &key) { return Settings::GetColor(key, Settings::Find(key).DefaultColor); }
+RgbaColor ReadColor(Key key) { return Settings::GetColor(key, Settings::Find(key).DefaultColor); }
 
 }
 
 // ---- Trigger.
 
-bool Settings::TriggerLongRightClick() { return ReadBool(QStringLiteral("Trigger.LongRightClick")); }
-void Settings::SetTriggerLongRightClick(bool value) { WriteBool(QStringLiteral("Trigger.LongRightClick"), value); }
+bool Settings::TriggerLongRightClick() { return ReadBool(Key::TriggerLongRightClick); }
+void Settings::SetTriggerLongRightClick(bool value) { WriteBool(Key::TriggerLongRightClick, value); }
 
-int Settings::TriggerLongRightClickHoldMs() { return ReadInt(QStringLiteral("Trigger.LongRightClickHoldMs")); }
-void Settings::SetTriggerLongRightClickHoldMs(int value) { WriteInt(QStringLiteral("Trigger.LongRightClickHoldMs"), value); }
+int Settings::TriggerLongRightClickHoldMs() { return ReadInt(Key::TriggerLongRightClickHoldMs); }
+void Settings::SetTriggerLongRightClickHoldMs(int value) { WriteInt(Key::TriggerLongRightClickHoldMs, value); }
 
-int Settings::TriggerMouseButton() { return ReadInt(QStringLiteral("Trigger.MouseButton")); }
-void Settings::SetTriggerMouseButton(int value) { WriteInt(QStringLiteral("Trigger.MouseButton"), value); }
+int Settings::TriggerMouseButton() { return ReadInt(Key::TriggerMouseButton); }
+void Settings::SetTriggerMouseButton(int value) { WriteInt(Key::TriggerMouseButton, value); }
 
 Settings::Hotkey Settings::ParseHotkey(const std::optional<QString> &text)
 {
@@ -410,44 +462,44 @@ QString Settings::FormatHotkey(Hotkey value)
     return TextNumbers::FormatInt(value.KeyCode) + QLatin1Char(':') + TextNumbers::FormatInt(value.Modifiers);
 }
 
-Settings::Hotkey Settings::TriggerHotkey() { return ParseHotkey(ReadString(QStringLiteral("Trigger.Hotkey"))); }
-void Settings::SetTriggerHotkey(Hotkey value) { WriteString(QStringLiteral("Trigger.Hotkey"), FormatHotkey(value)); }
+Settings::Hotkey Settings::TriggerHotkey() { return ParseHotkey(ReadString(Key::TriggerHotkey)); }
+void Settings::SetTriggerHotkey(Hotkey value) { WriteString(Key::TriggerHotkey, FormatHotkey(value)); }
 
-bool Settings::HotkeyShowsActions() { return ReadBool(QStringLiteral("Trigger.HotkeyShowsActions")); }
-void Settings::SetHotkeyShowsActions(bool value) { WriteBool(QStringLiteral("Trigger.HotkeyShowsActions"), value); }
-bool Settings::HotkeyShowsAtCursor() { return ReadBool(QStringLiteral("Trigger.HotkeyAtCursor")); }
-void Settings::SetHotkeyShowsAtCursor(bool value) { WriteBool(QStringLiteral("Trigger.HotkeyAtCursor"), value); }
+bool Settings::HotkeyShowsActions() { return ReadBool(Key::HotkeyShowsActions); }
+void Settings::SetHotkeyShowsActions(bool value) { WriteBool(Key::HotkeyShowsActions, value); }
+bool Settings::HotkeyShowsAtCursor() { return ReadBool(Key::HotkeyShowsAtCursor); }
+void Settings::SetHotkeyShowsAtCursor(bool value) { WriteBool(Key::HotkeyShowsAtCursor, value); }
 
 // ---- Panel.
 
-int Settings::DefaultExpandedSections() { return ReadInt(QStringLiteral("Panel.DefaultExpandedSections")); }
-void Settings::SetDefaultExpandedSections(int value) { WriteInt(QStringLiteral("Panel.DefaultExpandedSections"), value); }
+int Settings::DefaultExpandedSections() { return ReadInt(Key::DefaultExpandedSections); }
+void Settings::SetDefaultExpandedSections(int value) { WriteInt(Key::DefaultExpandedSections, value); }
 
-QString Settings::PanelFontName() { return ReadText(QStringLiteral("Panel.FontName")); }
-void Settings::SetPanelFontName(const QString &value) { WriteString(QStringLiteral("Panel.FontName"), value); }
+QString Settings::PanelFontName() { return ReadText(Key::PanelFontName); }
+void Settings::SetPanelFontName(const QString &value) { WriteString(Key::PanelFontName, value); }
 
-float Settings::PanelFontSize() { return ReadFloat(QStringLiteral("Panel.FontSize")); }
-void Settings::SetPanelFontSize(float value) { WriteFloat(QStringLiteral("Panel.FontSize"), value); }
+float Settings::PanelFontSize() { return ReadFloat(Key::PanelFontSize); }
+void Settings::SetPanelFontSize(float value) { WriteFloat(Key::PanelFontSize, value); }
 
-QString Settings::RailStyle() { return ReadText(QStringLiteral("Panel.RailStyle")); }
-void Settings::SetRailStyle(const QString &value) { WriteString(QStringLiteral("Panel.RailStyle"), value); }
-QString Settings::RailImageName() { return ReadText(QStringLiteral("Panel.RailImage")); }
-void Settings::SetRailImageName(const QString &value) { WriteString(QStringLiteral("Panel.RailImage"), value); }
+QString Settings::RailStyle() { return ReadText(Key::RailStyle); }
+void Settings::SetRailStyle(const QString &value) { WriteString(Key::RailStyle, value); }
+QString Settings::RailImageName() { return ReadText(Key::RailImageName); }
+void Settings::SetRailImageName(const QString &value) { WriteString(Key::RailImageName, value); }
 
-bool Settings::RailHorizontal() { return ReadBool(QStringLiteral("Panel.RailHorizontal")); }
-void Settings::SetRailHorizontal(bool value) { WriteBool(QStringLiteral("Panel.RailHorizontal"), value); }
-bool Settings::RailHidden() { return ReadBool(QStringLiteral("Panel.RailHidden")); }
-void Settings::SetRailHidden(bool value) { WriteBool(QStringLiteral("Panel.RailHidden"), value); }
-bool Settings::RailGradientFlipped() { return ReadBool(QStringLiteral("Panel.RailGradientFlipped")); }
-void Settings::SetRailGradientFlipped(bool value) { WriteBool(QStringLiteral("Panel.RailGradientFlipped"), value); }
+bool Settings::RailHorizontal() { return ReadBool(Key::RailHorizontal); }
+void Settings::SetRailHorizontal(bool value) { WriteBool(Key::RailHorizontal, value); }
+bool Settings::RailHidden() { return ReadBool(Key::RailHidden); }
+void Settings::SetRailHidden(bool value) { WriteBool(Key::RailHidden, value); }
+bool Settings::RailGradientFlipped() { return ReadBool(Key::RailGradientFlipped); }
+void Settings::SetRailGradientFlipped(bool value) { WriteBool(Key::RailGradientFlipped, value); }
 
-RgbaColor Settings::CustomGradientStart() { return ReadColor(QStringLiteral("Panel.CustomGradientStart")); }
-RgbaColor Settings::CustomGradientEnd() { return ReadColor(QStringLiteral("Panel.CustomGradientEnd")); }
-RgbaColor Settings::CustomThemeBackground() { return ReadColor(QStringLiteral("Panel.CustomThemeBackground")); }
-RgbaColor Settings::CustomThemeAccent() { return ReadColor(QStringLiteral("Panel.CustomThemeAccent")); }
+RgbaColor Settings::CustomGradientStart() { return ReadColor(Key::CustomGradientStart); }
+RgbaColor Settings::CustomGradientEnd() { return ReadColor(Key::CustomGradientEnd); }
+RgbaColor Settings::CustomThemeBackground() { return ReadColor(Key::CustomThemeBackground); }
+RgbaColor Settings::CustomThemeAccent() { return ReadColor(Key::CustomThemeAccent); }
 
-bool Settings::CustomThemeIsDark() { return ReadBool(QStringLiteral("Panel.CustomThemeIsDark")); }
-void Settings::SetCustomThemeIsDark(bool value) { WriteBool(QStringLiteral("Panel.CustomThemeIsDark"), value); }
+bool Settings::CustomThemeIsDark() { return ReadBool(Key::CustomThemeIsDark); }
+void Settings::SetCustomThemeIsDark(bool value) { WriteBool(Key::CustomThemeIsDark, value); }
 
 QList<int> Settings::ParseSectionOrder(const std::optional<QString> &text)
 {
@@ -467,48 +519,48 @@ QList<int> Settings::ParseSectionOrder(const std::optional<QString> &text)
 
 QString Settings::FormatSectionOrder(const QList<int> &value) { return FormatIntList(value); }
 
-QList<int> Settings::SectionOrder() { return ParseSectionOrder(ReadString(QStringLiteral("Panel.SectionOrder"))); }
-void Settings::SetSectionOrder(const QList<int> &value) { WriteString(QStringLiteral("Panel.SectionOrder"), FormatSectionOrder(value)); }
+QList<int> Settings::SectionOrder() { return ParseSectionOrder(ReadString(Key::SectionOrder)); }
+void Settings::SetSectionOrder(const QList<int> &value) { WriteString(Key::SectionOrder, FormatSectionOrder(value)); }
 
-QString Settings::ThemeName() { return ReadText(QStringLiteral("Panel.ThemeName")); }
-void Settings::SetThemeName(const QString &value) { WriteString(QStringLiteral("Panel.ThemeName"), value); }
+QString Settings::ThemeName() { return ReadText(Key::ThemeName); }
+void Settings::SetThemeName(const QString &value) { WriteString(Key::ThemeName, value); }
 
-bool Settings::SectionRowMajor() { return ReadBool(QStringLiteral("Panel.SectionRowMajor")); }
-void Settings::SetSectionRowMajor(bool value) { WriteBool(QStringLiteral("Panel.SectionRowMajor"), value); }
-bool Settings::ShowDigitHints() { return ReadBool(QStringLiteral("Panel.ShowDigitHints")); }
-void Settings::SetShowDigitHints(bool value) { WriteBool(QStringLiteral("Panel.ShowDigitHints"), value); }
+bool Settings::SectionRowMajor() { return ReadBool(Key::SectionRowMajor); }
+void Settings::SetSectionRowMajor(bool value) { WriteBool(Key::SectionRowMajor, value); }
+bool Settings::ShowDigitHints() { return ReadBool(Key::ShowDigitHints); }
+void Settings::SetShowDigitHints(bool value) { WriteBool(Key::ShowDigitHints, value); }
 
-int Settings::SectionColumns() { return ReadInt(QStringLiteral("Panel.SectionColumns")); }
-void Settings::SetSectionColumns(int value) { WriteInt(QStringLiteral("Panel.SectionColumns"), value); }
+int Settings::SectionColumns() { return ReadInt(Key::SectionColumns); }
+void Settings::SetSectionColumns(int value) { WriteInt(Key::SectionColumns, value); }
 
-int Settings::SubsectionColumns() { return ReadInt(QStringLiteral("Panel.SubsectionColumns")); }
-void Settings::SetSubsectionColumns(int value) { WriteInt(QStringLiteral("Panel.SubsectionColumns"), value); }
+int Settings::SubsectionColumns() { return ReadInt(Key::SubsectionColumns); }
+void Settings::SetSubsectionColumns(int value) { WriteInt(Key::SubsectionColumns, value); }
 
-bool Settings::SubsectionRowMajor() { return ReadBool(QStringLiteral("Panel.SubsectionRowMajor")); }
-void Settings::SetSubsectionRowMajor(bool value) { WriteBool(QStringLiteral("Panel.SubsectionRowMajor"), value); }
+bool Settings::SubsectionRowMajor() { return ReadBool(Key::SubsectionRowMajor); }
+void Settings::SetSubsectionRowMajor(bool value) { WriteBool(Key::SubsectionRowMajor, value); }
 
-float Settings::PanelUserWidth() { return ReadFloat(QStringLiteral("Panel.UserWidth")); }
-void Settings::SetPanelUserWidth(float value) { WriteFloat(QStringLiteral("Panel.UserWidth"), value); }
-float Settings::PanelUserHeight() { return ReadFloat(QStringLiteral("Panel.UserHeight")); }
-void Settings::SetPanelUserHeight(float value) { WriteFloat(QStringLiteral("Panel.UserHeight"), value); }
+float Settings::PanelUserWidth() { return ReadFloat(Key::PanelUserWidth); }
+void Settings::SetPanelUserWidth(float value) { WriteFloat(Key::PanelUserWidth, value); }
+float Settings::PanelUserHeight() { return ReadFloat(Key::PanelUserHeight); }
+void Settings::SetPanelUserHeight(float value) { WriteFloat(Key::PanelUserHeight, value); }
 
-float Settings::PaletteWidth() { return ReadFloat(QStringLiteral("Panel.PaletteWidth")); }
-void Settings::SetPaletteWidth(float value) { WriteFloat(QStringLiteral("Panel.PaletteWidth"), value); }
+float Settings::PaletteWidth() { return ReadFloat(Key::PaletteWidth); }
+void Settings::SetPaletteWidth(float value) { WriteFloat(Key::PaletteWidth, value); }
 
-float Settings::PaletteHeight() { return ReadFloat(QStringLiteral("Panel.PaletteHeight")); }
-void Settings::SetPaletteHeight(float value) { WriteFloat(QStringLiteral("Panel.PaletteHeight"), value); }
+float Settings::PaletteHeight() { return ReadFloat(Key::PaletteHeight); }
+void Settings::SetPaletteHeight(float value) { WriteFloat(Key::PaletteHeight, value); }
 
-int Settings::PanelOpacity() { return ReadInt(QStringLiteral("Panel.Opacity")); }
-void Settings::SetPanelOpacity(int value) { WriteInt(QStringLiteral("Panel.Opacity"), value); }
+int Settings::PanelOpacity() { return ReadInt(Key::PanelOpacity); }
+void Settings::SetPanelOpacity(int value) { WriteInt(Key::PanelOpacity, value); }
 
-bool Settings::PanelNoOpenAnimation() { return ReadBool(QStringLiteral("Panel.NoOpenAnimation")); }
-void Settings::SetPanelNoOpenAnimation(bool value) { WriteBool(QStringLiteral("Panel.NoOpenAnimation"), value); }
+bool Settings::PanelNoOpenAnimation() { return ReadBool(Key::PanelNoOpenAnimation); }
+void Settings::SetPanelNoOpenAnimation(bool value) { WriteBool(Key::PanelNoOpenAnimation, value); }
 
-int Settings::PanelCursorAnchor() { return ReadInt(QStringLiteral("Panel.CursorAnchor")); }
-void Settings::SetPanelCursorAnchor(int value) { WriteInt(QStringLiteral("Panel.CursorAnchor"), value); }
+int Settings::PanelCursorAnchor() { return ReadInt(Key::PanelCursorAnchor); }
+void Settings::SetPanelCursorAnchor(int value) { WriteInt(Key::PanelCursorAnchor, value); }
 
-int Settings::RailIconSize() { return ReadInt(QStringLiteral("Panel.RailIconSize")); }
-void Settings::SetRailIconSize(int value) { WriteInt(QStringLiteral("Panel.RailIconSize"), value); }
+int Settings::RailIconSize() { return ReadInt(Key::RailIconSize); }
+void Settings::SetRailIconSize(int value) { WriteInt(Key::RailIconSize, value); }
 
 QList<Favorite> Settings::ParseFavorites(const QString &text)
 {
@@ -550,20 +602,20 @@ QString Settings::FormatFavorites(const QList<Favorite> &value)
     return lines.join(LineFeed);
 }
 
-QList<Favorite> Settings::Favorites() { return ParseFavorites(ReadString(QStringLiteral("Panel.Favourites")).value_or(QString())); }
-void Settings::SetFavorites(const QList<Favorite> &value) { WriteString(QStringLiteral("Panel.Favourites"), FormatFavorites(value)); }
+QList<Favorite> Settings::Favorites() { return ParseFavorites(ReadString(Key::Favorites).value_or(QString())); }
+void Settings::SetFavorites(const QList<Favorite> &value) { WriteString(Key::Favorites, FormatFavorites(value)); }
 
 // ---- Clipboard.
 
-int Settings::ClipboardMaxItems() { return ReadInt(QStringLiteral("Clipboard.MaxItems")); }
-void Settings::SetClipboardMaxItems(int value) { WriteInt(QStringLiteral("Clipboard.MaxItems"), value); }
+int Settings::ClipboardMaxItems() { return ReadInt(Key::ClipboardMaxItems); }
+void Settings::SetClipboardMaxItems(int value) { WriteInt(Key::ClipboardMaxItems, value); }
 
 // ---- Lists.
 
 QList<Settings::Website> Settings::ListUrls()
 {
     QList<Website> websites;
-    for (const QString &line : NonEmptyLines(ReadString(QStringLiteral("Lists.Urls")).value_or(QString()))) {
+    for (const QString &line : NonEmptyLines(ReadString(Key::ListUrls).value_or(QString()))) {
         const qsizetype bar = line.indexOf(QLatin1Char('|'));
         if (bar <= 0 || bar == line.size() - 1)
             continue;
@@ -584,13 +636,12 @@ void Settings::SetListUrls(const QList<Website> &value)
         cleanUrl.remove(LineFeed);
         lines.append(cleanName + QLatin1Char('|') + cleanUrl);
     }
-    WriteString(QStringLiteral("Lists.Urls"), lines.join(LineFeed));
+    WriteString(Key::ListUrls, lines.join(LineFeed));
 }
 
 QStringList Settings::ListFolders()
 {
-    const QString key = QStringLiteral("Lists.Folders");
-    if (!Store().ObjectForKey(key)) {
+    if (!Store().ObjectForKey(KeyText(Key::ListFolders))) {
         // The desktop's own folders (user-dirs.dirs), which are $HOME/Desktop and so on when it names none.
         return {
             QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
@@ -599,24 +650,24 @@ QStringList Settings::ListFolders()
             QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
         };
     }
-    return NonEmptyLines(ReadString(key).value_or(QString()));
+    return NonEmptyLines(ReadString(Key::ListFolders).value_or(QString()));
 }
-void Settings::SetListFolders(const QStringList &value) { WriteString(QStringLiteral("Lists.Folders"), value.join(LineFeed)); }
+void Settings::SetListFolders(const QStringList &value) { WriteString(Key::ListFolders, value.join(LineFeed)); }
 
-bool Settings::ShowTrashInFolders() { return ReadBool(QStringLiteral("Lists.ShowTrashInFolders")); }
-void Settings::SetShowTrashInFolders(bool value) { WriteBool(QStringLiteral("Lists.ShowTrashInFolders"), value); }
-bool Settings::OpenFoldersInDunmarrow() { return ReadBool(QStringLiteral("Lists.OpenFoldersInDunmarrow")); }
-void Settings::SetOpenFoldersInDunmarrow(bool value) { WriteBool(QStringLiteral("Lists.OpenFoldersInDunmarrow"), value); }
+bool Settings::ShowTrashInFolders() { return ReadBool(Key::ShowTrashInFolders); }
+void Settings::SetShowTrashInFolders(bool value) { WriteBool(Key::ShowTrashInFolders, value); }
+bool Settings::OpenFoldersInDunmarrow() { return ReadBool(Key::OpenFoldersInDunmarrow); }
+void Settings::SetOpenFoldersInDunmarrow(bool value) { WriteBool(Key::OpenFoldersInDunmarrow, value); }
 
-QStringList Settings::ListApps() { return NonEmptyLines(ReadString(QStringLiteral("Lists.Apps")).value_or(QString())); }
-void Settings::SetListApps(const QStringList &value) { WriteString(QStringLiteral("Lists.Apps"), value.join(LineFeed)); }
+QStringList Settings::ListApps() { return NonEmptyLines(ReadString(Key::ListApps).value_or(QString())); }
+void Settings::SetListApps(const QStringList &value) { WriteString(Key::ListApps, value.join(LineFeed)); }
 
 // ---- Timer.
 
 QList<int> Settings::TimerPresets()
 {
     QList<int> presets;
-    const QString text = ReadString(QStringLiteral("Timer.Presets")).value_or(QString());
+    const QString text = ReadString(Key::TimerPresets).value_or(QString());
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int value = TextNumbers::ParseInt32(part).value_or(0);
         if (value > 0)
@@ -624,36 +675,36 @@ QList<int> Settings::TimerPresets()
     }
     return presets.isEmpty() ? DefaultTimerPresets() : presets;
 }
-void Settings::SetTimerPresets(const QList<int> &value) { WriteString(QStringLiteral("Timer.Presets"), FormatIntList(value)); }
+void Settings::SetTimerPresets(const QList<int> &value) { WriteString(Key::TimerPresets, FormatIntList(value)); }
 
-QString Settings::TimerSoundPath() { return ReadText(QStringLiteral("Timer.SoundPath")); }
-void Settings::SetTimerSoundPath(const QString &value) { WriteString(QStringLiteral("Timer.SoundPath"), value); }
+QString Settings::TimerSoundPath() { return ReadText(Key::TimerSoundPath); }
+void Settings::SetTimerSoundPath(const QString &value) { WriteString(Key::TimerSoundPath, value); }
 
-int Settings::TimerSoundSeconds() { return ReadInt(QStringLiteral("Timer.SoundSeconds")); }
-void Settings::SetTimerSoundSeconds(int value) { WriteInt(QStringLiteral("Timer.SoundSeconds"), value); }
+int Settings::TimerSoundSeconds() { return ReadInt(Key::TimerSoundSeconds); }
+void Settings::SetTimerSoundSeconds(int value) { WriteInt(Key::TimerSoundSeconds, value); }
 
-bool Settings::TimerHideMenuCountdown() { return ReadBool(QStringLiteral("Timer.HideMenuCountdown")); }
-void Settings::SetTimerHideMenuCountdown(bool value) { WriteBool(QStringLiteral("Timer.HideMenuCountdown"), value); }
+bool Settings::TimerHideMenuCountdown() { return ReadBool(Key::TimerHideMenuCountdown); }
+void Settings::SetTimerHideMenuCountdown(bool value) { WriteBool(Key::TimerHideMenuCountdown, value); }
 
 // ---- Update.
 
 bool Settings::NoUpdateReminders()
 {
-    const QString key = QStringLiteral("Update.NoNotifications");
+    const QString &key = KeyText(Key::NoUpdateReminders);
     return Store().ObjectForKey(key) ? Store().BoolForKey(key) : !Bundle::UpdateNoticesByDefault();
 }
-void Settings::SetNoUpdateReminders(bool value) { WriteBool(QStringLiteral("Update.NoNotifications"), value); }
-QString Settings::IgnoredUpdateVersion() { return ReadText(QStringLiteral("Update.IgnoredVersion")); }
-void Settings::SetIgnoredUpdateVersion(const QString &value) { WriteString(QStringLiteral("Update.IgnoredVersion"), value); }
-std::optional<QString> Settings::LastUpdateCheck() { return ReadString(QStringLiteral("Update.LastCheck")); }
-void Settings::SetLastUpdateCheck(const QString &value) { WriteString(QStringLiteral("Update.LastCheck"), value); }
-std::optional<QString> Settings::NextTimeToCheckUpdates() { return ReadString(QStringLiteral("Update.NextTimeToCheckUpdates")); }
-void Settings::SetNextTimeToCheckUpdates(const QString &value) { WriteString(QStringLiteral("Update.NextTimeToCheckUpdates"), value); }
+void Settings::SetNoUpdateReminders(bool value) { WriteBool(Key::NoUpdateReminders, value); }
+QString Settings::IgnoredUpdateVersion() { return ReadText(Key::IgnoredUpdateVersion); }
+void Settings::SetIgnoredUpdateVersion(const QString &value) { WriteString(Key::IgnoredUpdateVersion, value); }
+std::optional<QString> Settings::LastUpdateCheck() { return ReadString(Key::LastUpdateCheck); }
+void Settings::SetLastUpdateCheck(const QString &value) { WriteString(Key::LastUpdateCheck, value); }
+std::optional<QString> Settings::NextTimeToCheckUpdates() { return ReadString(Key::NextTimeToCheckUpdates); }
+void Settings::SetNextTimeToCheckUpdates(const QString &value) { WriteString(Key::NextTimeToCheckUpdates, value); }
 
 // ---- App.
 
-bool Settings::WelcomeShown() { return ReadBool(QStringLiteral("App.WelcomeShown")); }
-void Settings::SetWelcomeShown(bool value) { WriteBool(QStringLiteral("App.WelcomeShown"), value); }
+bool Settings::WelcomeShown() { return ReadBool(Key::WelcomeShown); }
+void Settings::SetWelcomeShown(bool value) { WriteBool(Key::WelcomeShown, value); }
 
 // ---- Colours.
 
@@ -678,11 +729,11 @@ std::optional<RgbaColor> Settings::ParseColor(const QString &text)
     return RgbaColor { values[0], values[1], values[2], values[3] };
 }
 
-void Settings::SetColor(const QString &key, const RgbaColor &color) { WriteString(key, FormatColor(color)); }
+void Settings::SetColor(Key key, const RgbaColor &color) { WriteString(key, FormatColor(color)); }
 
 void Settings::SaveIfUnsaved() { Synchronize(); }
 
-RgbaColor Settings::GetColor(const QString &key, const RgbaColor &fallback)
+RgbaColor Settings::GetColor(Key key, const RgbaColor &fallback)
 {
     const auto text = ReadString(key);
     return text ? ParseColor(*text).value_or(fallback) : fallback;
@@ -692,7 +743,7 @@ RgbaColor Settings::GetColor(const QString &key, const RgbaColor &fallback)
 
 std::optional<int> Settings::SubsectionOverrideFor(int kind)
 {
-    const QString text = ReadString(QStringLiteral("Panel.SectionSubColumns")).value_or(QString());
+    const QString text = ReadString(Key::SectionSubColumns).value_or(QString());
     for (const QString &entry : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (const auto columns = ColumnsOfEntry(entry, kind))
             return columns;
@@ -704,7 +755,7 @@ int Settings::SubsectionColumnsFor(int kind) { return SubsectionOverrideFor(kind
 
 void Settings::SetSubsectionColumnsFor(int kind, std::optional<int> columns)
 {
-    const QString key = QStringLiteral("Panel.SectionSubColumns");
+    const Key key = Key::SectionSubColumns;
     const QString prefix = TextNumbers::FormatInt(kind) + QLatin1Char(':');
     QStringList entries;
     for (const QString &entry : ReadString(key).value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -716,4 +767,4 @@ void Settings::SetSubsectionColumnsFor(int kind, std::optional<int> columns)
     WriteString(key, entries.join(QLatin1Char(',')));
 }
 
-void Settings::ClearSubsectionOverrides() { WriteString(QStringLiteral("Panel.SectionSubColumns"), QString()); }
+void Settings::ClearSubsectionOverrides() { WriteString(Key::SectionSubColumns, QString()); }

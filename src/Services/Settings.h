@@ -5,17 +5,20 @@
 
 #include <QFlags>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
 // The typed gateway to the preferences. Every property reads the standard user defaults on each call, applying
-// its default and range rule; every setter writes and synchronizes at once. Callable from any thread.
-class Settings
+// its default and range rule, unless a live preview stands in for it (SetPreview); every setter writes and
+// synchronizes at once. Callable from any thread.
+class Settings : public QObject
 {
+    Q_OBJECT
 public:
     // A Carbon virtual key code and modifier mask, stored unchanged; a key code below 0 means no hot key.
     struct Hotkey
@@ -35,16 +38,72 @@ public:
         Look = 1u << 1,
         // The countdown's changed notice, which redraws the tray title.
         Countdown = 1u << 2,
-        // The ways to open the panel are set up again: only the changed handlers hear it.
+        // The ways to open the panel are set up again: only the receivers of Changed hear it.
         Triggers = 1u << 3,
     };
     Q_DECLARE_FLAGS(Notices, Notice)
 
-    // One stored setting, declared once: its key, the kind of value, its default, the range the preferences offer
-    // for it, how a stored number that breaks the rules reads, whether a setter clamps into the range, and who must
-    // hear that it changed. Keys
-    // whose text needs more than that (favorites, websites, section order, per-section columns, hot key,
-    // presets, the folder and app lists) are Encoded: their reader and writer below are the codec.
+    // Every stored setting by name, in table order, named after its getter. The text of its key in the
+    // preferences file is written once, in its row of the table.
+    enum class Key {
+        TriggerLongRightClick,
+        TriggerLongRightClickHoldMs,
+        TriggerMouseButton,
+        TriggerHotkey,
+        HotkeyShowsActions,
+        HotkeyShowsAtCursor,
+        DefaultExpandedSections,
+        PanelFontName,
+        PanelFontSize,
+        RailStyle,
+        RailImageName,
+        RailHorizontal,
+        RailHidden,
+        RailGradientFlipped,
+        CustomGradientStart,
+        CustomGradientEnd,
+        CustomThemeBackground,
+        CustomThemeAccent,
+        CustomThemeIsDark,
+        SectionOrder,
+        ThemeName,
+        SectionRowMajor,
+        ShowDigitHints,
+        SectionColumns,
+        SubsectionColumns,
+        SubsectionRowMajor,
+        SectionSubColumns,
+        PanelUserWidth,
+        PanelUserHeight,
+        PaletteWidth,
+        PaletteHeight,
+        PanelOpacity,
+        PanelNoOpenAnimation,
+        PanelCursorAnchor,
+        RailIconSize,
+        Favorites,
+        ClipboardMaxItems,
+        ListUrls,
+        ListFolders,
+        ShowTrashInFolders,
+        OpenFoldersInDunmarrow,
+        ListApps,
+        TimerPresets,
+        TimerSoundPath,
+        TimerSoundSeconds,
+        TimerHideMenuCountdown,
+        NoUpdateReminders,
+        IgnoredUpdateVersion,
+        LastUpdateCheck,
+        NextTimeToCheckUpdates,
+        WelcomeShown,
+    };
+
+    // One stored setting, declared once: its name and key, the kind of value, its default, the range the
+    // preferences offer for it, how a stored number that breaks the rules reads, whether a setter clamps into the
+    // range, and who must hear that it changed. Keys whose text needs more than that (favorites, websites,
+    // section order, per-section columns, hot key, presets, the folder and app lists) are Encoded: their reader
+    // and writer below are the codec.
     struct Definition
     {
         enum class Kind { Bool, Int, Float, Text, Color, Encoded };
@@ -54,7 +113,9 @@ public:
         // is clamped into the range.
         enum class Rule { AsStored, NonPositiveIsDefault, ZeroIsDefault, OutsideRangeIsDefault, Clamped };
 
-        QString Key;
+        Settings::Key Name = Settings::Key::TriggerLongRightClick;
+        // As the preferences file holds it ("Panel.FontSize").
+        QString KeyText;
         Kind Type = Kind::Bool;
         // Numbers and switches (1 for true); text and colours have their own.
         double Default = 0;
@@ -78,20 +139,29 @@ public:
         ChangeGroup &operator=(const ChangeGroup &) = delete;
     };
 
-    // Handlers hear every raise, after the panel and look notices, synchronously on the writing thread, in the
-    // order added; a handler added during a raise first runs at the next one.
-    static void AddChangedHandler(std::function<void(Notices)> handler);
+    // The object whose Changed follows every raise of notices; it is never destroyed.
+    static Settings &Shared();
+    // Disconnects every receiver of Changed and ends every preview.
     static void ResetForTesting();
     // Writes the preferences when a change has not reached the disk yet (quitting).
     static void SaveIfUnsaved();
 
     // Every setting, in the seven families "Trigger.", "Panel.", "Clipboard.", "Lists.", "Timer.", "Update." and
-    // "App.".
+    // "App.", in the order of Key.
     static const QList<Definition> &Table();
-    // The row of a key of the table; a key not in it is a programming error (the first row is answered).
-    static const Definition &Find(QStringView key);
-    // Every stored key, in table order.
+    // The row of a name. A name the table lacks ends the program with a message, in every build.
+    static const Definition &Find(Key key);
+    // Every stored key's text, in table order.
     static const QStringList &AllKeys();
+
+    // Live preview: while the preferences window shows a choice under the pointer, the getter of a switch, number
+    // or text answers the previewed value in place of the stored one, used as it is (no default or range rule: a
+    // previewed size of 40 stays 40; a previewed "" font name means the system font). Nothing is stored and no
+    // notice is raised: the caller tells the panel. Set on the GUI thread; the getters read it from any thread.
+    static void SetPreview(Key key, const QVariant &value);
+    // Whether a preview of the key was set (it is not any more).
+    static bool EndPreview(Key key);
+    static bool IsPreviewed(Key key);
 
     // Trigger.
     static bool TriggerLongRightClick();
@@ -204,8 +274,8 @@ public:
     static void SetWelcomeShown(bool value);
 
     // Colours: four shortest-round-trip floats joined by ","; malformed text reads the fallback.
-    static void SetColor(const QString &key, const RgbaColor &color);
-    static RgbaColor GetColor(const QString &key, const RgbaColor &fallback);
+    static void SetColor(Key key, const RgbaColor &color);
+    static RgbaColor GetColor(Key key, const RgbaColor &fallback);
 
     // Per-section item columns ("Panel.SectionSubColumns").
     static std::optional<int> SubsectionOverrideFor(int kind);
@@ -224,6 +294,14 @@ public:
     // Absent or empty text gives the default order; repeated kinds and malformed parts are dropped.
     static QList<int> ParseSectionOrder(const std::optional<QString> &text);
     static QString FormatSectionOrder(const QList<int> &value);
+
+Q_SIGNALS:
+    // Every raise, after the panel's and the look's notices, emitted on the writing thread: a receiver living
+    // there hears it at once, one on another thread through its event loop.
+    void Changed(Settings::Notices notices);
+
+private:
+    Settings() = default;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Settings::Notices)

@@ -4,9 +4,7 @@
 #include "Services/Settings.h"
 #include "platform/MainThread.h"
 
-#include <mutex>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -88,15 +86,19 @@ QList<PanelTheme> BuildCatalogue()
 // GUI-thread state.
 std::optional<PanelTheme> g_preview;
 
-std::mutex g_handlersMutex;
-std::vector<std::function<void()>> g_handlers;
-
 void Notify()
 {
     PanelData::Bump();
     ThemeService::RaiseChanged();
 }
 
+}
+
+ThemeService &ThemeService::Shared()
+{
+    // Never destroyed: a receiver that goes after static destruction still disconnects from a live sender.
+    static ThemeService *const instance = new ThemeService;
+    return *instance;
 }
 
 const QList<PanelTheme> &ThemeService::All()
@@ -161,25 +163,11 @@ void ThemeService::EndPreview()
 void ThemeService::RaiseChanged()
 {
     Q_ASSERT(MainThread::IsCurrent());
-    std::vector<std::function<void()>> handlers;
-    {
-        std::lock_guard lock(g_handlersMutex);
-        handlers = g_handlers;
-    }
-    // Outside the lock, so a handler may add another handler (it first runs at the next raise).
-    for (const auto &handler : handlers)
-        handler();
-}
-
-void ThemeService::AddChangedHandler(std::function<void()> handler)
-{
-    std::lock_guard lock(g_handlersMutex);
-    g_handlers.push_back(std::move(handler));
+    Q_EMIT Shared().Changed();
 }
 
 void ThemeService::ResetForTesting()
 {
     g_preview.reset();
-    std::lock_guard lock(g_handlersMutex);
-    g_handlers.clear();
+    QObject::disconnect(&Shared(), &ThemeService::Changed, nullptr, nullptr);
 }

@@ -3,16 +3,20 @@
 #include "Services/PanelTheme.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // The colour themes: the built-in catalogue, the current theme (a live preview, the stored choice or the first
-// theme) and the notice that the look changed. GUI thread only, except AddChangedHandler.
-class ThemeService
+// theme) and the notice that the look changed. GUI thread only.
+class ThemeService : public QObject
 {
+    Q_OBJECT
 public:
+    // The object whose Changed tells that the look changed; it is never destroyed.
+    static ThemeService &Shared();
+
     // The 61 built-in themes in the order the preferences window lists them; "Custom" is not among them.
     static const QList<PanelTheme> &All();
 
@@ -29,11 +33,17 @@ public:
     static void Preview(const QString &name);
     static void EndPreview();
 
-    // Calls every handler without changing anything (after a change of a preview value).
+    // Emits Changed without changing anything (after a change of a preview value).
     static void RaiseChanged();
-    // Handlers are never removed; they run synchronously on the raising thread in the order added. Safe from
-    // any thread.
-    static void AddChangedHandler(std::function<void()> handler);
 
+    // Also disconnects every receiver of Changed.
     static void ResetForTesting();
+
+Q_SIGNALS:
+    // On the GUI thread, heard by its receivers at once in the order they connected (from any thread); one
+    // connected during an emission first hears the next.
+    void Changed();
+
+private:
+    ThemeService() = default;
 };

@@ -195,7 +195,7 @@ TapVerdict TriggerService::HandleRightDown(const TapEvent &event)
     m_downLocation = event.Location;
     int holdMs = HoldTimeMs();
     if (holdMs <= 0)
-        holdMs = static_cast<int>(Settings::Find(u"Trigger.LongRightClickHoldMs").Default);
+        holdMs = static_cast<int>(Settings::Find(Settings::Key::TriggerLongRightClickHoldMs).Default);
     m_tap.StartTimer(holdMs, [this] { HoldElapsed(); });
     m_holdTimerRunning = true;
     qCDebug(lcTriggers) << "Right button down: hold started," << holdMs << "ms to go";

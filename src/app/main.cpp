@@ -11,8 +11,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "platform/x11/X11DisplayLoss.h"
-#include "platform/x11/X11Session.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -84,6 +83,8 @@ int main(int argc, char *argv[])
 
     // libcurl's global set-up must run before any other thread exists.
     HttpClient::GlobalInit();
+    // Nothing is made yet: each facility makes its X11 implementation on first use.
+    X11Platform::Install();
     // The panel opens at the pointer and the triggers use X11 grabs, so the program always speaks X11.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
         displayDeadline.emplace(DisplayAnswerDeadline,
                                 "Tavrenk cannot reach the X display " + qgetenv("DISPLAY").toStdString() + ".\n");
     }
-    if (x11 && !X11Session::CanOpenDisplay()) {
+    if (x11 && !X11Platform::CanOpenDisplay()) {
         std::fputs(CommandLine::NoDisplayMessage().constData(), stderr);
         return 1;
     }
@@ -131,7 +132,7 @@ int main(int argc, char *argv[])
         std::_Exit(1);
     });
     if (x11) {
-        X11DisplayLoss::Install();
+        X11Platform::WatchDisplayLoss();
         // The clipboard reader has an X connection of its own; its loss is the display's loss too.
         Pasteboard::Shared().SetConnectionLostHandler([] { DisplayLoss::Report(); });
     }

@@ -1,12 +1,21 @@
 #include "platform/Accessibility.h"
 
 #include "platform/Bundle.h"
-#include "platform/x11/X11Accessibility.h"
+#include "platform/FacilitySlot.h"
+#include "platform/Workspace.h"
 
-#include <atomic>
+#include <QGuiApplication>
 
 namespace {
-std::atomic<Accessibility *> g_override { nullptr };
+
+// A desktop that gave no answer lets nothing watch the mouse.
+class NoAccessibility final : public Accessibility
+{
+public:
+    bool IsProcessTrusted() override { return false; }
+};
+
+FacilitySlot<Accessibility, NoAccessibility> g_slot;
 }
 
 QUrl Accessibility::SettingsUrl()
@@ -16,11 +25,23 @@ QUrl Accessibility::SettingsUrl()
     return url;
 }
 
-Accessibility &Accessibility::Shared()
+void Accessibility::OpenSettings()
 {
-    if (Accessibility *fake = g_override.load())
-        return *fake;
-    return X11Accessibility::Instance();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        Workspace::Shared().OpenUrl(SettingsUrl());
 }
 
-void Accessibility::SetForTesting(Accessibility *accessibility) { g_override.store(accessibility); }
+Accessibility &Accessibility::Shared()
+{
+    return g_slot.Get();
+}
+
+void Accessibility::SetDesktop(Accessibility &(*desktop)())
+{
+    g_slot.SetDesktop(desktop);
+}
+
+void Accessibility::SetForTesting(Accessibility *accessibility)
+{
+    g_slot.SetForTesting(accessibility);
+}

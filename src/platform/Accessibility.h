@@ -11,12 +11,15 @@ public:
     // True in an X11 session (not Wayland) whose display has the XTest and XInput 2.2 extensions. Answered once.
     virtual bool IsProcessTrusted() = 0;
     // Opens the installed README at its section on the mouse triggers.
-    virtual void OpenSettings() = 0;
+    virtual void OpenSettings();
 
     // file:///<executable folder>/README.md#mouse-triggers
     static QUrl SettingsUrl();
 
+    // The answer set for testing, else the desktop's, else untrusted.
     static Accessibility &Shared();
+    // The desktop's answer, made on first use; given once at start-up.
+    static void SetDesktop(Accessibility &(*desktop)());
     // Replaces the shared answer (tests); nullptr restores the desktop's. The caller keeps ownership.
     static void SetForTesting(Accessibility *accessibility);
 };

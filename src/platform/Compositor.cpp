@@ -1,12 +1,25 @@
 #include "platform/Compositor.h"
 
-#include "platform/x11/X11Session.h"
+#include "platform/FacilitySlot.h"
 
-#include <QGuiApplication>
+namespace {
+
+class NoCompositor final : public Compositor
+{
+public:
+    bool HasCompositingManager() override { return false; }
+};
+
+FacilitySlot<Compositor, NoCompositor> g_slot;
+
+}
 
 bool Compositor::IsRunning()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    return X11Session::HasCompositingManager();
+    return g_slot.Get().HasCompositingManager();
+}
+
+void Compositor::SetDesktop(Compositor &(*desktop)())
+{
+    g_slot.SetDesktop(desktop);
 }

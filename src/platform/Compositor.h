@@ -5,6 +5,13 @@
 class Compositor
 {
 public:
-    // Asked anew on every call; platforms other than X11 (offscreen tests) have none.
+    virtual ~Compositor() = default;
+
+    // Asked anew on every call.
+    virtual bool HasCompositingManager() = 0;
+
+    // The desktop's answer; false without one (the offscreen tests have none).
     static bool IsRunning();
+    // The desktop's check, made on first use; given once at start-up.
+    static void SetDesktop(Compositor &(*desktop)());
 };

@@ -1,11 +1,9 @@
 #include "platform/EventTap.h"
 
-#include "platform/x11/X11EventTap.h"
+#include "platform/FacilitySlot.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
-#include <atomic>
 
 int64_t TapEvent::IntegerValueField(int field) const
 {
@@ -43,20 +41,51 @@ void TapEvent::SetIntegerValueField(int field, int64_t value)
     }
 }
 
+QPointF EventTap::QueryPointer(double)
+{
+    return {};
+}
+
 namespace {
-std::atomic<EventTap *> g_override { nullptr };
+
+// Without a desktop's tap there is nothing to watch.
+class NoEventTap final : public EventTap
+{
+public:
+    bool RunOnTapThread(const std::function<void()> &) override { return false; }
+    void Shutdown() override { }
+    bool Create(const TapRequest &, Handler) override { return false; }
+    void Destroy() override { }
+    void Enable() override { }
+    TapEvent Copy(const TapEvent &event) override { return event; }
+    void Post(TapLocation, const TapEvent &) override { }
+    void Discard(const TapEvent &) override { }
+    void StartTimer(int, std::function<void()>) override { }
+    void CancelTimer() override { }
+};
+
+FacilitySlot<EventTap, NoEventTap> g_slot;
 }
 
 EventTap &EventTap::Shared()
 {
-    if (EventTap *fake = g_override.load())
-        return *fake;
-    return X11EventTap::Instance();
+    return g_slot.Get();
 }
 
-void EventTap::SetForTesting(EventTap *tap) { g_override.store(tap); }
+void EventTap::SetDesktop(EventTap &(*desktop)())
+{
+    g_slot.SetDesktop(desktop);
+}
 
-QPointF EventTap::PointerLocation() { return X11EventTap::QueryPointerLocation(ScreenPixelRatio()); }
+void EventTap::SetForTesting(EventTap *tap)
+{
+    g_slot.SetForTesting(tap);
+}
+
+QPointF EventTap::PointerLocation()
+{
+    return g_slot.Desktop().QueryPointer(ScreenPixelRatio());
+}
 
 double EventTap::ScreenPixelRatio()
 {

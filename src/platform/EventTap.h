@@ -88,12 +88,19 @@ public:
     // One one-shot timer; starting it again replaces the pending one.
     virtual void StartTimer(int milliseconds, std::function<void()> elapsed) = 0;
     virtual void CancelTimer() = 0;
+    // Main thread only: the pointer's position now, in device pixels divided by `pixelRatio`; (0, 0) when the
+    // desktop cannot tell.
+    virtual QPointF QueryPointer(double pixelRatio);
 
+    // The tap set for testing, else the desktop's, else one that can never be created.
     static EventTap &Shared();
+    // The desktop's tap, made on first use; given once at start-up.
+    static void SetDesktop(EventTap &(*desktop)());
     // Replaces the shared tap (tests); nullptr restores the desktop's. The caller keeps ownership.
     static void SetForTesting(EventTap *tap);
 
-    // Main thread only: where the pointer is now (global, device-independent pixels); (0, 0) without a display.
+    // Main thread only: where the pointer is now (global, device-independent pixels), as the desktop's tap tells;
+    // (0, 0) without a display.
     static QPointF PointerLocation();
     // Main thread only: the primary screen's device pixel ratio, 1 without a GUI application.
     static double ScreenPixelRatio();

@@ -1,18 +1,31 @@
 #include "platform/HotKey.h"
 
-#include "platform/x11/X11HotKey.h"
-
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace {
-std::atomic<HotKey *> g_override { nullptr };
+
+// Without a desktop's hot key no combination can be had.
+class NoHotKey final : public HotKey
+{
+public:
+    bool Register(int, int, std::function<void()>) override { return false; }
+    void Unregister() override { }
+};
+
+FacilitySlot<HotKey, NoHotKey> g_slot;
 }
 
 HotKey &HotKey::Shared()
 {
-    if (HotKey *fake = g_override.load())
-        return *fake;
-    return X11HotKey::Instance();
+    return g_slot.Get();
 }
 
-void HotKey::SetForTesting(HotKey *hotKey) { g_override.store(hotKey); }
+void HotKey::SetDesktop(HotKey &(*desktop)())
+{
+    g_slot.SetDesktop(desktop);
+}
+
+void HotKey::SetForTesting(HotKey *hotKey)
+{
+    g_slot.SetForTesting(hotKey);
+}

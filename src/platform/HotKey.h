@@ -14,7 +14,10 @@ public:
     virtual bool Register(int keyCode, int modifiers, std::function<void()> pressed) = 0;
     virtual void Unregister() = 0;
 
+    // The hot key set for testing, else the desktop's, else one that can never be registered.
     static HotKey &Shared();
+    // The desktop's hot key, made on first use; given once at start-up.
+    static void SetDesktop(HotKey &(*desktop)());
     // Replaces the shared hot key (tests); nullptr restores the desktop's. The caller keeps ownership.
     static void SetForTesting(HotKey *hotKey);
 };

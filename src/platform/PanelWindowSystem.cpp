@@ -1,10 +1,11 @@
 #include "platform/PanelWindowSystem.h"
 
-#include "platform/x11/X11PanelWindowSystem.h"
-
-#include <QGuiApplication>
+#include <atomic>
 
 namespace {
+
+std::atomic<std::unique_ptr<PanelWindowSystem> (*)()> g_desktop { nullptr };
+
 class NoWindowSystem final : public PanelWindowSystem
 {
 public:
@@ -23,8 +24,13 @@ public:
 
 std::unique_ptr<PanelWindowSystem> PanelWindowSystem::Create()
 {
-    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
-        if (auto x11 = CreateX11PanelWindowSystem())
-            return x11;
+    if (auto *create = g_desktop.load())
+        if (std::unique_ptr<PanelWindowSystem> desktop = create())
+            return desktop;
     return std::make_unique<NoWindowSystem>();
+}
+
+void PanelWindowSystem::SetDesktop(std::unique_ptr<PanelWindowSystem> (*create)())
+{
+    g_desktop.store(create);
 }

@@ -46,6 +46,8 @@ public:
     virtual void WatchPresses(std::function<void(QPoint position)> pressed) = 0;
     virtual void StopWatchingPresses() = 0;
 
-    // The X11 implementation on an X11 session; elsewhere (offscreen tests) one that does nothing.
+    // The desktop's, where it has one for this session; elsewhere (offscreen tests) one that does nothing.
     static std::unique_ptr<PanelWindowSystem> Create();
+    // How the desktop makes one, given once at start-up; it may make none.
+    static void SetDesktop(std::unique_ptr<PanelWindowSystem> (*create)());
 };

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QClipboard;
+
 // What the clipboard holds, in the program's type names (see Pasteboard).
 class PasteboardContents
 {
@@ -35,7 +37,7 @@ public:
 //   "public.file-url"  a URI list (read only); FileUrlStrings() gives its file: URLs
 //   "org.nspasteboard.ConcealedType", "org.nspasteboard.TransientType"  content that must not be recorded
 //
-// The desktop's pasteboard reads each change once, off the GUI thread (see X11ClipboardReader): its reading
+// The desktop's pasteboard reads each change once, off the GUI thread (see X11Pasteboard): its reading
 // members (Types, FileUrlStrings, Data, Text) answer for the current change and may wait up to a second for its
 // read, so the program itself reads through ContentsOf, which never waits longer than asked.
 // Every member but ChangeCount, ContentsOf and SetContentsReadHandler runs on the GUI thread.
@@ -64,8 +66,11 @@ public:
     // does not move.
     virtual void WriteMouseSelectionText(const QString &text) = 0;
 
-    // The desktop's clipboard; created on first use on the GUI thread, once a QGuiApplication exists.
+    // The desktop's clipboard; created on first use on the GUI thread, once a QGuiApplication exists. Without
+    // one, or without a desktop's pasteboard, there is nothing to read and writes go nowhere.
     static Pasteboard &Shared();
+    // How the desktop makes its pasteboard on Qt's clipboard, given once at start-up.
+    static void SetDesktop(std::unique_ptr<Pasteboard> (*create)(QClipboard *clipboard));
     // Replaces the shared pasteboard (tests); nullptr restores the desktop's. The caller keeps ownership.
     static void SetForTesting(Pasteboard *pasteboard);
 

@@ -1,44 +1,47 @@
 #include "platform/WindowFocus.h"
 
-#include "platform/x11/X11WindowFocus.h"
+#include "platform/FacilitySlot.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <unistd.h>
 
-#include <vector>
-
 namespace {
 
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+class NoWindowFocus final : public WindowFocus
+{
+public:
+    quint64 FrontmostForeign(const std::vector<quint64> &, qint64) override { return 0; }
+    void Activate(quint64) override { }
+};
 
+FacilitySlot<WindowFocus, NoWindowFocus> g_slot;
 }
 
-namespace WindowFocus {
-
-quint64 FrontmostForeignWindow()
+quint64 WindowFocus::FrontmostForeignWindow()
 {
-    if (!OnX11())
-        return 0;
-    std::vector<std::uint32_t> own;
+    std::vector<quint64> own;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (window->handle())
-            own.push_back(static_cast<std::uint32_t>(window->winId()));
+            own.push_back(window->winId());
     }
-    return X11WindowFocus::FrontmostForeignWindow(own, static_cast<std::uint32_t>(::getpid()));
+    return g_slot.Get().FrontmostForeign(own, ::getpid());
 }
 
-void ActivateWindow(quint64 window)
+void WindowFocus::ActivateWindow(quint64 window)
 {
-    if (OnX11() && window != 0)
-        X11WindowFocus::Activate(static_cast<std::uint32_t>(window));
+    if (window != 0)
+        g_slot.Get().Activate(window);
 }
 
-void ActivateOwnWindow(QWindow *window)
+void WindowFocus::ActivateOwnWindow(QWindow *window)
 {
     if (window && window->handle())
         ActivateWindow(window->winId());
 }
 
+void WindowFocus::SetDesktop(WindowFocus &(*desktop)())
+{
+    g_slot.SetDesktop(desktop);
 }

@@ -10,6 +10,7 @@
 #include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
 #include "platform/Pasteboard.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -165,6 +166,7 @@ int main(int argc, char **argv)
     }
     int count = int(args.size());
 
+    X11Platform::Install();
     BenchSession session;
     if (!session.IsReady())
         return 1;

@@ -26,6 +26,7 @@
 #include "UI/Panel/PopupPanelView.h"
 #include "UI/Panel/PopupSurface.h"
 #include "platform/ScreenCapture.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -601,6 +602,7 @@ int main(int argc, char **argv)
         return Compare(argv[0], configuration.Full);
 
     XInitThreads();
+    X11Platform::Install();
     BenchSession session(1440, 900);
     if (!session.IsReady())
         return 1;

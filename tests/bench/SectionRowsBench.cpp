@@ -5,6 +5,7 @@
 #include "Services/ClipboardHistoryService.h"
 #include "Services/Settings.h"
 #include "UI/Panel/PanelSections.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(name, home.path().toLocal8Bit() + "/" + name);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    X11Platform::Install();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
 #include "platform/EventTap.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -70,6 +71,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     else
         qputenv("QT_QPA_PLATFORM", "xcb");
+    X11Platform::Install();
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
 

@@ -1,5 +1,6 @@
 # Fails when an include runs against the layering: platform < Services < UI < app, Xlib and xcb only inside
-# src/platform/x11, widgets never in Services, and the UI's shared Widgets room never reaching into the others.
+# src/platform/x11, the X11 implementations reached only by the start-up code (src/app/main.cpp) and by each
+# other, widgets never in Services, and the UI's shared Widgets room never reaching into the others.
 # Run with -DSOURCE_DIR=<checkout>; prints every violation and how many there were.
 set(failures "")
 
@@ -48,10 +49,16 @@ foreach(f ${src_files})
   if(f MATCHES "/src/platform/x11/")
     continue()
   endif()
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
   file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](X11/|xcb/)")
   if(hits)
-    file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
     list(APPEND failures "${rel}: includes Xlib or xcb (only src/platform/x11 may): ${hits}")
+  endif()
+  # Everything else reaches X11 through the platform layer's facilities, which start-up hands their X11
+  # implementations.
+  file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/x11/")
+  if(hits AND NOT rel STREQUAL "src/app/main.cpp")
+    list(APPEND failures "${rel}: includes the X11 platform code (only start-up and src/platform/x11 may): ${hits}")
   endif()
 endforeach()
 

@@ -7,12 +7,13 @@
 
 CountdownFixture::CountdownFixture()
 {
-    timer.AddChangedHandler([this] {
+    QObject::connect(&timer, &CountdownTimerService::Changed, &receiver, [this] {
         ++changed;
         log << QStringLiteral("Changed");
     });
-    timer.AddTickedHandler([this] { ++ticked; });
-    PanelData::AddChangedHandler([this, seen = PanelData::VersionOf(PanelSectionKind::Timer)]() mutable {
+    QObject::connect(&timer, &CountdownTimerService::Ticked, &receiver, [this] { ++ticked; });
+    QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver,
+                     [this, seen = PanelData::VersionOf(PanelSectionKind::Timer)]() mutable {
         const int now = PanelData::VersionOf(PanelSectionKind::Timer);
         if (now != seen)
             ++timerBumps;

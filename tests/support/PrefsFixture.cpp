@@ -12,9 +12,8 @@
 
 void PrefsFixture::SetUp()
 {
-    // The resets of TempHome dropped earlier handlers; these count for this test only.
-    PanelData::AddChangedHandler([this] { ++panelChanges; });
-    ThemeService::AddChangedHandler([this] { ++themeChanges; });
+    QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [this] { ++panelChanges; });
+    QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &receiver, [this] { ++themeChanges; });
     seams.IsTrusted = [] { return true; };
     seams.OpenAccessibilitySettings = [this] { ++accessibilityOpened; };
     seams.LoginItemEnabled = [this] { return loginEnabled; };

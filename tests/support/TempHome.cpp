@@ -25,7 +25,6 @@
 #include "UI/Panel/ImagePreviewPanel.h"
 #include "UI/Panel/PanelSections.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Windows/AboutWindow.h"
 #include "UI/Windows/UpdateDialog.h"
@@ -114,7 +113,6 @@ void TempHome::ResetSingletons()
     Relauncher::SetTargetForTesting({});
     ThemeService::ResetForTesting();
     Settings::ResetForTesting();
-    SettingsPreview::ResetForTesting();
     Bundle::SetResourceFolderForTesting({});
     GlobalHotkeyService::ResetForTesting();
     UpdateDialog::ResetForTesting();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -42,4 +43,6 @@ class TempHomeTest : public ::testing::Test
 {
 protected:
     TempHome home;
+    // The receiver of the test's own connections to change signals: they end with the test.
+    QObject receiver;
 };

@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "platform/x11/X11Platform.h"
+
 #include <QDir>
 #include <QString>
 
@@ -31,6 +33,7 @@ void PrepareTestProcess()
     // it and never leaves 127.0.0.1. Test mains that run a local web server replace this map with theirs;
     // programs the tests start inherit it.
     setenv("TAVRENK_HTTP_CONNECT_TO", "no-network.invalid:443=127.0.0.1:1", 0);
+    X11Platform::Install();
     std::atexit([] { QDir(QString::fromStdString(g_root)).removeRecursively(); });
     std::setlocale(LC_NUMERIC, "C");
 }

@@ -10,10 +10,10 @@
 #include "Services/PanelData.h"
 #include "Services/RailImages.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/FavoriteIconView.h"
 #include "UI/Panel/HoverRowView.h"
+#include "UI/Preferences/PreviewOperations.h"
 
 #include <QDir>
 #include <QPointer>
@@ -296,10 +296,13 @@ TEST_F(FavoritesRailTest, ContrastFollowsTheRailBackground)
     Settings::SetRailImageName(light->Name());
     rail->Reload();
     EXPECT_EQ(rail->RailContrastColor(1).rgb(), QColor(Qt::black).rgb());
-    // A previewed rail style hides the stored picture: the dark theme decides again.
-    SettingsPreview::RailStyle = QString();
+    // A previewed rail style hides the stored picture, as choosing it drops it: the dark theme decides again.
+    PreviewOperations::PreviewRail(QStringLiteral("Theme color"));
     rail->Reload();
     EXPECT_EQ(rail->RailContrastColor(1).rgb(), QColor(Qt::white).rgb());
+    PreviewOperations::EndRailPreview();
+    rail->Reload();
+    EXPECT_EQ(rail->RailContrastColor(1).rgb(), QColor(Qt::black).rgb());
 }
 
 TEST_F(FavoritesRailTest, AWebLinkShowsItsSiteIconOrTheLinkSymbol)

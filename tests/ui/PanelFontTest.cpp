@@ -2,7 +2,6 @@
 
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "platform/Fonts.h"
 
 #include <QFontDatabase>
@@ -30,15 +29,15 @@ TEST_F(PanelFontTest, DescriptionNamesTheFontAndSize)
     EXPECT_EQ(PanelFont::BaseSize(), 13.0f);
     EXPECT_EQ(PanelFont::Description(), QStringLiteral("System 13"));
 
-    SettingsPreview::PanelFontName = QString();
-    SettingsPreview::PanelFontSize = 12.5f;
+    Settings::SetPreview(Settings::Key::PanelFontName, QString());
+    Settings::SetPreview(Settings::Key::PanelFontSize, 12.5f);
     EXPECT_EQ(PanelFont::Description(), QStringLiteral("System 12.5"));
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(PanelFont::Description(), QStringLiteral("System 12,5"));
 
-    SettingsPreview::PanelFontName = QStringLiteral("DejaVuSansMono");
-    SettingsPreview::PanelFontSize = 13.0f;
+    Settings::SetPreview(Settings::Key::PanelFontName, QStringLiteral("DejaVuSansMono"));
+    Settings::SetPreview(Settings::Key::PanelFontSize, 13.0f);
     EXPECT_EQ(PanelFont::Description(), QStringLiteral("DejaVu Sans Mono 13"));
 }
 
@@ -70,12 +69,12 @@ TEST_F(PanelFontTest, PreviewedValuesAreUsedAsTheyAre)
 {
     Settings::SetPanelFontSize(40);
     EXPECT_EQ(PanelFont::BaseSize(), 20.0f);
-    SettingsPreview::PanelFontSize = 40.0f;
+    Settings::SetPreview(Settings::Key::PanelFontSize, 40.0f);
     EXPECT_EQ(PanelFont::BaseSize(), 40.0f);
 
     Settings::SetPanelFontName(QStringLiteral("DejaVuSansMono"));
     EXPECT_EQ(QFontInfo(PanelFont::Of(13)).family(), QStringLiteral("DejaVu Sans Mono"));
-    SettingsPreview::PanelFontName = QString();
+    Settings::SetPreview(Settings::Key::PanelFontName, QString());
     EXPECT_EQ(QFontInfo(PanelFont::Of(13)).family(), SystemFamily());
     EXPECT_TRUE(PanelFont::Description().startsWith(QStringLiteral("System ")));
 }

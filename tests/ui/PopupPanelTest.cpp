@@ -9,7 +9,6 @@
 
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/EntranceSpring.h"
 #include "UI/Panel/FavoritesRailView.h"

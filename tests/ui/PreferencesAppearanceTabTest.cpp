@@ -2,7 +2,6 @@
 
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/TextNumbers.h"
 #include "Services/ThemeService.h"
 #include "UI/Preferences/ColorWell.h"
@@ -17,6 +16,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -173,6 +173,27 @@ TEST_F(AppearanceTab, RailStyleAndPictureInterplay)
     EXPECT_EQ(style->currentIndex(), 1);
     EXPECT_EQ(Settings::RailImageName(), "");
     EXPECT_EQ(picture->currentIndex(), 0);
+}
+
+// The preview of a style shows the rail without the stored picture; choosing that style from the open list ends
+// the preview first, so the choice still finds the picture it must drop.
+TEST_F(AppearanceTab, AStyleChosenFromItsPreviewDropsTheStoredPicture)
+{
+    Settings::SetRailImageName(QStringLiteral("Alps"));
+    Build();
+    auto *style = Find<QComboBox>("appearance.railStyle");
+    style->showPopup();
+    style->view()->setCurrentIndex(style->model()->index(style->findText(QStringLiteral("Custom")), 0));
+    ASSERT_TRUE(Settings::IsPreviewed(Settings::Key::RailStyle));
+    EXPECT_EQ(Settings::RailStyle(), "Custom");
+    EXPECT_EQ(Settings::RailImageName(), "");
+
+    QTest::keyClick(style->view(), Qt::Key_Return);
+    EXPECT_FALSE(Settings::IsPreviewed(Settings::Key::RailStyle));
+    EXPECT_FALSE(Settings::IsPreviewed(Settings::Key::RailImageName));
+    EXPECT_EQ(Settings::RailStyle(), "Custom");
+    EXPECT_EQ(Stored("Panel.RailImage"), "");
+    EXPECT_EQ(Find<QComboBox>("appearance.railImage")->currentIndex(), 0);
 }
 
 TEST_F(AppearanceTab, IconSizeShowsStoredValuesNoRowCarriesAsTheFirstRow)
@@ -333,14 +354,26 @@ struct PreviewCase
 
 TEST_F(AppearanceTab, HighlightingPreviewsAndClosingEndsThePreview)
 {
+    using Key = Settings::Key;
     const std::vector<PreviewCase> cases {
-        { "appearance.opacity", "Strong", [] { return SettingsPreview::PanelOpacity == 70; }, false },
-        { "appearance.font", "Menlo 12", [] { return SettingsPreview::PanelFontName == QStringLiteral("Menlo-Regular"); } },
-        { "appearance.columns", "Two", [] { return SettingsPreview::SectionColumns == 2; } },
-        { "appearance.iconSize", "Huge (56 px)", [] { return SettingsPreview::RailIconSize == 56; } },
-        { "appearance.orientation", "Vertical (left)", [] { return SettingsPreview::RailHorizontal == false; } },
-        { "appearance.railStyle", "Custom", [] { return SettingsPreview::RailStyle == QStringLiteral("Custom"); } },
-        { "appearance.railImage", "Alps", [] { return SettingsPreview::RailImageName == QStringLiteral("Alps"); } },
+        // The getters answer the previewed value while it is set.
+        { "appearance.opacity", "Strong",
+          [] { return Settings::IsPreviewed(Key::PanelOpacity) && Settings::PanelOpacity() == 70; }, false },
+        { "appearance.font", "Menlo 12",
+          [] {
+              return Settings::IsPreviewed(Key::PanelFontName) && Settings::PanelFontName() == "Menlo-Regular"
+                  && Settings::PanelFontSize() == 12.0f;
+          } },
+        { "appearance.columns", "Two",
+          [] { return Settings::IsPreviewed(Key::SectionColumns) && Settings::SectionColumns() == 2; } },
+        { "appearance.iconSize", "Huge (56 px)",
+          [] { return Settings::IsPreviewed(Key::RailIconSize) && Settings::RailIconSize() == 56; } },
+        { "appearance.orientation", "Vertical (left)",
+          [] { return Settings::IsPreviewed(Key::RailHorizontal) && !Settings::RailHorizontal(); } },
+        { "appearance.railStyle", "Custom",
+          [] { return Settings::IsPreviewed(Key::RailStyle) && Settings::RailStyle() == "Custom"; } },
+        { "appearance.railImage", "Alps",
+          [] { return Settings::IsPreviewed(Key::RailImageName) && Settings::RailImageName() == "Alps"; } },
         { "appearance.theme", "Dracula", [] { return ThemeService::Current().Name() == QStringLiteral("Dracula"); } },
     };
     Build();
@@ -374,6 +407,6 @@ TEST_F(AppearanceTab, HighlightingPreviewsAndClosingEndsThePreview)
     // A title no row carries changes nothing.
     const auto before = CurrentVersions();
     Q_EMIT Find<QComboBox>("appearance.opacity")->textHighlighted(QStringLiteral("Opaque"));
-    EXPECT_FALSE(SettingsPreview::PanelOpacity.has_value());
+    EXPECT_FALSE(Settings::IsPreviewed(Settings::Key::PanelOpacity));
     EXPECT_TRUE(NoneMoved(before));
 }

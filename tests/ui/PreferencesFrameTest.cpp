@@ -2,7 +2,6 @@
 
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "UI/Preferences/HoverPreviewCheckbox.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesWindowController.h"
@@ -138,17 +137,18 @@ TEST_F(PreferencesFrame, DigitHintHoverPreviewsWhileActiveAndNeverSticks)
 
     // Not the active window: no preview.
     QApplication::sendEvent(box, &enter);
-    EXPECT_FALSE(SettingsPreview::ShowDigitHints.has_value());
+    EXPECT_FALSE(Settings::IsPreviewed(Settings::Key::ShowDigitHints));
 
     Window()->activateWindow();
     ASSERT_TRUE(WaitUntil([this] { return Window()->isActiveWindow(); }));
     auto before = CurrentVersions();
     QApplication::sendEvent(box, &enter);
-    EXPECT_EQ(SettingsPreview::ShowDigitHints, true);
+    EXPECT_TRUE(Settings::IsPreviewed(Settings::Key::ShowDigitHints));
+    EXPECT_TRUE(Settings::ShowDigitHints());
     EXPECT_TRUE(AllMoved(before));
     EXPECT_EQ(themeChanges, 1);
     QApplication::sendEvent(box, &leave);
-    EXPECT_FALSE(SettingsPreview::ShowDigitHints.has_value());
+    EXPECT_FALSE(Settings::IsPreviewed(Settings::Key::ShowDigitHints));
     EXPECT_EQ(themeChanges, 2);
     before = CurrentVersions();
     QApplication::sendEvent(box, &leave);
@@ -157,9 +157,9 @@ TEST_F(PreferencesFrame, DigitHintHoverPreviewsWhileActiveAndNeverSticks)
 
     // Closed while hovered: the leave may never come, the preview ends anyway.
     QApplication::sendEvent(box, &enter);
-    ASSERT_TRUE(SettingsPreview::ShowDigitHints.has_value());
+    ASSERT_TRUE(Settings::IsPreviewed(Settings::Key::ShowDigitHints));
     Window()->close();
-    EXPECT_FALSE(SettingsPreview::ShowDigitHints.has_value());
+    EXPECT_FALSE(Settings::IsPreviewed(Settings::Key::ShowDigitHints));
 }
 
 TEST(PreferencesPreviewText, OneLineCutAfterSixtyUnits)

@@ -217,7 +217,8 @@ TEST_F(TimerAndBackupTabs, ChoosingASoundAndGoingBackToTheNotification)
 TEST_F(TimerAndBackupTabs, TheTrayBoxRaisesTheCountdownNoticeOnly)
 {
     int notices = 0;
-    CountdownTimerService::Shared().AddChangedHandler([&notices] { ++notices; });
+    QObject::connect(&CountdownTimerService::Shared(), &CountdownTimerService::Changed, &receiver,
+                     [&notices] { ++notices; });
     Build();
     auto *box = Find<QAbstractButton>("timer.showInTray");
     EXPECT_TRUE(box->isChecked());

@@ -22,8 +22,8 @@ TEST_F(CountdownRealTimeTest, TwoSecondCountdownEndsOnItsSecondTickNotBeforeTwoS
     CountdownTimerService &timer = CountdownTimerService::Shared();
     int ticks = 0;
     BootClock::time_point endedAt {};
-    timer.AddTickedHandler([&] { ++ticks; });
-    timer.AddChangedHandler([&] {
+    QObject::connect(&timer, &CountdownTimerService::Ticked, &receiver, [&] { ++ticks; });
+    QObject::connect(&timer, &CountdownTimerService::Changed, &receiver, [&] {
         if (timer.State() == CountdownTimerService::Idle)
             endedAt = BootClock::now();
     });

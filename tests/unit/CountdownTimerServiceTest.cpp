@@ -233,15 +233,15 @@ TEST_F(CountdownTimerServiceTest, TwoStartsLeaveOnePendingNotification)
     EXPECT_TRUE(TimerNotificationService::PermissionRequested());
 }
 
-TEST_F(CountdownTimerServiceTest, ChangedFollowsTheBumpAndHandlersRunInOrder)
+TEST_F(CountdownTimerServiceTest, ChangedFollowsTheBumpAndReceiversHearItInOrder)
 {
     QStringList order;
     int versionSeenByHandler = -1;
-    timer.AddChangedHandler([&] {
+    QObject::connect(&timer, &CountdownTimerService::Changed, &receiver, [&] {
         order << QStringLiteral("first");
         versionSeenByHandler = PanelData::VersionOf(PanelSectionKind::Timer);
     });
-    timer.AddChangedHandler([&] { order << QStringLiteral("second"); });
+    QObject::connect(&timer, &CountdownTimerService::Changed, &receiver, [&] { order << QStringLiteral("second"); });
     const int before = PanelData::VersionOf(PanelSectionKind::Timer);
     timer.Start(1min);
     EXPECT_EQ(order, (QStringList { QStringLiteral("first"), QStringLiteral("second") }));

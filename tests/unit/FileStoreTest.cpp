@@ -208,7 +208,7 @@ TEST_F(FileStoreTest, LaunchCheckMarksMissingEntriesInOrder)
                           QString::fromLatin1(QByteArray("lost").toBase64()));
 
     std::vector<FileEntry *> marked;
-    PanelData::AddChangedHandler([&] {
+    QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [&] {
         for (const auto &entry : { broken, present, moved, lost }) {
             if (entry->Missing && std::find(marked.begin(), marked.end(), entry.get()) == marked.end())
                 marked.push_back(entry.get());

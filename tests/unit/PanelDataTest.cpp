@@ -1,11 +1,16 @@
 #include "TempHome.h"
+#include "WaitUntil.h"
 
 #include "Services/PanelData.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,6 +20,12 @@ class PanelDataTest : public TempHomeTest
 };
 
 int Version(PanelSectionKind kind) { return PanelData::VersionOf(kind); }
+
+template<typename Slot>
+void Listen(QObject *receiver, Slot slot)
+{
+    QObject::connect(&PanelData::Shared(), &PanelData::Changed, receiver, std::move(slot));
+}
 
 TEST_F(PanelDataTest, VersionsComeFromOneCounter)
 {
@@ -38,41 +49,64 @@ TEST_F(PanelDataTest, VersionsComeFromOneCounter)
     EXPECT_EQ(Version(PanelSectionKind::Timer), 5);
 }
 
-TEST_F(PanelDataTest, ChangedRunsOncePerBumpInOrderWithTheNewVersionVisible)
+TEST_F(PanelDataTest, ChangedIsHeardOncePerBumpInOrderWithTheNewVersionVisible)
 {
     std::vector<std::pair<char, int>> calls;
-    PanelData::Bump(); // no handler: only versions move
-    PanelData::AddChangedHandler([&] { calls.push_back({ 'a', Version(PanelSectionKind::Files) }); });
-    PanelData::AddChangedHandler([&] { calls.push_back({ 'b', Version(PanelSectionKind::Files) }); });
+    PanelData::Bump(); // no receiver: only versions move
+    Listen(&receiver, [&] { calls.push_back({ 'a', Version(PanelSectionKind::Files) }); });
+    Listen(&receiver, [&] { calls.push_back({ 'b', Version(PanelSectionKind::Files) }); });
     PanelData::Bump(PanelSectionKind::Files);
     PanelData::Bump();
     EXPECT_EQ(calls, (std::vector<std::pair<char, int>> { { 'a', 2 }, { 'b', 2 }, { 'a', 3 }, { 'b', 3 } }));
 }
 
-TEST_F(PanelDataTest, AThrowingHandlerStopsTheRaiseAndReachesTheCaller)
+TEST_F(PanelDataTest, AThrowingReceiverStopsTheEmissionAndReachesTheCaller)
 {
     int after = 0;
-    PanelData::AddChangedHandler([] { throw std::runtime_error("handler failed"); });
-    PanelData::AddChangedHandler([&] { ++after; });
+    Listen(&receiver, [] { throw std::runtime_error("receiver failed"); });
+    Listen(&receiver, [&] { ++after; });
     EXPECT_THROW(PanelData::Bump(PanelSectionKind::Apps), std::runtime_error);
     EXPECT_EQ(after, 0);
     EXPECT_EQ(Version(PanelSectionKind::Apps), 1);
 }
 
-TEST_F(PanelDataTest, AHandlerAddedDuringARaiseRunsFromTheNextOne)
+TEST_F(PanelDataTest, AReceiverConnectedDuringAnEmissionHearsFromTheNextOne)
 {
     int late = 0;
     bool added = false;
-    PanelData::AddChangedHandler([&] {
+    Listen(&receiver, [&] {
         if (!added) {
             added = true;
-            PanelData::AddChangedHandler([&] { ++late; });
+            Listen(&receiver, [&] { ++late; });
         }
     });
     PanelData::Bump();
     EXPECT_EQ(late, 0);
     PanelData::Bump();
     EXPECT_EQ(late, 1);
+}
+
+TEST_F(PanelDataTest, AReceiverThatIsGoneHearsNothing)
+{
+    int heard = 0;
+    {
+        QObject shortLived;
+        Listen(&shortLived, [&] { ++heard; });
+        PanelData::Bump();
+    }
+    PanelData::Bump();
+    EXPECT_EQ(heard, 1);
+}
+
+TEST_F(PanelDataTest, ABumpOnAnotherThreadReachesAGuiReceiverThroughItsEventLoop)
+{
+    const QThread *heardOn = nullptr;
+    Listen(&receiver, [&] { heardOn = QThread::currentThread(); });
+    std::thread worker([] { PanelData::Bump(PanelSectionKind::Clipboard); });
+    worker.join();
+    EXPECT_EQ(heardOn, nullptr) << "not on the bumping thread";
+    ASSERT_TRUE(WaitUntil([&] { return heardOn != nullptr; }));
+    EXPECT_EQ(heardOn, receiver.thread());
 }
 
 TEST_F(PanelDataTest, TheCounterWrapsWithoutUndefinedBehaviour)

@@ -62,8 +62,8 @@ TEST_F(RailArtworkTest, CustomGradientKeepsItsOwnAlpha)
 {
     const RgbaColor start { 0.2f, 0.4f, 0.6f, 0.5f };
     const RgbaColor end { 0.9f, 0.1f, 0.3f, 1.0f };
-    Settings::SetColor(QStringLiteral("Panel.CustomGradientStart"), start);
-    Settings::SetColor(QStringLiteral("Panel.CustomGradientEnd"), end);
+    Settings::SetColor(Settings::Key::CustomGradientStart, start);
+    Settings::SetColor(Settings::Key::CustomGradientEnd, end);
     const auto custom = RailGradients::Resolve(QStringLiteral("Custom"));
     ASSERT_TRUE(custom);
     EXPECT_EQ(custom->Start(), start);

@@ -79,16 +79,6 @@ TEST(RailGeometry, ContrastFollowsPictureThenGradientThenTheme)
     EXPECT_NEAR(RailGeometry::Luminance({ 0, 0.5f, 0, 1 }), 0.3576, 1e-9);
 }
 
-TEST(RailGeometry, PreviewedStyleHidesTheStoredPicture)
-{
-    const QString stored = QStringLiteral("Dunes");
-    EXPECT_EQ(RailGeometry::EffectivePictureName(std::nullopt, std::nullopt, stored), stored);
-    EXPECT_EQ(RailGeometry::EffectivePictureName(std::nullopt, QStringLiteral("Fog"), stored), QStringLiteral("Fog"));
-    EXPECT_EQ(RailGeometry::EffectivePictureName(QStringLiteral("Ocean"), std::nullopt, stored), QString());
-    EXPECT_EQ(RailGeometry::EffectivePictureName(QStringLiteral("Ocean"), QStringLiteral("Fog"), stored),
-              QStringLiteral("Fog"));
-}
-
 TEST(RailGeometry, OrderByPositionIsStable)
 {
     EXPECT_EQ(RailGeometry::OrderByPosition({ 50, 10, 50, 30, 10 }), (QList<int> { 1, 4, 3, 0, 2 }));

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST_F(SettingsTest, HotkeyEncoding)
 
 TEST_F(SettingsTest, ColourEncoding)
 {
-    Settings::SetColor(QStringLiteral("Panel.CustomGradientStart"), { 1.0f, 0.37f, 0.23f, 0.88f });
+    Settings::SetColor(Settings::Key::CustomGradientStart, { 1.0f, 0.37f, 0.23f, 0.88f });
     EXPECT_EQ(Stored("Panel.CustomGradientStart")->stringValue(), QStringLiteral("1,0.37,0.23,0.88"));
     const RgbaColor fallback = Settings::CustomThemeAccent();
     const std::vector<std::pair<QString, RgbaColor>> rows {
@@ -369,6 +370,69 @@ TEST_F(SettingsTest, WebsitesFoldersAppsAndPresets)
     EXPECT_EQ(Stored("Timer.Presets")->stringValue(), QStringLiteral("1,90"));
 }
 
+TEST_F(SettingsTest, EachNameFindsItsOwnRowAndEachKeyIsWrittenOnce)
+{
+    std::set<QString> keys;
+    for (const Settings::Definition &row : Settings::Table()) {
+        EXPECT_EQ(&Settings::Find(row.Name), &row) << row.KeyText.toStdString();
+        EXPECT_TRUE(keys.insert(row.KeyText).second) << row.KeyText.toStdString();
+    }
+    EXPECT_EQ(Settings::Find(Settings::Key::PanelFontSize).KeyText, QStringLiteral("Panel.FontSize"));
+    EXPECT_EQ(Settings::Find(Settings::Key::WelcomeShown).KeyText, QStringLiteral("App.WelcomeShown"));
+}
+
+TEST_F(SettingsTest, ANameTheTableLacksEndsTheProgramInEveryBuild)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto beyond = static_cast<Settings::Key>(Settings::Table().size());
+    EXPECT_DEATH(Settings::Find(beyond), "no row for key number 51");
+    EXPECT_DEATH(Settings::Find(static_cast<Settings::Key>(-1)), "no row for key number -1");
+}
+
+TEST_F(SettingsTest, APreviewIsReadAsItIsUntilItEnds)
+{
+    using Key = Settings::Key;
+    Settings::SetPanelFontSize(14);
+    Settings::SetPanelFontName(QStringLiteral("Menlo-Regular"));
+    Settings::SetRailImageName(QStringLiteral("Alps"));
+    const PlistValue::Dict stored = Store().PersistentDomain();
+    // No default or range rule applies to a previewed value.
+    const struct
+    {
+        Key key;
+        QVariant preview;
+        std::function<QVariant()> read;
+        QVariant storedReads;
+    } rows[] = {
+        { Key::PanelFontSize, 40.0f, [] { return Settings::PanelFontSize(); }, 14.0f },
+        { Key::PanelFontName, QString(), [] { return Settings::PanelFontName(); }, QStringLiteral("Menlo-Regular") },
+        { Key::PanelOpacity, 5, [] { return Settings::PanelOpacity(); }, 100 },
+        { Key::RailIconSize, 0, [] { return Settings::RailIconSize(); }, 32 },
+        { Key::SectionColumns, 7, [] { return Settings::SectionColumns(); }, 1 },
+        { Key::RailHorizontal, false, [] { return Settings::RailHorizontal(); }, true },
+        { Key::ShowDigitHints, true, [] { return Settings::ShowDigitHints(); }, false },
+        { Key::RailStyle, QStringLiteral("Custom"), [] { return Settings::RailStyle(); }, QString() },
+        { Key::RailImageName, QString(), [] { return Settings::RailImageName(); }, QStringLiteral("Alps") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(Settings::Find(row.key).KeyText.toStdString());
+        EXPECT_FALSE(Settings::IsPreviewed(row.key));
+        Settings::SetPreview(row.key, row.preview);
+        EXPECT_TRUE(Settings::IsPreviewed(row.key));
+        EXPECT_EQ(row.read(), row.preview);
+        EXPECT_TRUE(Settings::EndPreview(row.key));
+        EXPECT_FALSE(Settings::EndPreview(row.key));
+        EXPECT_EQ(row.read(), row.storedReads);
+    }
+    // Each preview stands for its own key alone, and none is ever stored.
+    Settings::SetPreview(Key::PanelFontSize, 40.0f);
+    EXPECT_EQ(Settings::PanelFontName(), QStringLiteral("Menlo-Regular"));
+    EXPECT_EQ(Settings::PaletteWidth(), 704.0f);
+    EXPECT_TRUE(Store().PersistentDomain() == stored);
+    Settings::ResetForTesting();
+    EXPECT_FALSE(Settings::IsPreviewed(Key::PanelFontSize));
+}
+
 TEST_F(SettingsTest, MalformedValuesAreNeverRewrittenByReads)
 {
     PutText("Panel.SectionOrder", QStringLiteral("x"));
@@ -395,10 +459,12 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        Settings::AddChangedHandler([this](Settings::Notices notices) { heard.Raised.append(notices); });
-        PanelData::AddChangedHandler([this] { ++heard.Bumps; });
-        ThemeService::AddChangedHandler([this] { ++heard.LookNotices; });
-        CountdownTimerService::Shared().AddChangedHandler([this] { ++heard.CountdownNotices; });
+        QObject::connect(&Settings::Shared(), &Settings::Changed, &receiver,
+                         [this](Settings::Notices notices) { heard.Raised.append(notices); });
+        QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [this] { ++heard.Bumps; });
+        QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &receiver, [this] { ++heard.LookNotices; });
+        QObject::connect(&CountdownTimerService::Shared(), &CountdownTimerService::Changed, &receiver,
+                         [this] { ++heard.CountdownNotices; });
     }
 
     Heard Take() { return std::exchange(heard, Heard()); }
@@ -419,7 +485,7 @@ TEST_F(SettingsNoticesTest, EachSetterRaisesItsRowsNotices)
         { "font size", [] { Settings::SetPanelFontSize(15); }, panelAndLook },
         { "opacity", [] { Settings::SetPanelOpacity(80); }, panelAndLook },
         { "gradient colour",
-          [] { Settings::SetColor(QStringLiteral("Panel.CustomGradientEnd"), { 0.1f, 0.2f, 0.3f, 1 }); }, panelAndLook },
+          [] { Settings::SetColor(Settings::Key::CustomGradientEnd, { 0.1f, 0.2f, 0.3f, 1 }); }, panelAndLook },
         { "per-section columns", [] { Settings::SetSubsectionColumnsFor(2, 3); }, panelAndLook },
         { "websites", [] { Settings::SetListUrls({ { "a", "https://a.example" } }); }, N::PanelSections },
         { "presets", [] { Settings::SetTimerPresets({ 1, 2 }); }, N::PanelSections },
@@ -462,6 +528,16 @@ TEST_F(SettingsNoticesTest, AGroupRaisesEachNoticeOnceWhenTheOutermostEnds)
     EXPECT_EQ(got.Bumps, 1);
     EXPECT_EQ(got.LookNotices, 1);
     EXPECT_EQ(Settings::PanelFontSize(), 12.0f);
+}
+
+TEST_F(SettingsNoticesTest, APreviewRaisesNothingOfItsOwn)
+{
+    Settings::SetPreview(Settings::Key::PanelOpacity, 70);
+    Settings::EndPreview(Settings::Key::PanelOpacity);
+    const Heard got = Take();
+    EXPECT_TRUE(got.Raised.isEmpty());
+    EXPECT_EQ(got.Bumps, 0);
+    EXPECT_EQ(got.LookNotices, 0);
 }
 
 }

@@ -66,7 +66,7 @@ TEST_F(SnippetStoreTest, SaveSetsTheCacheAndBumpsBeforeWriting)
     const auto list = ListOf(QStringLiteral("Greeting"), QStringLiteral("Hello"));
     bool sawNewList = false;
     QByteArray fileDuringBump;
-    PanelData::AddChangedHandler([&] {
+    QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [&] {
         sawNewList = SnippetStore::Load() == list;
         fileDuringBump = ReadFile(File());
     });

@@ -15,8 +15,8 @@ class ThemeServiceTest : public TempHomeTest
 protected:
     void SetUp() override
     {
-        PanelData::AddChangedHandler([this] { ++bumps; });
-        ThemeService::AddChangedHandler([this] { ++notices; });
+        QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [this] { ++bumps; });
+        QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &receiver, [this] { ++notices; });
     }
 
     // Bumps and notices since the last call.
@@ -73,7 +73,7 @@ TEST_F(ThemeServiceTest, CustomIsBuiltAfreshFromThePreferences)
     Settings::SetThemeName(QStringLiteral("Custom"));
     Settings::SetCustomThemeIsDark(false);
     const RgbaColor background { 0.9f, 0.8f, 0.7f, 0.5f };
-    Settings::SetColor(QStringLiteral("Panel.CustomThemeBackground"), background);
+    Settings::SetColor(Settings::Key::CustomThemeBackground, background);
     const PanelTheme before = ThemeService::Current();
     EXPECT_EQ(before.Name(), QStringLiteral("Custom"));
     EXPECT_FALSE(before.IsDark());
@@ -81,7 +81,7 @@ TEST_F(ThemeServiceTest, CustomIsBuiltAfreshFromThePreferences)
     EXPECT_EQ(before.Accent(), ThemeColor(Settings::CustomThemeAccent()));
 
     const RgbaColor accent { 0.1f, 0.37f, 0.88f, 1.0f };
-    Settings::SetColor(QStringLiteral("Panel.CustomThemeAccent"), accent);
+    Settings::SetColor(Settings::Key::CustomThemeAccent, accent);
     EXPECT_EQ(ThemeService::Current().Accent(), ThemeColor(accent));
     EXPECT_NE(ThemeService::Current(), before);
     EXPECT_FALSE(ThemeService::All().contains(ThemeService::Current()));

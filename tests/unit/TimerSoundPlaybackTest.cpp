@@ -89,7 +89,7 @@ protected:
         const QString tone = home.Home() + QStringLiteral("/tone.wav");
         WriteTone(tone, 300ms);
         Settings::SetTimerSoundPath(tone);
-        PanelData::AddChangedHandler([this] { ++bumps; });
+        QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [this] { ++bumps; });
     }
 
     void TearDown() override

@@ -5,13 +5,13 @@
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/SnippetStore.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Preferences/PreferencesHost.h"
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Preferences/PrefsWindow.h"
 #include "UI/Widgets/PreviewPopup.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -245,9 +245,10 @@ int Live()
     prefs->SelectTab(QStringLiteral("Appearance"));
     auto *theme = window->findChild<PreviewPopup *>(QStringLiteral("appearance.theme"));
     QWidget *digits = window->findChild<QWidget *>(QStringLiteral("appearance.digitHints"));
-    ThemeService::AddChangedHandler([&] {
+    QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &panel, [&] {
+        const bool digitsPreviewed = Settings::IsPreviewed(Settings::Key::ShowDigitHints) && Settings::ShowDigitHints();
         out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
-            << " digits " << (SettingsPreview::ShowDigitHints.value_or(false) ? 1 : 0) << " panelActive "
+            << " digits " << (digitsPreviewed ? 1 : 0) << " panelActive "
             << (panel.isActiveWindow() || activation.Ever ? 1 : 0) << " open "
             << (theme->view()->isVisible() ? 1 : 0) << Qt::endl;
     });
@@ -330,6 +331,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME");
     qunsetenv("QT_STYLE_OVERRIDE");
+    X11Platform::Install();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::setlocale(LC_NUMERIC, "C");

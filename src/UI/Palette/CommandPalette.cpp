@@ -41,8 +41,8 @@ CommandPalette::CommandPalette(QList<Command> commands, QWidget *parent)
     setWindowModality(Qt::WindowModal);
     setSizeGripEnabled(false);
     setFont(WindowFonts::System());
-    const Settings::Definition &widthRow = Settings::Find(u"Panel.PaletteWidth");
-    const Settings::Definition &heightRow = Settings::Find(u"Panel.PaletteHeight");
+    const Settings::Definition &widthRow = Settings::Find(Settings::Key::PaletteWidth);
+    const Settings::Definition &heightRow = Settings::Find(Settings::Key::PaletteHeight);
     setMinimumSize(static_cast<int>(widthRow.Minimum), static_cast<int>(heightRow.Minimum));
     setMaximumSize(static_cast<int>(widthRow.Maximum), static_cast<int>(heightRow.Maximum));
     resize(static_cast<int>(std::lround(Settings::PaletteWidth())),

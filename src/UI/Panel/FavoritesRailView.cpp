@@ -4,7 +4,6 @@
 #include "Services/RailGradients.h"
 #include "Services/RailImages.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/FavoriteIconView.h"
 #include "UI/Panel/FavoritePrompts.h"
@@ -34,14 +33,13 @@ QPointF FavoritesRailView::FirstIconCenter() const { return RailGeometry::FirstI
 
 bool FavoritesRailView::ContrastIsBlack() const
 {
-    const QString pictureName = RailGeometry::EffectivePictureName(SettingsPreview::RailStyle,
-                                                                   SettingsPreview::RailImageName, Settings::RailImageName());
+    const QString pictureName = Settings::RailImageName();
     std::optional<bool> pictureIsLight;
     if (const std::optional<RailImagePreset> picture = RailImages::Find(pictureName))
         pictureIsLight = picture->Light();
     std::optional<std::pair<RgbaColor, RgbaColor>> ends;
     if (const std::optional<RailGradient> gradient =
-            RailGradients::Resolve(SettingsPreview::RailStyle.value_or(Settings::RailStyle())))
+            RailGradients::Resolve(Settings::RailStyle()))
         ends = std::make_pair(gradient->Start(), gradient->End());
     return RailGeometry::ContrastIsBlack(pictureIsLight, ends, ThemeService::Current().IsDark());
 }
@@ -57,8 +55,8 @@ QString FavoritesRailView::BuildStamp() const
 {
     const QList<Favorite> favorites = Settings::Favorites();
     QString stamp = Settings::FormatFavorites(favorites);
-    stamp += QLatin1Char('\n') + QString::number(SettingsPreview::RailIconSize.value_or(Settings::RailIconSize()));
-    stamp += QLatin1Char(SettingsPreview::RailHorizontal.value_or(Settings::RailHorizontal()) ? 'h' : 'v');
+    stamp += QLatin1Char('\n') + QString::number(Settings::RailIconSize());
+    stamp += QLatin1Char(Settings::RailHorizontal() ? 'h' : 'v');
     stamp += QLatin1Char(ContrastIsBlack() ? 'b' : 'w');
     stamp += ThemeService::Current().Name();
     // Every preference and theme change bumps all sections; a site icon arriving bumps the websites.
@@ -95,10 +93,9 @@ void FavoritesRailView::ReloadIfChanged()
 void FavoritesRailView::Reload()
 {
     m_builtFrom = BuildStamp();
-    const int storedSize = SettingsPreview::RailIconSize.value_or(Settings::RailIconSize());
-    IconSize = storedSize;
+    IconSize = Settings::RailIconSize();
     Step = IconSize + 8;
-    Horizontal = SettingsPreview::RailHorizontal.value_or(Settings::RailHorizontal());
+    Horizontal = Settings::RailHorizontal();
     Favorites = Settings::Favorites();
     m_contrastBlack = ContrastIsBlack();
 

@@ -2,7 +2,6 @@
 
 #include "Services/PanelFont.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/HoverRowView.h"
 #include "UI/Panel/ImagePreviewPanel.h"
@@ -328,7 +327,7 @@ void PanelSectionView::ReloadItems()
     SubColumnsUsed = grid.Columns;
     SubRows = grid.Rows;
     ItemsHeight = grid.ItemsHeight;
-    m_showHints = SettingsPreview::ShowDigitHints.value_or(Settings::ShowDigitHints());
+    m_showHints = Settings::ShowDigitHints();
 
     QList<bool> placeholders;
     for (const auto &item : items)

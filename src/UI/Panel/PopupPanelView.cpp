@@ -6,7 +6,6 @@
 #include "Services/RailGradients.h"
 #include "Services/RailImages.h"
 #include "Services/Settings.h"
-#include "Services/SettingsPreview.h"
 #include "Services/ThemeService.h"
 #include "UI/Panel/FavoritesRailView.h"
 #include "UI/Panel/HoverRowView.h"
@@ -20,7 +19,6 @@
 #include "UI/Panel/RoundedShape.h"
 #include "UI/Panel/SectionsViewport.h"
 #include "UI/Widgets/SystemColors.h"
-#include "platform/MainThread.h"
 
 #include <QAccessible>
 #include <QFileInfo>
@@ -75,7 +73,6 @@ QColor Material(bool dark)
 PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidget *parent)
     : QWidget(parent)
     , m_scheduler(std::move(scheduler))
-    , m_guard(std::make_shared<PopupPanelView *>(this))
 {
     setGeometry(0, 0, 280, 10);
     setFocusPolicy(Qt::StrongFocus);
@@ -109,38 +106,18 @@ PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidge
 
     Rail->Reload();
     Relayout();
-    // The counters' listeners are never removed, so the listener reaches the view only through the guard.
-    std::weak_ptr<PopupPanelView *> guard = m_guard;
-    PanelData::AddChangedHandler([guard] {
-        auto forward = [guard] {
-            if (const std::shared_ptr<PopupPanelView *> view = guard.lock(); view && *view)
-                (*view)->OnPanelDataChanged();
-        };
-        if (MainThread::IsCurrent())
-            forward();
-        else
-            MainThread::Post(forward);
-    });
+    connect(&PanelData::Shared(), &PanelData::Changed, this, &PopupPanelView::OnPanelDataChanged);
     OnPanelDataChanged();
 }
 
 PopupPanelView::~PopupPanelView()
 {
-    *m_guard = nullptr;
     if (m_rebuildTimer)
         m_rebuildTimer->Cancel();
 }
 
 void PopupPanelView::OnPanelDataChanged()
 {
-    if (!MainThread::IsCurrent()) {
-        std::weak_ptr<PopupPanelView *> guard = m_guard;
-        MainThread::Post([guard] {
-            if (const std::shared_ptr<PopupPanelView *> view = guard.lock(); view && *view)
-                (*view)->OnPanelDataChanged();
-        });
-        return;
-    }
     RefreshCountdownWhileVisible();
     if (m_rebuildTimer)
         m_rebuildTimer->Cancel();
@@ -209,7 +186,7 @@ void PopupPanelView::Rebuild(PanelSectionView *section)
 
 double PopupPanelView::Opacity() const
 {
-    const int percent = SettingsPreview::PanelOpacity.value_or(Settings::PanelOpacity());
+    const int percent = Settings::PanelOpacity();
     return std::clamp(percent, 0, 100) / 100.0;
 }
 
@@ -321,7 +298,7 @@ PanelLayout::Input PopupPanelView::LayoutInput() const
 {
     PanelLayout::Input input;
     input.VisibleCount = int(ShownSections.size());
-    input.ColumnsSetting = SettingsPreview::SectionColumns.value_or(Settings::SectionColumns());
+    input.ColumnsSetting = Settings::SectionColumns();
     input.RowMajor = Settings::SectionRowMajor();
     input.RailShown = !Settings::RailHidden();
     input.RailHorizontal = Rail->Horizontal;
@@ -375,12 +352,11 @@ void PopupPanelView::LayOut()
         m_sectionsHeight = stack.Height;
         ApplyFrames();
 
-        const QString picture = RailGeometry::EffectivePictureName(
-            SettingsPreview::RailStyle, SettingsPreview::RailImageName, Settings::RailImageName());
+        const QString picture = Settings::RailImageName();
         m_gradient.reset();
         const bool hasPicture = RailImages::Find(picture).has_value();
         if (const std::optional<RailGradient> gradient =
-                RailGradients::Resolve(SettingsPreview::RailStyle.value_or(Settings::RailStyle()));
+                RailGradients::Resolve(Settings::RailStyle());
             gradient && !hasPicture)
             m_gradient = std::make_pair(gradient->Start().ToQColor(), gradient->End().ToQColor());
         ApplyRailImage(hasPicture ? picture : QString());

@@ -143,8 +143,6 @@ private:
 
     std::shared_ptr<PanelScheduler> m_scheduler;
     std::shared_ptr<PanelScheduler::Handle> m_rebuildTimer;
-    // Reached by the change listener, which outlives the view; cleared by the destructor.
-    std::shared_ptr<PopupPanelView *> m_guard;
     bool m_inRelayout = false;
     bool m_relayoutAgain = false;
     // The last layout, kept for a new height limit.

@@ -82,14 +82,6 @@ bool RailGeometry::ContrastIsBlack(std::optional<bool> pictureIsLight,
     return !darkTheme;
 }
 
-QString RailGeometry::EffectivePictureName(const std::optional<QString> &previewStyle,
-                                           const std::optional<QString> &previewPicture, const QString &storedPicture)
-{
-    if (previewStyle)
-        return previewPicture.value_or(QString());
-    return previewPicture.value_or(storedPicture);
-}
-
 QList<int> RailGeometry::OrderByPosition(const QList<double> &positions)
 {
     QList<int> order(positions.size());

@@ -44,9 +44,6 @@ public:
     // else a gradient by its mean luminance, else the theme (white on dark).
     static bool ContrastIsBlack(std::optional<bool> pictureIsLight,
                                 const std::optional<std::pair<RgbaColor, RgbaColor>> &gradient, bool darkTheme);
-    // The picture name that counts: while a rail style is previewed the stored picture does not.
-    static QString EffectivePictureName(const std::optional<QString> &previewStyle,
-                                        const std::optional<QString> &previewPicture, const QString &storedPicture);
 
     // Element indices sorted by position, ascending; equal positions keep their current order.
     static QList<int> OrderByPosition(const QList<double> &positions);

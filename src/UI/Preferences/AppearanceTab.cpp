@@ -105,13 +105,13 @@ void AppearanceTab::BuildTheme()
     ColorWell *background = Well(QStringLiteral("appearance.themeBackground"), QStringLiteral("Background tint"),
                                  Settings::CustomThemeBackground(), 170, 48);
     background->Changed = [applyCustomTheme](const RgbaColor &color) {
-        Settings::SetColor(QStringLiteral("Panel.CustomThemeBackground"), color);
+        Settings::SetColor(Settings::Key::CustomThemeBackground, color);
         applyCustomTheme();
     };
     ColorWell *accent = Well(QStringLiteral("appearance.themeAccent"), QStringLiteral("Accent"),
                              Settings::CustomThemeAccent(), 222, 48);
     accent->Changed = [applyCustomTheme](const RgbaColor &color) {
-        Settings::SetColor(QStringLiteral("Panel.CustomThemeAccent"), color);
+        Settings::SetColor(Settings::Key::CustomThemeAccent, color);
         applyCustomTheme();
     };
     QCheckBox *dark = PreferencesControls::MakeCheckbox(this, QStringLiteral("appearance.dark"), QStringLiteral("Dark"),
@@ -263,14 +263,14 @@ void AppearanceTab::BuildFavoritesRail()
                             Settings::CustomGradientStart(), 170, 398);
     start->Changed = [applyCustomGradient](const RgbaColor &color) {
         const Settings::ChangeGroup group;
-        Settings::SetColor(QStringLiteral("Panel.CustomGradientStart"), color);
+        Settings::SetColor(Settings::Key::CustomGradientStart, color);
         applyCustomGradient();
     };
     ColorWell *end = Well(QStringLiteral("appearance.gradientEnd"), QStringLiteral("End (bottom)"),
                           Settings::CustomGradientEnd(), 222, 398);
     end->Changed = [applyCustomGradient](const RgbaColor &color) {
         const Settings::ChangeGroup group;
-        Settings::SetColor(QStringLiteral("Panel.CustomGradientEnd"), color);
+        Settings::SetColor(Settings::Key::CustomGradientEnd, color);
         applyCustomGradient();
     };
     QCheckBox *flip = PreferencesControls::MakeCheckbox(this, QStringLiteral("appearance.flipGradient"),

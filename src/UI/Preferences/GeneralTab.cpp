@@ -38,7 +38,7 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
     auto *slider = new QSlider(Qt::Horizontal, view);
     slider->setObjectName(QStringLiteral("general.holdSlider"));
     slider->setGeometry(170, 40, 160, 24);
-    const Settings::Definition &holdRow = Settings::Find(u"Trigger.LongRightClickHoldMs");
+    const Settings::Definition &holdRow = Settings::Find(Settings::Key::TriggerLongRightClickHoldMs);
     slider->setRange(static_cast<int>(holdRow.Minimum), static_cast<int>(holdRow.Maximum));
     slider->setValue(holdMs);
     slider->setEnabled(longRightClick);

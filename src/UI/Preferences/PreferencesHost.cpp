@@ -147,14 +147,8 @@ bool PreferencesHost::eventFilter(QObject *watched, QEvent *event)
 
 void PreferencesHost::SubscribeToThemeChanges()
 {
-    if (m_subscribed)
-        return;
-    m_subscribed = true;
-    // Handlers are never removed; the host lives for the whole run, but a test's host may not.
-    ThemeService::AddChangedHandler([host = QPointer<PreferencesHost>(this)] {
-        if (host)
-            host->ShowPreview();
-    });
+    connect(&ThemeService::Shared(), &ThemeService::Changed, this, &PreferencesHost::ShowPreview,
+            Qt::UniqueConnection);
 }
 
 void PreferencesHost::OpenPreferences(const QString &tab)

@@ -76,5 +76,4 @@ private:
     // The window was asked to move aside and the window manager has not answered yet.
     bool m_windowMoving = false;
     int m_moveRequests = 0;
-    bool m_subscribed = false;
 };

@@ -190,24 +190,13 @@ bool PreferencesWindowController::AppearanceTabSelected() const
 
 void PreferencesWindowController::SubscribeToPanelChanges()
 {
-    // Handlers are never removed and the bump may come from any thread: the handler only posts, and the post
-    // finds the controller through a guard read on the GUI thread alone.
-    struct Guard
-    {
-        QPointer<PreferencesWindowController> Controller;
-    };
-    auto guard = std::make_shared<Guard>();
-    guard->Controller = this;
-    PanelData::AddChangedHandler([guard] {
-        MainThread::Post([guard] {
-            if (guard->Controller)
-                guard->Controller->PanelDataChanged();
-        });
-    });
-    // The trigger settings are written by this window's controls alone, on the GUI thread.
-    Settings::AddChangedHandler([guard](Settings::Notices notices) {
-        if (notices.testFlag(Settings::Notice::Triggers) && guard->Controller && guard->Controller->TriggersChanged)
-            guard->Controller->TriggersChanged();
+    // Queued even from the GUI thread: a tab reloads its table, and the bump may come from inside that table's own
+    // handler.
+    connect(&PanelData::Shared(), &PanelData::Changed, this, &PreferencesWindowController::PanelDataChanged,
+            Qt::QueuedConnection);
+    connect(&Settings::Shared(), &Settings::Changed, this, [this](Settings::Notices notices) {
+        if (notices.testFlag(Settings::Notice::Triggers) && TriggersChanged)
+            TriggersChanged();
     });
 }
 

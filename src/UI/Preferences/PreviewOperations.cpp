@@ -1,12 +1,12 @@
 #include "UI/Preferences/PreviewOperations.h"
 
 #include "Services/PanelData.h"
-#include "Services/SettingsPreview.h"
+#include "Services/Settings.h"
 #include "Services/ThemeService.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
 
-#include <optional>
+#include <initializer_list>
 
 namespace {
 
@@ -20,12 +20,16 @@ const Option *Find(const QList<Option> &options, const QString &title)
     return nullptr;
 }
 
-template<typename T>
-void End(std::optional<T> &value, bool bump = true)
+using Key = Settings::Key;
+
+// The previews one choice set end together.
+void End(std::initializer_list<Key> keys, bool bump = true)
 {
-    if (!value)
+    bool ended = false;
+    for (Key key : keys)
+        ended = Settings::EndPreview(key) || ended;
+    if (!ended)
         return;
-    value.reset();
     if (bump)
         PanelData::Bump();
     ThemeService::RaiseChanged();
@@ -38,41 +42,34 @@ void PreviewOperations::PreviewFont(const QString &title)
     const auto *option = Find(PreferencesOptions::FontOptions(), title);
     if (!option)
         return;
-    SettingsPreview::PanelFontName = option->FontName;
-    SettingsPreview::PanelFontSize = option->Size;
+    Settings::SetPreview(Key::PanelFontName, option->FontName);
+    Settings::SetPreview(Key::PanelFontSize, option->Size);
     PreferencesControls::BumpAndNotify();
 }
 
-void PreviewOperations::EndFontPreview()
-{
-    if (!SettingsPreview::PanelFontName && !SettingsPreview::PanelFontSize)
-        return;
-    SettingsPreview::PanelFontName.reset();
-    SettingsPreview::PanelFontSize.reset();
-    PreferencesControls::BumpAndNotify();
-}
+void PreviewOperations::EndFontPreview() { End({ Key::PanelFontName, Key::PanelFontSize }); }
 
 void PreviewOperations::PreviewIconSize(const QString &title)
 {
     const auto *option = Find(PreferencesOptions::RailIconSizeOptions(), title);
     if (!option)
         return;
-    SettingsPreview::RailIconSize = option->Value;
+    Settings::SetPreview(Key::RailIconSize, option->Value);
     PreferencesControls::BumpAndNotify();
 }
 
-void PreviewOperations::EndIconSizePreview() { End(SettingsPreview::RailIconSize); }
+void PreviewOperations::EndIconSizePreview() { End({ Key::RailIconSize }); }
 
 void PreviewOperations::PreviewColumns(const QString &title)
 {
     const auto *option = Find(PreferencesOptions::ColumnOptions(), title);
     if (!option)
         return;
-    SettingsPreview::SectionColumns = option->Value;
+    Settings::SetPreview(Key::SectionColumns, option->Value);
     PreferencesControls::BumpAndNotify();
 }
 
-void PreviewOperations::EndColumnsPreview() { End(SettingsPreview::SectionColumns); }
+void PreviewOperations::EndColumnsPreview() { End({ Key::SectionColumns }); }
 
 void PreviewOperations::PreviewOpacity(const QString &title)
 {
@@ -80,43 +77,45 @@ void PreviewOperations::PreviewOpacity(const QString &title)
     if (!option)
         return;
     // Opacity changes no section's contents, only the panel window.
-    SettingsPreview::PanelOpacity = option->Value;
+    Settings::SetPreview(Key::PanelOpacity, option->Value);
     ThemeService::RaiseChanged();
 }
 
-void PreviewOperations::EndOpacityPreview() { End(SettingsPreview::PanelOpacity, false); }
+void PreviewOperations::EndOpacityPreview() { End({ Key::PanelOpacity }, false); }
 
 void PreviewOperations::PreviewOrientation(const QString &title)
 {
     const auto *option = Find(PreferencesOptions::RailOrientationOptions(), title);
     if (!option)
         return;
-    SettingsPreview::RailHorizontal = option->Value;
+    Settings::SetPreview(Key::RailHorizontal, option->Value);
     PreferencesControls::BumpAndNotify();
 }
 
-void PreviewOperations::EndOrientationPreview() { End(SettingsPreview::RailHorizontal); }
+void PreviewOperations::EndOrientationPreview() { End({ Key::RailHorizontal }); }
 
 void PreviewOperations::PreviewRail(const QString &title)
 {
-    SettingsPreview::RailStyle = title == QLatin1String("Theme color") ? QString() : title;
+    Settings::SetPreview(Key::RailStyle, title == QLatin1String("Theme color") ? QString() : title);
+    // As choosing a style stores it: without a picture.
+    Settings::SetPreview(Key::RailImageName, QString());
     PreferencesControls::BumpAndNotify();
 }
 
-void PreviewOperations::EndRailPreview() { End(SettingsPreview::RailStyle); }
+void PreviewOperations::EndRailPreview() { End({ Key::RailStyle, Key::RailImageName }); }
 
 void PreviewOperations::PreviewRailImage(const QString &title)
 {
-    SettingsPreview::RailImageName = title == QLatin1String("None") ? QString() : title;
+    Settings::SetPreview(Key::RailImageName, title == QLatin1String("None") ? QString() : title);
     PreferencesControls::BumpAndNotify();
 }
 
-void PreviewOperations::EndRailImagePreview() { End(SettingsPreview::RailImageName); }
+void PreviewOperations::EndRailImagePreview() { End({ Key::RailImageName }); }
 
 void PreviewOperations::PreviewDigitHints()
 {
-    SettingsPreview::ShowDigitHints = true;
+    Settings::SetPreview(Key::ShowDigitHints, true);
     PreferencesControls::BumpAndNotify();
 }
 
-void PreviewOperations::EndDigitHintsPreview() { End(SettingsPreview::ShowDigitHints); }
+void PreviewOperations::EndDigitHintsPreview() { End({ Key::ShowDigitHints }); }

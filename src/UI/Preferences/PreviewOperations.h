@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The live previews of the Appearance tab's pop-ups: each Preview… sets one SettingsPreview value from the
-// highlighted item's title, each End… clears it again. A change is followed by the theme-changed notice and,
+// The live previews of the Appearance tab's pop-ups: each Preview… sets the preview of one setting from the
+// highlighted item's title (a rail style's also previews no picture, as choosing it stores none; a font's is name
+// and size), each End… ends it again. A change is followed by the theme-changed notice and,
 // except for the opacity, by a bump of every section. An unknown title, or an End… with nothing set, changes
 // nothing.
 class PreviewOperations

@@ -51,13 +51,9 @@ StatusMenuController::StatusMenuController(std::unique_ptr<StatusItem> item, Com
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusMenuController::MenuWillOpen);
     m_item->SetMenu(m_menu.get());
 
-    const QPointer<StatusMenuController> self(this);
-    auto follow = [self] {
-        if (self)
-            self->UpdateTimerStatusTitle();
-    };
-    CountdownTimerService::Shared().AddChangedHandler(follow);
-    CountdownTimerService::Shared().AddTickedHandler(follow);
+    const CountdownTimerService *timer = &CountdownTimerService::Shared();
+    connect(timer, &CountdownTimerService::Changed, this, &StatusMenuController::UpdateTimerStatusTitle);
+    connect(timer, &CountdownTimerService::Ticked, this, &StatusMenuController::UpdateTimerStatusTitle);
     UpdateTimerStatusTitle();
 }
 

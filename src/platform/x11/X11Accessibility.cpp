@@ -1,11 +1,7 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include "platform/Logging.h"
-
-#include "platform/Workspace.h"
 #include "platform/x11/X11DisplayLoss.h"
-
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <cstring>
@@ -61,10 +57,4 @@ bool X11Accessibility::IsProcessTrusted()
     static bool trusted = false;
     std::call_once(once, [] { trusted = CheckSession(); });
     return trusted;
-}
-
-void X11Accessibility::OpenSettings()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        Workspace::Shared().OpenUrl(SettingsUrl());
 }

@@ -10,7 +10,6 @@ public:
     static X11Accessibility &Instance();
 
     bool IsProcessTrusted() override;
-    void OpenSettings() override;
 
     // The check itself, uncached.
     static bool CheckSession();

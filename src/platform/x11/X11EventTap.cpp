@@ -418,7 +418,7 @@ void X11EventTap::HandleInput(XEvent &event)
     }
 }
 
-QPointF X11EventTap::QueryPointerLocation(double pixelRatio)
+QPointF X11EventTap::QueryPointer(double pixelRatio)
 {
     static std::mutex mutex;
     static Display *display = nullptr;

@@ -26,9 +26,8 @@ public:
     void Discard(const TapEvent &event) override;
     void StartTimer(int milliseconds, std::function<void()> elapsed) override;
     void CancelTimer() override;
-
     // The pointer's root position divided by the pixel ratio, on a connection of the calling (main) thread.
-    static QPointF QueryPointerLocation(double pixelRatio);
+    QPointF QueryPointer(double pixelRatio) override;
 
 private:
     X11EventTap() = default;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -14,42 +15,68 @@ namespace {
 
 class ConcurrencyTest : public TempHomeTest
 {
+protected:
+    // Four threads read until the main thread's writes are done; how many of their reads were not whole.
+    static int TornReads(const std::function<bool()> &readWhole, const std::function<void()> &write)
+    {
+        std::atomic<bool> stop = false;
+        std::atomic<int> torn = 0;
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 4; ++r) {
+            readers.emplace_back([&] {
+                while (!stop) {
+                    if (!readWhole())
+                        ++torn;
+                }
+            });
+        }
+        write();
+        stop = true;
+        for (auto &reader : readers)
+            reader.join();
+        return torn;
+    }
 };
 
 TEST_F(ConcurrencyTest, ReadersSeeWholeValuesWhileTheMainThreadWrites)
 {
     UserDefaults &defaults = UserDefaults::Standard();
     defaults.SetString(QStringLiteral("Text"), QString(64, QLatin1Char('a')));
-    std::atomic<bool> stop = false;
-    std::atomic<int> torn = 0;
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 4; ++r) {
-        readers.emplace_back([&] {
-            while (!stop) {
-                const QString text = defaults.StringForKey(QStringLiteral("Text")).value_or(QString());
-                if (text.size() != 64 || text.count(text.front()) != 64)
-                    ++torn;
-                const int64_t n = defaults.IntegerForKey(QStringLiteral("Number"));
-                if (n < 0 || n > 200)
-                    ++torn;
-                Settings::PanelOpacity();
+    const auto readWhole = [&] {
+        const QString text = defaults.StringForKey(QStringLiteral("Text")).value_or(QString());
+        const int64_t n = defaults.IntegerForKey(QStringLiteral("Number"));
+        Settings::PanelOpacity();
+        return text.size() == 64 && text.count(text.front()) == 64 && n >= 0 && n <= 200;
+    };
+    const int torn = TornReads(readWhole, [&] {
+        for (int i = 1; i <= 200; ++i) {
+            defaults.SetString(QStringLiteral("Text"), QString(64, QLatin1Char(i % 2 ? 'b' : 'c')));
+            defaults.SetInteger(QStringLiteral("Number"), i);
+            if (i % 20 == 0) {
+                EXPECT_TRUE(defaults.Synchronize());
             }
-        });
-    }
-    for (int i = 1; i <= 200; ++i) {
-        defaults.SetString(QStringLiteral("Text"), QString(64, QLatin1Char(i % 2 ? 'b' : 'c')));
-        defaults.SetInteger(QStringLiteral("Number"), i);
-        if (i % 20 == 0) {
-            ASSERT_TRUE(defaults.Synchronize());
         }
-    }
-    stop = true;
-    for (auto &reader : readers)
-        reader.join();
+    });
     EXPECT_EQ(torn, 0);
     ASSERT_TRUE(defaults.Synchronize());
     UserDefaults reread(defaults.FilePath());
     EXPECT_EQ(reread.IntegerForKey(QStringLiteral("Number")), 200);
+}
+
+TEST_F(ConcurrencyTest, ReadersSeeAPreviewOrTheStoredValueWhileTheGuiThreadPreviews)
+{
+    Settings::SetPanelOpacity(90);
+    const auto readWhole = [] {
+        const int opacity = Settings::PanelOpacity();
+        return opacity == 90 || opacity == 70;
+    };
+    const int torn = TornReads(readWhole, [] {
+        for (int i = 0; i < 200; ++i) {
+            Settings::SetPreview(Settings::Key::PanelOpacity, 70);
+            Settings::EndPreview(Settings::Key::PanelOpacity);
+        }
+    });
+    EXPECT_EQ(torn, 0);
 }
 
 TEST_F(ConcurrencyTest, SynchronizeFromSeveralThreadsKeepsTheLastWrite)
@@ -71,7 +98,7 @@ TEST_F(ConcurrencyTest, SynchronizeFromSeveralThreadsKeepsTheLastWrite)
         EXPECT_EQ(reread.IntegerForKey(QStringLiteral("Writer%1").arg(t)), 24);
 }
 
-TEST_F(ConcurrencyTest, HandlersAddedFromManyThreadsAreAllKept)
+TEST_F(ConcurrencyTest, ReceiversConnectedFromManyThreadsAreAllKept)
 {
     constexpr int Threads = 8;
     constexpr int PerThread = 50;
@@ -80,7 +107,7 @@ TEST_F(ConcurrencyTest, HandlersAddedFromManyThreadsAreAllKept)
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < PerThread; ++i)
-                PanelData::AddChangedHandler([&] { ++calls; });
+                QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver, [&] { ++calls; });
         });
     }
     for (auto &thread : threads)

@@ -15,9 +15,9 @@ class ThemeServiceChangedTest : public TempHomeTest
 {
 };
 
-// Handlers added from several threads, while the GUI thread raises, each run once per later raise, and each
-// thread's handlers in the order that thread added them.
-TEST_F(ThemeServiceChangedTest, ConcurrentAddsAreEachCalledOnceInOrder)
+// Receivers connected from several threads, while the GUI thread emits, each hear every later emission once, and
+// each thread's receivers in the order that thread connected them.
+TEST_F(ThemeServiceChangedTest, ConcurrentConnectionsAreEachHeardOnceInOrder)
 {
     constexpr int Threads = 6;
     constexpr int PerThread = 200;
@@ -30,7 +30,7 @@ TEST_F(ThemeServiceChangedTest, ConcurrentAddsAreEachCalledOnceInOrder)
         threads.emplace_back([&, t] {
             ++started;
             for (int i = 0; i < PerThread; ++i) {
-                ThemeService::AddChangedHandler([&, t, i] {
+                QObject::connect(&ThemeService::Shared(), &ThemeService::Changed, &receiver, [&, t, i] {
                     std::lock_guard lock(mutex);
                     calls[t].push_back(i);
                 });
