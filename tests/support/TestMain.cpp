@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "GLibQuarkBlock.h"
+
 #include <QDir>
 #include <QString>
 
@@ -33,4 +35,5 @@ void PrepareTestProcess()
     setenv("TAVRENK_HTTP_CONNECT_TO", "no-network.invalid:443=127.0.0.1:1", 0);
     std::atexit([] { QDir(QString::fromStdString(g_root)).removeRecursively(); });
     std::setlocale(LC_NUMERIC, "C");
+    IgnoreGLibFirstQuarkBlock();
 }
