@@ -2,6 +2,7 @@
 
 #include "platform/DisplayLoss.h"
 #include "platform/MainThread.h"
+#include "platform/x11/X11Session.h"
 
 #include <QGuiApplication>
 
@@ -98,7 +99,7 @@ void Install()
     static std::once_flag once;
     std::call_once(once, [] {
         XSetIOErrorHandler(&OnXlibIoError);
-        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        auto *x11 = X11Session::QtApplication();
         if (x11)
             g_qtConnection = x11->connection();
         g_previousMessageHandler = qInstallMessageHandler(&OnQtMessage);
