@@ -70,6 +70,9 @@ AppDelegate::~AppDelegate()
         m_preferences->HidePanelAnimated = nullptr;
         m_preferences->HidePanelNow = nullptr;
     }
+    // The panel's last events come from QWidget's destructor, when it is no PopupPanel any more.
+    if (m_panel)
+        m_panel->removeEventFilter(this);
     delete m_panel.data();
 }
 
