@@ -39,7 +39,7 @@ QStringList SavedTexts(const QString &path)
 }
 
 // A viewable window of the process that holds the point, searched through the whole tree.
-bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
+bool ProcessWindowIn(Display *display, Window window, long pid, int x, int y)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
@@ -57,10 +57,17 @@ bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
         return false;
     bool found = false;
     for (unsigned int i = 0; i < count && !found; ++i)
-        found = ProcessWindowAt(display, children[i], pid, x, y);
+        found = ProcessWindowIn(display, children[i], pid, x, y);
     if (children)
         XFree(children);
     return found;
+}
+
+// The program's windows come and go while the tree is searched: one gone meanwhile is no window of it there.
+bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
+{
+    const PanelWindows::GoneWindowsIgnored goneWindows;
+    return ProcessWindowIn(display, window, pid, x, y);
 }
 
 class MainRoadTest : public TempHomeTest
