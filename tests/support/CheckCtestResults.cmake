@@ -1,6 +1,6 @@
 # Runs a small project's tests the way scripts/test.sh does (`ctest --repeat until-pass:2`, in parallel) and checks
 # that scripts/ctest-results.sh names the case that passed only on its second run and those that failed twice,
-# and nothing else. Needs SOURCE_DIR and WORK_DIR.
+# and nothing else (a case that skips itself is no failure). Needs SOURCE_DIR and WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
 set(project "${WORK_DIR}/project")
 set(build "${WORK_DIR}/build")
@@ -14,6 +14,8 @@ project(retries NONE)
 enable_testing()
 add_test(NAME Steady.Passes COMMAND true)
 add_test(NAME Steady.Fails COMMAND false)
+add_test(NAME Steady.Skips COMMAND sh -c "exit 77")
+set_tests_properties(Steady.Skips PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME "Values/Flaky.FailsOnce/2  # GetParam() = 2.5"
   COMMAND sh -c "test -e ran-once || { touch ran-once; exit 1; }")
 add_test(NAME Slow.RunsOutOfTime COMMAND sleep 5)
