@@ -1,9 +1,10 @@
 // QProcess starts children with clone(CLONE_VM | CLONE_VFORK): the child borrows the parent's memory until it
 // execs. GCC 12's ThreadSanitizer handles every clone as a fork and marks, in that shared memory, the process as
 // "forked while multi-threaded": the parent then dies at its next new thread ("starting new threads after
-// multi-threaded fork is not supported"), or, told not to, stops checking that thread. Under ThreadSanitizer the
-// test processes take clone themselves: a clone that shares the memory goes straight to the C library, which is
-// right for a child that only execs; every other clone still goes through the sanitizer.
+// multi-threaded fork is not supported"), or, told not to, stops checking that thread. In a ThreadSanitizer build
+// every program (the tests, their helpers and Tavrenk itself) takes clone itself: a clone that shares the memory
+// goes straight to the C library, which is right for a child that only execs; every other clone still goes
+// through the sanitizer.
 #if defined(__SANITIZE_THREAD__)
 
 #include <dlfcn.h>
