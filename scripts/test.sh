@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds and runs every test: debug (all labels), asan (unit and UI tests under AddressSanitizer and UBSan),
-# tsan (the concurrency tests) and fuzz (each libFuzzer target for 20 s from its seed corpus; a target that
-# crashes counts as one failed test). Ends with one line "N passed, N failed" over all runs.
+# Builds and runs every test: debug (all labels), asan (unit, UI and X-side tests under AddressSanitizer and
+# UBSan), tsan (the concurrency and X-side tests under ThreadSanitizer) and fuzz (each libFuzzer target for 20 s
+# from its seed corpus; a target that crashes counts as one failed test). Ends with the tests that failed and
+# those that passed only on their second run, then one line "N passed, N failed" over all runs.
 # --desktop-packages first installs common desktop programs (scripts/packages/desktop.txt), so the tests also run
 # among the libraries a developer's desktop has; CI (CI=true) always does.
 set -uo pipefail
@@ -20,12 +21,17 @@ jobs=$(nproc)
 passed=0
 failed=0
 status=0
+# "preset: test name" lines for the closing summary.
+retried=()
+failures=()
 
 run_preset() {
   local preset=$1
+  local started=$SECONDS
   echo "=== $preset: configure and build"
   if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
     echo "=== $preset: build failed"
+    failures+=("$preset: the build")
     failed=$((failed + 1))
     status=1
     return
@@ -40,9 +46,10 @@ run_preset() {
   local total fails
   total=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
   fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
-  rm -f "$log"
   if [ -z "$total" ]; then
     # ctest printed no summary: nothing ran, or it failed before testing.
+    rm -f "$log"
+    failures+=("$preset: no test ran")
     failed=$((failed + 1))
     status=1
     return
@@ -52,6 +59,15 @@ run_preset() {
   if [ "$rc" -ne 0 ] || [ "$fails" -ne 0 ] || [ "$total" -eq 0 ]; then
     status=1
   fi
+  local line
+  while IFS= read -r line; do
+    case "$line" in
+      "retried "*) retried+=("$preset: ${line#retried }") ;;
+      "failed "*) failures+=("$preset: ${line#failed }") ;;
+    esac
+  done < <(./scripts/ctest-results.sh "$log")
+  rm -f "$log"
+  echo "=== $preset: $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
 }
 
 for preset in debug asan tsan; do
@@ -59,19 +75,38 @@ for preset in debug asan tsan; do
 done
 
 echo "=== fuzz"
+fuzz_started=$SECONDS
 log=$(mktemp)
 ./scripts/fuzz.sh 20 2>&1 | tee "$log"
 fuzz_rc=${PIPESTATUS[0]}
 fuzz_line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+while IFS= read -r target; do
+  failures+=("fuzz: $target")
+done < <(sed -n 's/^\([a-z0-9_]*\): FAILED.*/\1/p' "$log")
+grep -q '^=== fuzz: build failed' "$log" && failures+=("fuzz: the build")
 rm -f "$log"
 if [ -n "$fuzz_line" ]; then
   passed=$((passed + $(echo "$fuzz_line" | cut -d' ' -f1)))
   failed=$((failed + $(echo "$fuzz_line" | cut -d' ' -f3)))
 else
+  failures+=("fuzz: no result")
   failed=$((failed + 1))
 fi
 [ "$fuzz_rc" -eq 0 ] || status=1
+echo "=== fuzz: $(((SECONDS - fuzz_started) / 60)) min $(((SECONDS - fuzz_started) % 60)) s"
 
 [ $((passed + failed)) -gt 0 ] || status=1
+echo "=== summary"
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "Failed (${#failures[@]}):"
+  printf '  %s\n' "${failures[@]}"
+fi
+# A case that passes only when run again may hide a fault that strikes half the time: each is named.
+if [ ${#retried[@]} -gt 0 ]; then
+  echo "Passed only on the second run (${#retried[@]}):"
+  printf '  %s\n' "${retried[@]}"
+else
+  echo "No test needed a second run."
+fi
 echo "$passed passed, $failed failed"
 exit $status

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "GLibQuarkBlock.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QDir>
@@ -36,4 +37,5 @@ void PrepareTestProcess()
     X11Platform::Install();
     std::atexit([] { QDir(QString::fromStdString(g_root)).removeRecursively(); });
     std::setlocale(LC_NUMERIC, "C");
+    IgnoreGLibFirstQuarkBlock();
 }

@@ -3,6 +3,7 @@
 #include "Services/Favorite.h"
 #include "UI/Widgets/SystemColors.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 
 // A top-level stand-in for the panel window: paints the panel's plain window colour, so offscreen pictures look
@@ -103,4 +105,15 @@ inline Favorite MakeFavorite(FavoriteType type, const QString &name, const QStri
     favorite.Name = name;
     favorite.Target = target;
     return favorite;
+}
+
+// Whether the popup panel's own animations (its fade-out and its entrance) have all ended, so what they leave
+// behind is final however long the machine's load made them take.
+inline bool PanelAnimationsEnded(const QWidget *panel)
+{
+    const QList<QAbstractAnimation *> animations
+        = panel->findChildren<QAbstractAnimation *>(Qt::FindDirectChildrenOnly);
+    return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+        return animation->state() == QAbstractAnimation::Running;
+    });
 }

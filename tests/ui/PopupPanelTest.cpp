@@ -271,10 +271,11 @@ TEST_F(PopupPanelTest, WindowStateMachine)
     scheduler->Advance(1);
     EXPECT_FALSE(panel->SuppressHide);
 
-    // A show during the fade keeps the panel up at full opacity.
+    // A show during the fade keeps the panel up at full opacity: had the fade gone on, it would have ordered the
+    // panel out by its end.
     panel->HideAnimated();
     panel->Show(false);
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitUntil([&] { return PanelAnimationsEnded(panel.get()); }, 5s));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
 
@@ -285,7 +286,7 @@ TEST_F(PopupPanelTest, WindowStateMachine)
     panel->HideAnimated();
     panel->HideNow();
     panel->Show(false);
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitUntil([&] { return PanelAnimationsEnded(panel.get()); }, 5s));
     EXPECT_TRUE(panel->isVisible());
 
     // A hide drops the pending nudges.

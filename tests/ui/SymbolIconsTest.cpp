@@ -1,9 +1,6 @@
 #include "UI/Widgets/SymbolIcons.h"
 
-#include "LookShots.h"
-
 #include <QDir>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -65,30 +62,4 @@ TEST(SymbolIcons, TheShippedFilesAreExactlyThePanelsSymbols)
     EXPECT_EQ(files, expected);
     const QStringList compiled = QDir(QStringLiteral(":/symbols")).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(compiled, expected);
-}
-
-// A contact sheet of the whole set at the panel's sizes, dark and light, for the developer to look at.
-TEST(SymbolIcons, ContactSheet)
-{
-    for (const qreal ratio : { 1.0, 2.0 }) {
-        const int cell = 40;
-        QImage sheet(QSize(cell * 11, cell * 4) * ratio, QImage::Format_ARGB32_Premultiplied);
-        sheet.setDevicePixelRatio(ratio);
-        sheet.fill(QColor(0x32, 0x32, 0x32));
-        QPainter painter(&sheet);
-        painter.fillRect(QRect(0, cell * 2, cell * 11, cell * 2), QColor(0xEC, 0xEC, 0xEC));
-        for (int i = 0; i < Names.size(); ++i) {
-            const int column = i % 11;
-            const int row = i / 11;
-            for (const bool dark : { true, false }) {
-                const QColor tint = dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
-                const int top = (dark ? 0 : cell * 2) + row * cell;
-                painter.drawPixmap(column * cell + 4, top + 4, SymbolIcons::Pixmap(Names[i], 16, ratio, tint));
-                painter.drawPixmap(column * cell + 4 + 18, top + 4 + 14, SymbolIcons::Pixmap(Names[i], 18, ratio, tint));
-            }
-        }
-        painter.end();
-        SaveLookShot(sheet, QStringLiteral("symbols@%1x").arg(int(ratio)));
-    }
-    SUCCEED();
 }

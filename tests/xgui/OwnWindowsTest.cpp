@@ -33,16 +33,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Counts the key releases Qt delivers, so a test knows a key was handled before it looks at what it did.
+// Counts the key releases Qt delivers, so a test knows a key was handled before it looks at what it did. Each
+// is counted once, where it enters (the window): on its way through the widgets it passes the filter again.
 class ReleaseCounter : public QObject
 {
 public:
     int Releases = 0;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType()
+            && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
             ++Releases;
         return false;
     }
@@ -101,10 +103,16 @@ protected:
         };
     }
 
-    // Shown, framed by openbox and holding the keyboard focus.
-    static bool Active(QWidget *window)
+    // Shown, framed by openbox and holding the keyboard focus: XTest types to the window the X server has the
+    // focus on, and Qt hands the keys to the window it last saw the focus come to, so both must be this one.
+    bool Active(QWidget *window) const
     {
-        return WaitUntil([window] { return window->isVisible() && QApplication::activeWindow() == window; }, 30s);
+        return WaitUntil(
+            [this, window] {
+                return window->isVisible() && user.FocusedWindow() == window->winId()
+                    && QApplication::activeWindow() == window;
+            },
+            30s);
     }
 
     // Holds the keys down in order, lets them go in reverse, and returns once Qt has handled the last release.
@@ -223,7 +231,11 @@ TEST_F(OwnWindowsTest, AMinimizedWindowComesBackFromItsMenuItem)
         // What the title bar's minimize button asks of the window manager.
         ASSERT_TRUE(XIconifyWindow(X(), window->winId(), DefaultScreen(X())));
         XSync(X(), False);
-        ASSERT_TRUE(WaitUntil([&] { return WmState(window) == IconicState && !Viewable(window); }));
+        // A person chooses the menu item long after; by then Qt too has learned from its own events that the
+        // window is minimized, which is what showing it again goes by.
+        ASSERT_TRUE(WaitUntil([&] {
+            return WmState(window) == IconicState && !Viewable(window) && (window->windowState() & Qt::WindowMinimized);
+        }));
 
         EXPECT_EQ(ours.Show(), window);
         EXPECT_TRUE(WaitUntil([&] { return WmState(window) == NormalState && Viewable(window); }))

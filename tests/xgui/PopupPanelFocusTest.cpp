@@ -3,6 +3,7 @@
 // something takes the focus straight back; plus a picture of the panel over a colourful backdrop, whose rounded
 // corners must show the backdrop, not black.
 #include "../ui/LookShots.h"
+#include "../ui/PanelTestSupport.h"
 #include "AppProcess.h"
 #include "FrontWindow.h"
 #include "QuietOpenbox.h"
@@ -17,11 +18,11 @@
 #include "UI/Panel/PanelSectionView.h"
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
+#include "platform/PanelWindowSystem.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
-#include <QtTest/QTest>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -32,6 +33,8 @@
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -65,6 +68,88 @@ class PopupPanelFocusTest : public TempHomeTest
 
 const QPoint Pointer(400, 300);
 
+// The real window system of the panel, counting the presses its watch reports: a press reported shows that the
+// watch is selecting presses, and that every press it was to report before that one has been reported.
+class CountedPresses final : public PanelWindowSystem
+{
+public:
+    explicit CountedPresses(int &reported)
+        : m_real(PanelWindowSystem::Create())
+        , m_reported(reported)
+    {
+    }
+
+    void RememberFocus() override { m_real->RememberFocus(); }
+    void TakeFocus(quintptr panel) override { m_real->TakeFocus(panel); }
+    void GiveFocusBack(quintptr panel) override { m_real->GiveFocusBack(panel); }
+    quint64 RememberedFocus() const override { return m_real->RememberedFocus(); }
+    bool FocusIsElsewhere(quintptr panel) const override { return m_real->FocusIsElsewhere(panel); }
+    bool GrabKeyboard(quintptr panel) override { return m_real->GrabKeyboard(panel); }
+    void ReleaseKeyboard() override { m_real->ReleaseKeyboard(); }
+    void WatchPresses(std::function<void(QPoint)> pressed) override
+    {
+        m_real->WatchPresses([this, pressed = std::move(pressed)](QPoint position) {
+            ++m_reported;
+            pressed(position);
+        });
+    }
+    void StopWatchingPresses() override { m_real->StopWatchingPresses(); }
+
+private:
+    std::unique_ptr<PanelWindowSystem> m_real;
+    int &m_reported;
+};
+
+// A panel whose press watch counts what it reports.
+struct WatchedPanel
+{
+    int Reported = 0;
+    PopupPanel Panel { PanelScheduler::Real(), std::make_unique<CountedPresses>(Reported) };
+};
+
+// Clicks a button no part of the panel answers to over the panel until its press watch reports such a press:
+// from then on the watch sees every press, and whatever it reported of earlier presses has been handled.
+void WaitUntilPressesAreWatched(WatchedPanel &watched, FrontWindow &front)
+{
+    constexpr unsigned UnusedButton = 9;
+    // The watch starts selecting presses a moment after the panel shows; a press before that is never reported,
+    // so the probe is clicked again after this long without a report.
+    constexpr auto ProbeAgainAfter = 1s;
+    constexpr int Probes = 15;
+    const int before = watched.Reported;
+    const QPoint inside = watched.Panel.frameGeometry().center();
+    for (int probe = 0; probe < Probes; ++probe) {
+        XTestFakeMotionEvent(front.Connection(), -1, inside.x(), inside.y(), CurrentTime);
+        XTestFakeButtonEvent(front.Connection(), UnusedButton, True, CurrentTime);
+        XTestFakeButtonEvent(front.Connection(), UnusedButton, False, CurrentTime);
+        XSync(front.Connection(), False);
+        if (WaitUntil([&] { return watched.Reported > before; }, ProbeAgainAfter))
+            return;
+    }
+    FAIL() << "the panel's press watch reported none of " << Probes << " presses";
+}
+
+// Whether a key typed now reaches the panel: the X focus is on it and Qt has taken it in (Qt hands keys to the
+// window it last saw the focus come to), or it holds a grab of the keyboard. Only once the panel's hold has
+// settled: until then a window manager may still move the focus away, and the key with it.
+bool PanelHasTheKeys(PopupPanel &panel, FrontWindow &front)
+{
+    if (!panel.isVisible() || panel.FocusSettling())
+        return false;
+    if (panel.HoldsKeyboardGrab())
+        return true;
+    return front.Focus() == panel.winId() && QGuiApplication::focusWindow() == panel.windowHandle();
+}
+
+// For failure messages: where the keys would go.
+std::string KeyboardState(PopupPanel &panel, FrontWindow &front)
+{
+    const QWindow *qtFocus = QGuiApplication::focusWindow();
+    return "X focus " + std::to_string(front.Focus()) + ", panel " + std::to_string(panel.winId()) + ", front "
+        + std::to_string(front.Id()) + ", Qt's focus window " + (qtFocus ? std::to_string(qtFocus->winId()) : "none")
+        + (panel.HoldsKeyboardGrab() ? ", grabbed" : "") + (panel.isVisible() ? "" : ", panel hidden");
+}
+
 void WarpPointer(FrontWindow &front, QPoint to)
 {
     XWarpPointer(front.Connection(), None, DefaultRootWindow(front.Connection()), 0, 0, 0, 0, to.x(), to.y());
@@ -77,7 +162,8 @@ void ShowAtPointer(PopupPanel &panel, FrontWindow &front)
 {
     panel.Show(false);
     const Window panelWindow = panel.winId();
-    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow && PanelHasTheKeys(panel, front); }, 5s))
+        << KeyboardState(panel, front);
     const std::optional<QPointF> anchor = panel.View->CursorAnchor();
     ASSERT_TRUE(anchor);
     EXPECT_EQ(panel.frameGeometry().topLeft(), Pointer - QPoint(qRound(anchor->x()), qRound(anchor->y())));
@@ -89,7 +175,8 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     ASSERT_TRUE(front.Connection());
     ASSERT_EQ(front.Focus(), front.Id());
     Settings::SetPanelCursorAnchor(2);
-    PopupPanel panel;
+    WatchedPanel watched;
+    PopupPanel &panel = watched.Panel;
     ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
 
     ASSERT_NO_FATAL_FAILURE(ShowAtPointer(panel, front));
@@ -106,7 +193,7 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     // Escape with nothing expanded fades the panel out and the keyboard goes back too.
     Settings::SetDefaultExpandedSections(0);
     panel.Show(false);
-    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return PanelHasTheKeys(panel, front); }, 5s)) << KeyboardState(panel, front);
     front.Key(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
     EXPECT_EQ(front.Focus(), front.Id());
@@ -114,35 +201,44 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     // Without a window manager a click on the bare desktop changes no focus; the panel still fades out.
     panel.Show(false);
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilPressesAreWatched(watched, front));
     XTestFakeMotionEvent(front.Connection(), -1, 1000, 800, CurrentTime);
     XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
     XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
     XSync(front.Connection(), False);
     EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
     EXPECT_EQ(front.Focus(), front.Id());
-    // A press made before the panel came (as a held trigger button is) never counts as a click elsewhere.
+    // A press made before the panel came (as a held trigger button is) never counts as a click elsewhere: the
+    // watch reports the later press of the probe, and only that one.
     XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
     XSync(front.Connection(), False);
     panel.Show(false);
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
-    QTest::qWait(300);
-    EXPECT_TRUE(panel.isVisible());
     XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
     XSync(front.Connection(), False);
+    // Had the watch reported the held press, it would have reported it before the probe's.
+    ASSERT_NO_FATAL_FAILURE(WaitUntilPressesAreWatched(watched, front));
+    // A fade-out the press had started would have ordered the panel out by its end.
+    ASSERT_TRUE(WaitUntil([&] { return PanelAnimationsEnded(&panel); }, 5s));
+    EXPECT_TRUE(panel.isVisible());
     panel.HideNow();
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == front.Id(); }, 5s));
-    // A click on the panel itself does not.
+    // A click on the panel itself does not: once the watch has reported it, no fade-out has begun.
     XTestFakeMotionEvent(front.Connection(), -1, 400, 300, CurrentTime);
     XSync(front.Connection(), False);
     ASSERT_TRUE(WaitUntil([] { return QCursor::pos() == QPoint(400, 300); }, 5s));
     panel.Show(false);
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilPressesAreWatched(watched, front));
+    ASSERT_TRUE(WaitUntil([&] { return PanelAnimationsEnded(&panel); }, 5s));
+    const int reportedBeforeTheClick = watched.Reported;
     const QPoint inside = panel.frameGeometry().center();
     XTestFakeMotionEvent(front.Connection(), -1, inside.x(), panel.frameGeometry().bottom() - 3, CurrentTime);
     XTestFakeButtonEvent(front.Connection(), 1, True, CurrentTime);
     XTestFakeButtonEvent(front.Connection(), 1, False, CurrentTime);
     XSync(front.Connection(), False);
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitUntil([&] { return watched.Reported > reportedBeforeTheClick; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return PanelAnimationsEnded(&panel); }, 5s));
     EXPECT_TRUE(panel.isVisible());
 
     // When the user already moved the keyboard elsewhere, hiding leaves it there.
@@ -202,7 +298,8 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFo
         << front.Focus() << " " << front.ActiveWindow() << " " << front.Id();
     Settings::SetPanelCursorAnchor(2);
     Settings::SetDefaultExpandedSections(0);
-    PopupPanel panel;
+    WatchedPanel watched;
+    PopupPanel &panel = watched.Panel;
     ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
     const std::vector<unsigned long> stacking = OthersOnly(front.Stacking(), panel.winId());
     ASSERT_GE(stacking.size(), 2u);
@@ -219,6 +316,7 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFo
     // A click on the front program's window fades the panel; the focus stays where the click put it.
     panel.Show(false);
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilPressesAreWatched(watched, front));
     const QPoint click(130, 130);
     ASSERT_FALSE(panel.frameGeometry().contains(click));
     XTestFakeMotionEvent(front.Connection(), -1, click.x(), click.y(), CurrentTime);
@@ -230,7 +328,7 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxTheFrontProgramKeepsItsPlaceAndGetsTheFo
 
     // Escape with nothing expanded hides the panel and gives the focus back.
     panel.Show(false);
-    ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return PanelHasTheKeys(panel, front); }, 5s)) << KeyboardState(panel, front);
     front.Key(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
     EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id() && front.ActiveWindow() == front.Id(); }, 5s));
@@ -254,13 +352,14 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxARailQuestionKeepsThePanelAndHandsItTheK
     PopupPanel panel;
     ASSERT_NO_FATAL_FAILURE(WarpPointer(front, Pointer));
     ASSERT_NO_FATAL_FAILURE(ShowAtPointer(panel, front));
-    const Window panelWindow = panel.winId();
 
     // "Favorite is missing" takes the keyboard; the panel stays while the question is up.
     bool questionHadTheKeyboard = false;
     bool panelStayed = false;
     WhenModal([&](QWidget *dialog) {
-        questionHadTheKeyboard = WaitUntil([&] { return QApplication::activeWindow() == dialog; }, 5s);
+        // Typed keys go where the X server has the focus, and Qt hands them to the window it last saw it come to.
+        questionHadTheKeyboard
+            = WaitUntil([&] { return front.Focus() == dialog->winId() && QApplication::activeWindow() == dialog; }, 5s);
         // Watched for longer than the panel's fade-out would take.
         panelStayed = !WaitUntil([&] { return !panel.isVisible() || panel.windowOpacity() < 1.0; }, 400ms);
         front.Key(XK_Escape);  // "Keep"
@@ -272,13 +371,16 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxARailQuestionKeepsThePanelAndHandsItTheK
     XSync(front.Connection(), False);
     ASSERT_TRUE(WaitUntil([&] { return questionHadTheKeyboard && !QApplication::activeModalWidget(); }, 15s));
     EXPECT_TRUE(panelStayed);
-    EXPECT_TRUE(WaitUntil([&] { return panel.isVisible() && front.Focus() == panelWindow; }, 5s))
-        << front.Focus() << " " << panelWindow;
+    // Either the panel has the focus again, or, where the window manager took it straight back for the program
+    // in front, the panel holds the keyboard by a grab.
+    EXPECT_TRUE(WaitUntil([&] { return PanelHasTheKeys(panel, front); }, 5s)) << KeyboardState(panel, front);
     EXPECT_EQ(Settings::Favorites().size(), 1);
 
     // The keys reach the panel again: Escape hides it and the front program gets the keyboard back.
     front.Key(XK_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return !panel.isVisible(); }, 5s))
+        << KeyboardState(panel, front) << ", Escape pressed in the front program " << front.Count(KeyPress, XK_Escape)
+        << " times";
     EXPECT_TRUE(WaitUntil([&] { return front.Focus() == front.Id(); }, 5s));
     windowManager.Stop();
 }
@@ -328,8 +430,20 @@ TEST_F(PopupPanelFocusTest, PictureOverABackdrop)
 {
     Backdrop backdrop;
     backdrop.show();
-    ASSERT_TRUE(WaitUntil([&] { return backdrop.isVisible(); }, 5s));
-    QTest::qWait(100);
+    // The panel copies the screen under it as it shows: the backdrop must be on the screen by then.
+    const QImage painted = backdrop.grab().toImage();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            for (const QPoint point : { QPoint(10, 10), QPoint(500, 200), QPoint(1000, 800) }) {
+                const QColor want = painted.pixelColor(point), got = screen.pixelColor(point);
+                if (std::abs(want.red() - got.red()) > 2 || std::abs(want.green() - got.green()) > 2
+                    || std::abs(want.blue() - got.blue()) > 2)
+                    return false;
+            }
+            return true;
+        },
+        10s));
     Settings::SetDefaultExpandedSections(1 | 2);
     Settings::SetShowDigitHints(true);
     for (const char *theme : { "Default", "Paper" }) {
@@ -350,10 +464,17 @@ TEST_F(PopupPanelFocusTest, PictureOverABackdrop)
         }
         QCursor::setPos(500, 200);
         panel.Show(false);
-        ASSERT_TRUE(WaitUntil([&] { return panel.isVisible(); }, 5s));
-        QTest::qWait(300);
+        // The entrance's fade and scale over, and their last picture on the screen: two copies in a row agree.
+        ASSERT_TRUE(WaitUntil([&] { return PanelAnimationsEnded(&panel) && !panel.View->graphicsEffect(); }, 10s));
         const QRect frame = panel.frameGeometry();
-        const QImage root = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QImage root;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QImage previous = root;
+                root = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                return root == previous;
+            },
+            10s));
         SaveLookShot(root.copy(frame.adjusted(-20, -20, 20, 20)),
                      QStringLiteral("popup-panel-x11-%1").arg(QString::fromLatin1(theme).toLower()));
         // Just outside the rounded corner's arc the backdrop shows, not black.

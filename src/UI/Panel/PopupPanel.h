@@ -71,6 +71,9 @@ public:
     // dialog of ours opens, so the grab does not hold its keys.
     void ReleaseKeyboardGrab();
     bool HoldsKeyboardGrab() const { return m_keyboardGrabbed; }
+    // Whether the keyboard the panel last took may still be taken back by a window manager: until then a loss of
+    // the focus ends in a grab, not a hide. Read by tests, which type only once the panel's hold has settled.
+    bool FocusSettling() const { return m_focusSettling; }
     // The window the visible panel took the keyboard from, where a paste must land; 0 when the panel is hidden
     // or was shown without taking the keyboard.
     quint64 FocusHandBackTarget() const;

@@ -1,6 +1,7 @@
 #include "platform/x11/X11ClipboardReader.h"
 
 #include "platform/Logging.h"
+#include "platform/x11/X11Session.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -53,7 +54,7 @@ public:
         m_incr = Intern("INCR");
         m_property = Intern("TAVRENK_CLIPBOARD_READ");
         // Qt's clipboard owner window belongs to the GUI connection: the owner events of own writes come from it.
-        if (const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        if (const auto *x11 = X11Session::QtApplication()) {
             if (xcb_connection_t *gui = x11->connection()) {
                 const xcb_setup_t *setup = xcb_get_setup(gui);
                 m_ownBase = setup->resource_id_base;

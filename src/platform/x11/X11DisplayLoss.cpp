@@ -2,6 +2,7 @@
 
 #include "platform/DisplayLoss.h"
 #include "platform/MainThread.h"
+#include "platform/x11/X11Session.h"
 
 #include <QGuiApplication>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -31,6 +33,9 @@ struct OwnConnection
 std::mutex g_mutex;
 std::map<Display *, OwnConnection> g_own;
 unsigned long g_lastSerial = 0;
+// Broken connections that Xlib cannot close: kept to the very end of the process (it ends soon after a loss),
+// past static destructors, rather than dropped, so their memory stays owned and no leak check counts it as lost.
+std::vector<Display *> &g_broken = *new std::vector<Display *>;
 std::atomic<xcb_connection_t *> g_qtConnection { nullptr };
 QtMessageHandler g_previousMessageHandler = nullptr;
 
@@ -108,7 +113,7 @@ void Install()
     static std::once_flag once;
     std::call_once(once, [] {
         XSetIOErrorHandler(&OnXlibIoError);
-        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        auto *x11 = X11Session::QtApplication();
         if (x11)
             g_qtConnection = x11->connection();
         g_previousMessageHandler = qInstallMessageHandler(&OnQtMessage);
@@ -157,6 +162,8 @@ void CloseDisplay(Display *display)
     if (!broken)
         XCloseDisplay(display);
     std::lock_guard lock(g_mutex);
+    if (broken)
+        g_broken.push_back(display);
     const auto found = g_own.find(display);
     if (found != g_own.end() && found->second.Serial == serial)
         g_own.erase(found);

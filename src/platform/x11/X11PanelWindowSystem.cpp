@@ -5,6 +5,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/x11/X11DisplayLoss.h"
+#include "platform/x11/X11Session.h"
 
 #include <QScreen>
 
@@ -171,7 +172,7 @@ void WatchLoop(Display *display, int opcode, int wake, std::shared_ptr<PressRece
 
 std::unique_ptr<PanelWindowSystem> CreateX11PanelWindowSystem()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto *x11 = X11Session::QtApplication();
     if (!x11 || !x11->connection())
         return nullptr;
     return std::make_unique<X11PanelWindowSystem>(x11->connection());

@@ -2,6 +2,7 @@
 
 #include "platform/DisplayLoss.h"
 #include "platform/Logging.h"
+#include "platform/x11/X11Session.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -270,7 +271,7 @@ namespace X11ScreenCapture {
 std::optional<QImage> Grab(QScreen *screen, const QRect &area)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto *x11 = X11Session::QtApplication();
     if (!x11 || !screen)
         return std::nullopt;
     Capture &capture = Instance();

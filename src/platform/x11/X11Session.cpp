@@ -2,12 +2,21 @@
 
 #include "platform/x11/X11DisplayLoss.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <string>
 
 namespace X11Session {
+
+QNativeInterface::QX11Application *QtApplication()
+{
+    // qGuiApp casts whatever application object there is; a QCoreApplication is no QGuiApplication.
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
 
 bool CanOpenDisplay()
 {

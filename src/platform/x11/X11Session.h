@@ -1,7 +1,15 @@
 #pragma once
 
-// Questions about the X11 session that must be answered before Qt connects to it.
+namespace QNativeInterface {
+struct QX11Application;
+}
+
+// Questions about the X11 session that must be answered before Qt connects to it, and Qt's own connection.
 namespace X11Session {
+
+// Qt's X11 interface; null unless the application is a QGuiApplication on the xcb platform (a QCoreApplication
+// or the offscreen platform has none). Any thread.
+QNativeInterface::QX11Application *QtApplication();
 
 // True when $DISPLAY names a display that accepts a connection and answers a request. Qt's xcb plugin aborts
 // instead. Waits as long as the server takes: bound it from outside.
