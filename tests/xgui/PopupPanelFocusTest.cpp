@@ -86,6 +86,7 @@ public:
     bool FocusIsElsewhere(quintptr panel) const override { return m_real->FocusIsElsewhere(panel); }
     bool GrabKeyboard(quintptr panel) override { return m_real->GrabKeyboard(panel); }
     void ReleaseKeyboard() override { m_real->ReleaseKeyboard(); }
+    void StackBeneath(quintptr panel, const QList<quintptr> &windows) override { m_real->StackBeneath(panel, windows); }
     void WatchPresses(std::function<void(QPoint)> pressed) override
     {
         m_real->WatchPresses([this, pressed = std::move(pressed)](QPoint position) {
