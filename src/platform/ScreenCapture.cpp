@@ -3,6 +3,7 @@
 #include "platform/x11/X11ScreenCapture.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 
@@ -15,4 +16,28 @@ QImage ScreenCapture::Grab(QScreen *screen, const QRect &area)
             return *image;
     }
     return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+bool ScreenCapture::GrabInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at)
+{
+    if (!screen || area.isEmpty()
+        || (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (const std::optional<bool> copied = X11ScreenCapture::GrabInto(screen, area, target, at))
+            return *copied;
+    }
+    const QImage image = Grab(screen, area);
+    if (image.isNull() || !QRect(QPoint(0, 0), target.size()).contains(QRect(at, image.size())))
+        return false;
+    const qreal ratio = target.devicePixelRatio();
+    target.setDevicePixelRatio(1);
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    QImage unscaled = image;
+    unscaled.setDevicePixelRatio(1);
+    painter.drawImage(at, unscaled);
+    painter.end();
+    target.setDevicePixelRatio(ratio);
+    return true;
 }

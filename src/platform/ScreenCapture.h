@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 class QScreen;
@@ -13,4 +14,9 @@ public:
     // the image is in device pixels with the screen's device pixel ratio set, opaque. Null when nothing could be
     // read. On X11 a shared-memory copy, which costs a fraction of Qt's copy through the X connection.
     static QImage Grab(QScreen *screen, const QRect &area);
+    // The same copy written into `target` with its top-left at `at` (device pixels), so a picture kept from an
+    // earlier copy is used again without a new one's allocation and a second pass over the pixels. `target` holds
+    // 32-bit pixels (RGB32 or premultiplied ARGB); false, with `target` untouched, when the copy does not fit in
+    // it or nothing could be read.
+    static bool GrabInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at);
 };

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QPoint;
 class QRect;
 class QScreen;
 
@@ -15,5 +16,8 @@ namespace X11ScreenCapture {
 // (decided at the first grab, logged once; also an area wholly outside the root window): copy the screen Qt's way then.
 // A null image when the connection has broken.
 std::optional<QImage> Grab(QScreen *screen, const QRect &area);
+
+// As ScreenCapture::GrabInto; nothing when shared memory cannot serve this display.
+std::optional<bool> GrabInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at);
 
 }
