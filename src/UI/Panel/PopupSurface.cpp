@@ -191,8 +191,9 @@ PopupSurface::PopupSurface(QWidget *window, qreal radius)
 {
     setObjectName(QStringLiteral("PopupSurface"));
     window->setAutoFillBackground(false);
-    if (m_translucent)
-        window->setAttribute(Qt::WA_TranslucentBackground);
+    // Qt would fill the window's background before every paint, one more pass over all its pixels: the surface
+    // covers them itself (FillBackground where it does not).
+    window->setAttribute(m_translucent ? Qt::WA_TranslucentBackground : Qt::WA_NoSystemBackground);
     window->installEventFilter(this);
 }
 
@@ -336,7 +337,17 @@ void PopupSurface::PaintBackdrop(QPainter &painter) const
     } else if (!m_backdrop.isNull()) {
         const QRectF source = BackdropSource();
         painter.drawImage(bounds, m_backdrop, Scaled(source, m_backdrop.devicePixelRatio()));
+    } else {
+        FillBackground(painter);
     }
+    painter.restore();
+}
+
+void PopupSurface::FillBackground(QPainter &painter) const
+{
+    painter.save();
+    painter.setOpacity(1);
+    painter.fillRect(m_window->rect(), m_window->palette().brush(QPalette::Window));
     painter.restore();
 }
 
@@ -378,6 +389,7 @@ void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
             DrawBackdropLayer(painter, bounds, m_radius, m_backdrop, device, m_filled, reduced);
         }
     } else {
+        FillBackground(painter);
         PaintBackdrop(painter);
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -53,6 +53,9 @@ public:
     void Paint(QPainter &painter, const QColor &fill, bool dark) const;
     // Only what lies beneath the window: transparency with a compositor, else the screen picture, unblurred.
     void PaintBackdrop(QPainter &painter) const;
+    // The window's own background colour over all of it, at full opacity, as Qt lays it down for a window that
+    // does not paint all its pixels itself.
+    void FillBackground(QPainter &painter) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "UI/Widgets/ViewHelpers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -44,13 +45,42 @@ protected:
         if (!Thumb)
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         const PanelTheme theme = ThemeService::Current();
-        painter.setBrush(theme.Accent().WithAlpha(theme.IsDark() ? 0.6f : 0.5f).ToQColor());
-        const qreal radius = width() / 2.0;
-        painter.drawRoundedRect(QRectF(0, Thumb->first, width(), Thumb->second), radius, radius);
+        const QColor color = theme.Accent().WithAlpha(theme.IsDark() ? 0.6f : 0.5f).ToQColor();
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        // The thumb is drawn into a picture of its own and copied: drawn directly, a shape this tall and thin
+        // goes line by line through Qt's thread pool on every paint. The picture keeps the thumb's offset within
+        // a whole device pixel, so its edges come out as a direct drawing's.
+        const double top = std::floor(Thumb->first * ratio) / ratio;
+        const Key key { Thumb->first - top, Thumb->second, width(), ratio, color.rgba() };
+        if (!(key == m_key) || m_thumb.isNull()) {
+            const QSize size(width(), int(std::ceil(key.Offset + key.Length)) + 1);
+            m_thumb = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_thumb.setDevicePixelRatio(ratio);
+            m_thumb.fill(Qt::transparent);
+            QPainter into(&m_thumb);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setPen(Qt::NoPen);
+            into.setBrush(color);
+            const qreal radius = width() / 2.0;
+            into.drawRoundedRect(QRectF(0, key.Offset, width(), key.Length), radius, radius);
+            m_key = key;
+        }
+        painter.drawImage(QPointF(0, top), m_thumb);
     }
+
+private:
+    struct Key
+    {
+        double Offset = -1;
+        double Length = 0;
+        int Width = 0;
+        qreal Ratio = 0;
+        QRgb Color = 0;
+        bool operator==(const Key &) const = default;
+    };
+    Key m_key;
+    QImage m_thumb;
 };
 
 }
