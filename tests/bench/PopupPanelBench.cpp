@@ -583,8 +583,10 @@ void OnShortcut(Rig &rig)
         rig.Out->ShowCall.push_back(Ms(Clock::now() - *rig.Fired));
 }
 
-// Alt+Space pressed by the hand, run by run, until what it brings up is on screen.
-void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Latency &out)
+// Alt+Space pressed by the hand, run by run, until what it brings up is on screen; after `quiet` with nothing
+// to do, as the long right-click's hold leaves the program, when given.
+void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Latency &out,
+                     std::chrono::milliseconds quiet = 0ms)
 {
     rig.Shows = shows;
     rig.Out = &out;
@@ -592,6 +594,8 @@ void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Late
     for (int i = 0; i < runs; ++i) {
         rig.Fired.reset();
         PaintWatch watch(rig.Display, probe, BackdropPixel);
+        if (quiet > 0ms)
+            Await([] { return false; }, quiet);
         const auto pressed = Clock::now();
         rig.Hand->Key("Alt_L", true);
         rig.Hand->Key("space", true);
@@ -739,12 +743,14 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     }
 
     // The floor and the panel take turns, so a change of load touches both alike.
-    Latency floorRuns, keyRuns, centredRuns, rightRuns;
+    Latency floorRuns, keyRuns, centredRuns, rightRuns, quietKeyRuns;
+    const auto hold = std::chrono::milliseconds(Settings::TriggerLongRightClickHoldMs());
     for (int round = 0; round < triggerRuns; ++round) {
         MeasureShortcut(rig, ShortcutShows::Floor, atPointer->Probe, 1, floorRuns);
         MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, keyRuns);
         MeasureShortcut(rig, ShortcutShows::PanelCentred, centred->Probe, 1, centredRuns);
         MeasureLongRightClick(rig, triggers, atPointer->Probe, 1, rightRuns);
+        MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, quietKeyRuns, hold);
     }
     triggers.Dispose();
     const std::optional<double> floorMedian = Median(floorRuns.Painted);
@@ -756,6 +762,8 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     rightRuns.Print("Long right-click", floorMedian);
     PrintStats("  of which Show() itself", rightRuns.ShowCall);
     centredRuns.Print("Shortcut, centred", floorMedian);
+    // The hold leaves the program idle for its length before the trigger fires; so does this shortcut.
+    quietKeyRuns.Print("Shortcut, at the pointer, after the hold's quiet", floorMedian);
 
     Latency direct;
     Memory memory;
@@ -833,6 +841,7 @@ const char *const ComparedFigures[][2] = {
     { "Shortcut, at the pointer -> first pixels on screen", "key->px" },
     { "Long right-click -> first pixels on screen", "right->px" },
     { "Shortcut, centred -> first pixels on screen", "centred->px" },
+    { "Shortcut, at the pointer, after the hold's quiet -> first pixels on screen", "quiet->px" },
     { "Show(false) -> first pixels on screen", "show->px" },
     { "Shortcut, at the pointer -> mapped (expose)", "key->map" },
     { "PrepareForShow, nothing dirty", "prepare" },
