@@ -126,6 +126,8 @@ public:
         const QFontMetricsF metrics(title.Font);
         const QString shown = metrics.elidedText(title.Text, Qt::ElideRight, frame.width());
         m_layout = std::make_unique<QTextLayout>(shown, title.Font);
+        // Keeps the shaped glyphs: without, every drawing shapes the text again.
+        m_layout->setCacheEnabled(true);
         if (title.Underlined >= 0 && title.Underlined < shown.size() && shown == title.Text) {
             QTextLayout::FormatRange range;
             range.start = title.Underlined;
