@@ -28,7 +28,10 @@ bool ScreenCapture::GrabInto(QScreen *screen, const QRect &area, QImage &target,
             return *copied;
     }
     const QImage image = Grab(screen, area);
-    if (image.isNull() || !QRect(QPoint(0, 0), target.size()).contains(QRect(at, image.size())))
+    // A platform that hands back see-through pixels (the offscreen one) gets no copy in place: the caller draws
+    // them over what belongs beneath.
+    if (image.isNull() || image.hasAlphaChannel()
+        || !QRect(QPoint(0, 0), target.size()).contains(QRect(at, image.size())))
         return false;
     const qreal ratio = target.devicePixelRatio();
     target.setDevicePixelRatio(1);

@@ -17,6 +17,6 @@ public:
     // The same copy written into `target` with its top-left at `at` (device pixels), so a picture kept from an
     // earlier copy is used again without a new one's allocation and a second pass over the pixels. `target` holds
     // 32-bit pixels (RGB32 or premultiplied ARGB); false, with `target` untouched, when the copy does not fit in
-    // it or nothing could be read.
+    // it, nothing could be read or what was read is not opaque.
     static bool GrabInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at);
 };

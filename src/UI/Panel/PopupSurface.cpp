@@ -5,6 +5,7 @@
 #include "platform/ScreenCapture.h"
 
 #include <QBitmap>
+#include <QBrush>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -232,9 +233,15 @@ void PopupSurface::StartComposing()
     const qreal ratio = m_window->devicePixelRatioF();
     const qreal radius = m_radius;
     const std::optional<QRgb> fill = m_lastFill;
+    // Where no screen was read the window's own background shows, as in a direct paint.
+    const QBrush background = m_window->palette().brush(QPalette::Window);
+    const bool solid = background.style() == Qt::SolidPattern && background.color().alpha() == 255;
+    if (!m_backdropComplete && !solid)
+        return;
+    const QColor underneath = solid ? background.color() : QColor(Qt::black);
     QImage spare = std::exchange(m_layerSpare, QImage());
     m_composing = ComposeThread::Shared().Run<std::shared_ptr<Composed>>(
-        [backdrop, source, geometry, ratio, radius, fill, spare]() mutable {
+        [backdrop, source, geometry, ratio, radius, fill, underneath, spare]() mutable {
             auto composed = std::make_shared<Composed>();
             composed->Blurred = Blurred(backdrop);
             if (!fill)
@@ -242,13 +249,12 @@ void PopupSurface::StartComposing()
             composed->Filled = FilledCopy(composed->Blurred, *fill);
             composed->FilledFor = *fill;
             const QSize pixels = geometry.size() * ratio;
-            // Opaque, so the first paint copies it rather than blending it: every pixel a screen shows is covered
-            // by the backdrop (the part of a frame beyond every screen, never seen, stays black).
+            // Opaque, so the first paint copies it rather than blending it.
             QImage layer = std::move(spare);
             if (layer.size() != pixels || layer.format() != QImage::Format_RGB32)
                 layer = QImage(pixels, QImage::Format_RGB32);
             layer.setDevicePixelRatio(ratio);
-            layer.fill(Qt::black);
+            layer.fill(underneath);
             QPainter painter(&layer);
             painter.setRenderHint(QPainter::Antialiasing);
             DrawBackdropLayer(painter, QRect(QPoint(0, 0), geometry.size()), radius, backdrop, source,
@@ -386,6 +392,8 @@ void PopupSurface::Paint(QPainter &painter, const QColor &fill, bool dark) const
                 m_filled = FilledCopy(m_blurred, fill.rgba());
                 m_filledFor = fill.rgba();
             }
+            if (!m_backdropComplete)
+                FillBackground(painter);
             DrawBackdropLayer(painter, bounds, m_radius, m_backdrop, device, m_filled, reduced);
         }
     } else {
@@ -429,6 +437,9 @@ void PopupSurface::CoverArea(const QRect &frame)
     QImage next = TakeSpare(frame.size() * ratio);
     next.setDevicePixelRatio(ratio);
     QRegion unread(frame);
+    // What is kept of the old picture is as complete as it was.
+    if (m_backdrop.isNull() || !frame.intersects(m_backdropFrame))
+        m_backdropComplete = true;
     QPainter painter;
     const auto paint = [&]() -> QPainter & {
         if (!painter.isActive()) {
@@ -448,6 +459,7 @@ void PopupSurface::CoverArea(const QRect &frame)
     }
     // Only what some screen shows is grabbed: the part of a frame beyond every screen is never seen.
     const bool whole = std::abs(ratio - std::round(ratio)) < 1e-9;
+    bool seeThrough = false;
     const QRegion missing = unread;
     for (QScreen *screen : QGuiApplication::screens()) {
         for (const QRect &missingArea : missing) {
@@ -462,6 +474,8 @@ void PopupSurface::CoverArea(const QRect &frame)
                 const QImage grabbed = ScreenCapture::Grab(screen, local);
                 if (grabbed.isNull())
                     continue;
+                if (grabbed.hasAlphaChannel())
+                    seeThrough = true;
                 paint().drawImage(QRectF(area.translated(-frame.topLeft())), grabbed, QRectF(grabbed.rect()));
             }
             unread -= area;
@@ -470,7 +484,9 @@ void PopupSurface::CoverArea(const QRect &frame)
     for (const QRect &rest : unread)
         paint().fillRect(rest.translated(-frame.topLeft()), Qt::transparent);
     painter.end();
+    const bool complete = unread.isEmpty() && !seeThrough && m_backdropComplete;
     SetBackdrop(std::move(next), frame);
+    m_backdropComplete = complete;
 }
 
 void PopupSurface::UpdateMask()

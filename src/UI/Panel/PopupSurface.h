@@ -84,6 +84,8 @@ private:
     bool m_translucent;
     QRect m_backdropFrame;  // global coordinates of m_backdrop
     QImage m_backdrop;
+    // Every pixel of the backdrop was read from a screen; else the window's background shows where none was.
+    bool m_backdropComplete = false;
     QImage m_spare;
     // The backdrop reduced by the blur factor; painting scales it back up, smoothly.
     mutable QImage m_blurred;
