@@ -1,8 +1,6 @@
 #include "UI/Panel/PopupSurface.h"
 
-#include <QBitmap>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -11,20 +9,32 @@
 
 namespace {
 
-// Every pixel the antialiased rounded shape touches, from a drawing of the whole shape.
+// Every pixel the antialiased rounded shape touches, from a drawing of the whole shape, row by row.
 QRegion TouchedPixels(const QSize &size, qreal radius)
 {
-    QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
-    coverage.fill(Qt::transparent);
-    QPainter painter(&coverage);
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    painter.fillPath(path, Qt::black);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
     painter.end();
-    return QRegion(QBitmap::fromImage(coverage.createMaskFromColor(qRgba(0, 0, 0, 0), Qt::MaskInColor)));
+    QRegion touched;
+    for (int y = 0; y < size.height(); ++y) {
+        int run = -1;
+        for (int x = 0; x <= size.width(); ++x) {
+            const bool inside = x < size.width() && qAlpha(drawn.pixel(x, y)) != 0;
+            if (inside && run < 0)
+                run = x;
+            if (!inside && run >= 0) {
+                touched += QRect(run, y, x - run, 1);
+                run = -1;
+            }
+        }
+    }
+    return touched;
 }
-
 }
 
 TEST(PopupSurface, WithoutACompositorTheWindowIsMaskedToItsRoundedShape)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -24,6 +25,15 @@ QImage Pattern(QSize size)
             line[x] = qRgba((x * 37) & 255, (y * 53) & 255, ((x ^ y) * 11) & 255, 255);
     }
     return image;
+}
+
+// A test's name from a case's: letters and digits as they are, anything else an underscore.
+std::string CaseName(const char *text)
+{
+    std::string name;
+    for (const char *p = text; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
 }
 
 struct Case
@@ -147,12 +157,7 @@ TEST_P(RoundedShapeTest, PaintsWhatTheRoundedPathPaints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoundedShapeTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
-                             std::string name;
-                             for (const char *p = info.param.Name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Case> &info) { return CaseName(info.param.Name); });
 
 // A shape far taller than what shows of it (the rows of a long history in the panel's scrolled sections): the
 // part that shows comes out as the path would make it, and the kept drawing is bounded by the device, not by the
@@ -218,12 +223,7 @@ const TallCase TallCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TallRoundedShapeTest, ::testing::ValuesIn(TallCases),
-                         [](const ::testing::TestParamInfo<TallCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.Name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<TallCase> &info) { return CaseName(info.param.Name); });
 
 // The backdrop of a long list's rows, as a widget in a scrolled view paints it.
 class TallBackdrop : public QWidget

@@ -4,8 +4,9 @@
 
 #include "UI/Panel/PopupSurface.h"
 
-#include <QLinearGradient>
+#include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <QtTest/QTest>
 
@@ -16,30 +17,18 @@
 
 namespace {
 
-// A busy screen under the window: a gradient with stripes and a few sharp edges, so a backdrop taken from the
-// wrong place, blurred differently or scaled up another way shows.
-class BusyBackdrop : public QWidget
+// A busy screen under the window, every pixel a colour of its own, so a backdrop taken from the wrong place,
+// blurred differently or scaled up another way shows.
+QPixmap BusyPicture(const QSize &size)
 {
-public:
-    BusyBackdrop()
-        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-    {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255);
     }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QLinearGradient gradient(0, 0, width(), height());
-        gradient.setColorAt(0, QColor(200, 40, 120));
-        gradient.setColorAt(1, QColor(30, 160, 220));
-        painter.fillRect(rect(), gradient);
-        for (int x = 0; x < width(); x += 23)
-            painter.fillRect(x, 0, 7, height(), QColor(250, 240, 60));
-        for (int y = 0; y < height(); y += 41)
-            painter.fillRect(0, y, width(), 3, QColor(20, 20, 20));
-    }
-};
+    return QPixmap::fromImage(image);
+}
 
 std::string FirstDifference(const QImage &a, const QImage &b, int tolerance)
 {
@@ -62,8 +51,9 @@ std::string FirstDifference(const QImage &a, const QImage &b, int tolerance)
 
 TEST(PopupSurfaceShowTest, TheBackdropMadeWhileMappingPaintsWhatADirectPaintPaints)
 {
-    BusyBackdrop backdrop;
+    QLabel backdrop(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     backdrop.setGeometry(0, 0, 640, 480);
+    backdrop.setPixmap(BusyPicture(backdrop.size()));
     backdrop.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
     QCoreApplication::processEvents();
