@@ -154,7 +154,8 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
-                if (m_jobs.empty())
+                // At the process's end no one waits for what is still queued.
+                if (m_quit)
                     return;
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
