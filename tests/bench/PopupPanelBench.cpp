@@ -929,8 +929,8 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
         }
     }
     std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
-    std::printf("Medians in ms (%s runs; of %d rounds each, the median round)%s. \"x floor\": key->px over the floor of "
-                "the same runs.\n%-40s",
+    std::printf("Medians in ms (%s runs; of %d rounds each, the median round)%s. \"x floor\": key->px over the floor "
+                "of all runs of the configuration.\n%-40s",
                 full ? "full" : "short", rounds, against.isEmpty() ? "" : "; other = the program given by --against",
                 "");
     for (const auto &figure : ComparedFigures)
@@ -957,23 +957,33 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
                 else
                     std::printf("%12s", "-");
             }
-            // Of the floor of this program's own runs, or of the other's when this one has none (older code).
-            std::optional<double> floor = median(QString::fromLatin1(ComparedFigures[0][0]));
-            if (!floor) {
-                for (size_t q = 0; q < programs.size() && !floor; ++q) {
-                    std::vector<double> values;
-                    for (const Figures &figures : results[{ r, q }]) {
-                        if (const auto it = figures.find(QString::fromLatin1(ComparedFigures[0][0])); it != figures.end())
-                            values.push_back(it->second);
-                    }
-                    floor = Median(values);
+            // The floor is the same client in every program's runs: all of this configuration's runs give it.
+            std::vector<double> floors;
+            for (size_t q = 0; q < programs.size(); ++q) {
+                for (const Figures &figures : results[{ r, q }]) {
+                    if (const auto it = figures.find(QString::fromLatin1(ComparedFigures[0][0])); it != figures.end())
+                        floors.push_back(it->second);
                 }
             }
+            const std::optional<double> floor = Median(floors);
             const std::optional<double> key = median(QString::fromLatin1(ComparedFigures[1][0]));
             if (floor && key && *floor > 0)
                 std::printf("%9.1f\n", *key / *floor);
             else
                 std::printf("%9s\n", "-");
+        }
+    }
+    // Each round's own figure, to show how far the rounds agree.
+    std::printf("\nkey->px of each round (ms)\n");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t p = 0; p < programs.size(); ++p) {
+            std::printf("%-40s", qPrintable(programs.size() > 1 ? rows[r].Title + QStringLiteral(" (") + programs[p].Name + ')'
+                                                                : rows[r].Title));
+            for (const Figures &figures : results[{ r, p }]) {
+                if (const auto it = figures.find(QString::fromLatin1(ComparedFigures[1][0])); it != figures.end())
+                    std::printf("%9.2f", it->second);
+            }
+            std::printf("\n");
         }
     }
     return 0;
