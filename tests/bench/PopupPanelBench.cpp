@@ -98,8 +98,8 @@ void PrintStats(const char *what, std::vector<double> values, std::optional<doub
     }
     std::sort(values.begin(), values.end());
     const auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size())))]; };
-    std::printf("%-58s median %6.2f  p90 %6.2f  max %6.2f %s  (%zu runs)", what, at(0.5), at(0.9), values.back(),
-                unit, values.size());
+    std::printf("%-58s median %6.2f  p90 %6.2f  max %6.2f %s  (%zu runs)", what, at(0.5), at(0.9), values.back(), unit,
+                values.size());
     if (floor && *floor > 0)
         std::printf("  = %.1fx the floor", at(0.5) / *floor);
     std::printf("\n");
@@ -132,8 +132,14 @@ double StatusMb(const char *field)
     }
     return 0;
 }
-double ResidentMb() { return StatusMb("VmRSS"); }
-double PeakResidentMb() { return StatusMb("VmHWM"); }
+double ResidentMb()
+{
+    return StatusMb("VmRSS");
+}
+double PeakResidentMb()
+{
+    return StatusMb("VmHWM");
+}
 // Starts the peak over at what the process holds now.
 void ResetPeakResident()
 {
@@ -344,7 +350,7 @@ void SeedSettings(const QString &home, const Configuration &configuration)
 {
     Settings::SetClipboardMaxItems(std::max(1, configuration.Entries));
     Settings::SetDefaultExpandedSections(127);
-    Settings::SetTriggerHotkey({ 49, 2048 });  // Alt+Space
+    Settings::SetTriggerHotkey({ 49, 2048 }); // Alt+Space
     Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.org") },
                             { QStringLiteral("Docs"), QStringLiteral("https://example.org/docs") },
                             { QStringLiteral("News"), QStringLiteral("https://example.org/news") } });
@@ -491,7 +497,7 @@ private:
 
 struct Latency
 {
-    std::vector<double> Pressed;  // input sent (before the server carried it out) -> first pixels
+    std::vector<double> Pressed; // input sent (before the server carried it out) -> first pixels
     std::vector<double> Mapped;
     std::vector<double> Flushed;
     std::vector<double> Painted;
@@ -600,7 +606,9 @@ void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Late
         rig.Hand->Key("Alt_L", true);
         rig.Hand->Key("space", true);
         const bool shown = Await(
-            [&] { return rig.Fired && watch.Done() && (floor ? bool(rig.Floor->SentAt) : bool(rig.Expose->FlushedAt)); },
+            [&] {
+                return rig.Fired && watch.Done() && (floor ? bool(rig.Floor->SentAt) : bool(rig.Expose->FlushedAt));
+            },
             5s);
         rig.Hand->Key("space", false);
         rig.Hand->Key("Alt_L", false);
@@ -893,12 +901,18 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
         QStringList Arguments;
     };
     const std::vector<Row> rows = {
-        { QStringLiteral("200 entries, 8 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8") } },
-        { QStringLiteral("200 entries, 0 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=0") } },
-        { QStringLiteral("200 entries, 30 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=30") } },
-        { QStringLiteral("50 entries, 8 favorites"), { QStringLiteral("--entries=50"), QStringLiteral("--favorites=8") } },
-        { QStringLiteral("1000 entries, 8 favorites"), { QStringLiteral("--entries=1000"), QStringLiteral("--favorites=8") } },
-        { QStringLiteral("5000 entries, 8 favorites"), { QStringLiteral("--entries=5000"), QStringLiteral("--favorites=8") } },
+        { QStringLiteral("200 entries, 8 favorites"),
+          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8") } },
+        { QStringLiteral("200 entries, 0 favorites"),
+          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=0") } },
+        { QStringLiteral("200 entries, 30 favorites"),
+          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=30") } },
+        { QStringLiteral("50 entries, 8 favorites"),
+          { QStringLiteral("--entries=50"), QStringLiteral("--favorites=8") } },
+        { QStringLiteral("1000 entries, 8 favorites"),
+          { QStringLiteral("--entries=1000"), QStringLiteral("--favorites=8") } },
+        { QStringLiteral("5000 entries, 8 favorites"),
+          { QStringLiteral("--entries=5000"), QStringLiteral("--favorites=8") } },
         { QStringLiteral("200 entries, 8 favorites, picom"),
           { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8"), QStringLiteral("--compositor") } },
     };
@@ -938,8 +952,8 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
     std::printf("%9s\n", "x floor");
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t p = 0; p < programs.size(); ++p) {
-            const QString title = programs.size() > 1 ? rows[r].Title + QStringLiteral(" (") + programs[p].Name + ')'
-                                                      : rows[r].Title;
+            const QString title
+                = programs.size() > 1 ? rows[r].Title + QStringLiteral(" (") + programs[p].Name + ')' : rows[r].Title;
             std::printf("%-40s", qPrintable(title));
             const std::vector<Figures> &runs = results[{ r, p }];
             const auto median = [&](const QString &name) {
@@ -977,8 +991,9 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
     std::printf("\nkey->px of each round (ms)\n");
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t p = 0; p < programs.size(); ++p) {
-            std::printf("%-40s", qPrintable(programs.size() > 1 ? rows[r].Title + QStringLiteral(" (") + programs[p].Name + ')'
-                                                                : rows[r].Title));
+            std::printf("%-40s",
+                        qPrintable(programs.size() > 1 ? rows[r].Title + QStringLiteral(" (") + programs[p].Name + ')'
+                                                       : rows[r].Title));
             for (const Figures &figures : results[{ r, p }]) {
                 if (const auto it = figures.find(QString::fromLatin1(ComparedFigures[1][0])); it != figures.end())
                     std::printf("%9.2f", it->second);

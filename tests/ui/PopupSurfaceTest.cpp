@@ -92,8 +92,8 @@ TEST(PopupSurface, TheMaskHoldsEveryPixelTheShapeTouches)
         { { 25, 25 }, 12 },   { { 20, 9 }, 12 },   { { 50, 50 }, 0.4 }, { { 1, 1 }, 12 },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1x%2, radius %3").arg(c.Size.width()).arg(c.Size.height()).arg(c.Radius)
-                         .toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2, radius %3").arg(c.Size.width()).arg(c.Size.height()).arg(c.Radius).toStdString());
         QWidget window(nullptr, Qt::FramelessWindowHint);
         auto *surface = new PopupSurface(&window, c.Radius);
         window.setGeometry(QRect(QPoint(10, 10), c.Size));

@@ -166,11 +166,14 @@ struct TallCase
 {
     const char *Name;
     qreal Ratio;
-    int Top;    // where the shape's top lies on the device, in logical pixels
-    int Alpha;  // of the fill: each case its own colour, so none finds the drawing of another
+    int Top; // where the shape's top lies on the device, in logical pixels
+    int Alpha; // of the fill: each case its own colour, so none finds the drawing of another
 };
 
-void PrintTo(const TallCase &c, std::ostream *out) { *out << c.Name; }
+void PrintTo(const TallCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class TallRoundedShapeTest : public ::testing::TestWithParam<TallCase>
 {

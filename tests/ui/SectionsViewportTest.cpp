@@ -86,8 +86,8 @@ TEST(SectionsViewport, TheThumbIsDrawnWhereTheOffsetPutsIt)
         ASSERT_FALSE(indicator->isHidden());
         const QImage painted = viewport.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QImage expected = bare.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const std::optional<std::pair<double, double>> thumb =
-            PanelLayout::IndicatorThumb(viewport.Offset(), 1013, viewport.height(), indicator->height());
+        const std::optional<std::pair<double, double>> thumb
+            = PanelLayout::IndicatorThumb(viewport.Offset(), 1013, viewport.height(), indicator->height());
         ASSERT_TRUE(thumb);
         {
             QPainter painter(&expected);

@@ -40,8 +40,8 @@ std::string FirstDifference(const QImage &a, const QImage &b, int tolerance)
             const QRgb q = b.pixel(x, y);
             if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance
                 || std::abs(qBlue(p) - qBlue(q)) > tolerance)
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(p, 16).toStdString()
-                    + " vs " + QString::number(q, 16).toStdString();
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": "
+                    + QString::number(p, 16).toStdString() + " vs " + QString::number(q, 16).toStdString();
         }
     }
     return {};

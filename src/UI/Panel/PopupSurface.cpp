@@ -118,8 +118,7 @@ public:
         return thread;
     }
 
-    template<typename Result>
-    std::future<Result> Run(std::function<Result()> job)
+    template <typename Result> std::future<Result> Run(std::function<Result()> job)
     {
         auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
         std::future<Result> result = task->get_future();
@@ -171,7 +170,6 @@ private:
     std::thread m_thread;
     bool m_quit = false;
 };
-
 }
 
 struct PopupSurface::Composed
@@ -258,8 +256,8 @@ void PopupSurface::StartComposing()
             layer.fill(underneath);
             QPainter painter(&layer);
             painter.setRenderHint(QPainter::Antialiasing);
-            DrawBackdropLayer(painter, QRect(QPoint(0, 0), geometry.size()), radius, backdrop, source,
-                              composed->Filled, ReducedSource(source, backdrop, composed->Blurred));
+            DrawBackdropLayer(painter, QRect(QPoint(0, 0), geometry.size()), radius, backdrop, source, composed->Filled,
+                              ReducedSource(source, backdrop, composed->Blurred));
             painter.end();
             composed->Layer = std::move(layer);
             composed->Geometry = geometry;
@@ -453,8 +451,9 @@ void PopupSurface::CoverArea(const QRect &frame)
         // What the window already covers cannot be grabbed again (it would show the window itself): keep it.
         const QRect kept = frame.intersected(m_backdropFrame);
         if (!kept.isEmpty()) {
-            paint().drawImage(QRectF(kept.translated(-frame.topLeft())), m_backdrop,
-                              Scaled(QRectF(kept.translated(-m_backdropFrame.topLeft())), m_backdrop.devicePixelRatio()));
+            paint().drawImage(
+                QRectF(kept.translated(-frame.topLeft())), m_backdrop,
+                Scaled(QRectF(kept.translated(-m_backdropFrame.topLeft())), m_backdrop.devicePixelRatio()));
             unread -= kept;
         }
     }

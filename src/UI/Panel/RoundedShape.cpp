@@ -4,8 +4,8 @@
 #include <QCache>
 #include <QColor>
 #include <QImage>
-#include <QPainter>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QTransform>
@@ -202,8 +202,8 @@ QSize DeviceBound(const QPainter &painter)
 // One stretch of a side of the shape as copied from its picture.
 struct Stretch
 {
-    int At;      // where it starts on the shape's side
-    int From;    // where it starts on the picture's side
+    int At; // where it starts on the shape's side
+    int From; // where it starts on the picture's side
     int Length;
 };
 
@@ -280,8 +280,8 @@ bool DrawCached(QPainter &painter, Kind shape, const QRect &rect, qreal radius, 
     // Only the bands a line runs through: the rest of its picture is clear, and copying it still costs.
     QVarLengthArray<QRect, 4> pieces;
     if (shape == Kind::Hairline && parts) {
-        for (const QRect &band : { QRect(0, 0, w, c), QRect(0, h - c, w, c), QRect(0, c, 1, h - 2 * c),
-                                   QRect(w - 1, c, 1, h - 2 * c) }) {
+        for (const QRect &band :
+             { QRect(0, 0, w, c), QRect(0, h - c, w, c), QRect(0, c, 1, h - 2 * c), QRect(w - 1, c, 1, h - 2 * c) }) {
             if (const QRect piece = band & reach; !piece.isEmpty())
                 pieces.append(piece);
         }

@@ -18,11 +18,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <cstdlib>
 #include <thread>
 #include <utility>
 

@@ -264,7 +264,6 @@ QImage Copied(const uchar *pixels, const QRect &read, const QRect &native, qreal
     return image;
 }
 
-
 // Where the server put a copy of a screen's area: its pixels in the shared memory, the part of `Native` inside
 // the root window (`Read`, whose rows lie one after the other).
 struct SharedCopy

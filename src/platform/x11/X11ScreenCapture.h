@@ -19,5 +19,4 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area);
 
 // As ScreenCapture::GrabInto; nothing when shared memory cannot serve this display.
 std::optional<bool> GrabInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at);
-
 }
