@@ -900,22 +900,18 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
         QString Title;
         QStringList Arguments;
     };
-    const std::vector<Row> rows = {
-        { QStringLiteral("200 entries, 8 favorites"),
-          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8") } },
-        { QStringLiteral("200 entries, 0 favorites"),
-          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=0") } },
-        { QStringLiteral("200 entries, 30 favorites"),
-          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=30") } },
-        { QStringLiteral("50 entries, 8 favorites"),
-          { QStringLiteral("--entries=50"), QStringLiteral("--favorites=8") } },
-        { QStringLiteral("1000 entries, 8 favorites"),
-          { QStringLiteral("--entries=1000"), QStringLiteral("--favorites=8") } },
-        { QStringLiteral("5000 entries, 8 favorites"),
-          { QStringLiteral("--entries=5000"), QStringLiteral("--favorites=8") } },
-        { QStringLiteral("200 entries, 8 favorites, picom"),
-          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8"), QStringLiteral("--compositor") } },
+    const auto row = [](int entries, int favorites, bool compositor) {
+        Row made { QStringLiteral("%1 entries, %2 favorites%3")
+                       .arg(entries)
+                       .arg(favorites)
+                       .arg(compositor ? QStringLiteral(", picom") : QString()),
+                   { QStringLiteral("--entries=%1").arg(entries), QStringLiteral("--favorites=%1").arg(favorites) } };
+        if (compositor)
+            made.Arguments << QStringLiteral("--compositor");
+        return made;
     };
+    const std::vector<Row> rows = { row(200, 8, false),  row(200, 0, false), row(200, 30, false), row(50, 8, false),
+                                    row(1000, 8, false), row(5000, 8, false), row(200, 8, true) };
     struct Program
     {
         QString Name;
