@@ -1,13 +1,20 @@
-// Popup panel figures on a private X server with openbox: from the trigger to the panel mapped, to its first paint
-// handed to the server and to its first pixels on screen, the backdrop grab inside that time, rebuilding the
-// clipboard section and preparing a show with every section dirty. Prints figures; never judges them.
+// Popup panel figures on a private X server with openbox, as a second X client sees the screen. From a trigger
+// (the keyboard shortcut, the long right-click) to the panel mapped, to its first paint handed to the server and
+// to its first pixels on screen; the same for the floor, a bare client that maps a window of the panel's size on
+// the same shortcut and sends its pixels once through MIT-SHM, which is the least any toolkit must do; the
+// panel's figures as multiples of that floor, which hold from machine to machine; the memory a show takes and
+// keeps; the phases inside a show. Prints figures; never judges them.
 //   --entries=N --favorites=M   the clipboard history and the favorites rail (200 and 8 by default)
 //   --compositor                picom runs with its defaults (no configuration file, xrender back-end), so the
 //                               panel is see-through
-//   --full                      the counts worth quoting (30 trigger runs, 200 direct shows); the default keeps
-//                               the normal test run short
-//   --compare                   runs this program once per configuration worth comparing (0 and 30 favorites at
-//                               200 entries, 50 and 1,000 entries, and picom) and prints their figures side by side
+//   --full                      the counts worth quoting (30 runs of each trigger, 200 direct shows); the default
+//                               keeps the normal test run short
+//   --compare                   runs this program once per configuration worth comparing (200 entries with 8, 0
+//                               and 30 favorites, 50, 1,000 and 5,000 entries, and picom) and prints the medians
+//                               side by side
+//   --against=PROGRAM           with --compare: runs PROGRAM (this benchmark built on other code, e.g. before a
+//                               change) interleaved with this one, configuration by configuration, and prints both
+//   --rounds=K                  with --compare: every configuration K times (interleaved), medians of the rounds
 #include "BenchSession.h"
 #include "LineProcess.h"
 #include "QuietOpenbox.h"
@@ -41,10 +48,15 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 // Xlib's event name would hide Qt's event type of the same name.
 #undef Expose
 
 #include <benchmark/benchmark.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -52,10 +64,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <string>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,7 +81,17 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void PrintStats(const char *what, std::vector<double> values)
+std::optional<double> Median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One figure over its runs; with a floor, the median also as a multiple of the floor's median.
+void PrintStats(const char *what, std::vector<double> values, std::optional<double> floor = std::nullopt,
+                const char *unit = "ms")
 {
     if (values.empty()) {
         std::printf("%-58s no runs completed\n", what);
@@ -75,8 +99,53 @@ void PrintStats(const char *what, std::vector<double> values)
     }
     std::sort(values.begin(), values.end());
     const auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size())))]; };
-    std::printf("%-58s median %6.2f  p90 %6.2f  max %6.2f ms  (%zu runs)\n", what, at(0.5), at(0.9), values.back(),
+    std::printf("%-58s median %6.2f  p90 %6.2f  max %6.2f %s  (%zu runs)", what, at(0.5), at(0.9), values.back(), unit,
                 values.size());
+    if (floor && *floor > 0)
+        std::printf("  = %.1fx the floor", at(0.5) / *floor);
+    std::printf("\n");
+}
+
+// A figure measured once.
+void PrintValue(const char *what, double value, const char *unit)
+{
+    std::printf("%-58s value  %6.1f %s\n", what, value, unit);
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// This process's memory as the kernel counts it, in MB: what it holds now, and the most it held since the peak
+// was last reset.
+double StatusMb(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::atof(line.c_str() + prefix.size()) / 1024.0;
+    }
+    return 0;
+}
+double ResidentMb()
+{
+    return StatusMb("VmRSS");
+}
+double PeakResidentMb()
+{
+    return StatusMb("VmHWM");
+}
+// Starts the peak over at what the process holds now.
+void ResetPeakResident()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
 }
 
 // Runs the event loop as the program's own does, asleep until something arrives, so the panel handles its expose
@@ -282,6 +351,7 @@ void SeedSettings(const QString &home, const Configuration &configuration)
 {
     Settings::SetClipboardMaxItems(std::max(1, configuration.Entries));
     Settings::SetDefaultExpandedSections(127);
+    Settings::SetTriggerHotkey({ 49, 2048 }); // Alt+Space
     Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.org") },
                             { QStringLiteral("Docs"), QStringLiteral("https://example.org/docs") },
                             { QStringLiteral("News"), QStringLiteral("https://example.org/news") } });
@@ -316,96 +386,310 @@ Window ShowBackdrop(Display *display)
     return window;
 }
 
+// The floor: what any X client must do to bring a picture of the panel's size on screen. Its window (override-
+// redirect, no background of the server's own) and its pixels in shared memory are made ahead; a show maps the
+// window, waits for the server's expose and sends the pixels once through MIT-SHM. Its own connection, driven
+// on the GUI thread from the same shortcut as the panel.
+class FloorClient
+{
+public:
+    explicit FloorClient(const QString &display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+    }
+    ~FloorClient()
+    {
+        if (m_memory)
+            shmdt(m_memory);
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+    FloorClient(const FloorClient &) = delete;
+    FloorClient &operator=(const FloorClient &) = delete;
+
+    std::optional<Clock::time_point> ExposedAt;
+    std::optional<Clock::time_point> SentAt;
+
+    bool Prepare(const QRect &frame)
+    {
+        if (!m_connection || xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_depth = screen->root_depth;
+        m_size = frame.size();
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t values[] = { XCB_BACK_PIXMAP_NONE, 1, XCB_EVENT_MASK_EXPOSURE };
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(frame.x()),
+                          int16_t(frame.y()), uint16_t(frame.width()), uint16_t(frame.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        m_gc = xcb_generate_id(m_connection);
+        xcb_create_gc(m_connection, m_gc, m_window, 0, nullptr);
+        const size_t bytes = size_t(frame.width()) * size_t(frame.height()) * 4;
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        m_memory = shmat(id, nullptr, 0);
+        if (m_memory == reinterpret_cast<void *>(-1)) {
+            m_memory = nullptr;
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        auto *pixels = static_cast<uint32_t *>(m_memory);
+        for (size_t i = 0; i < bytes / 4; ++i)
+            pixels[i] = 0x2a2a2e;
+        m_segment = xcb_generate_id(m_connection);
+        xcb_void_cookie_t attached = xcb_shm_attach_checked(m_connection, m_segment, uint32_t(id), 0);
+        xcb_generic_error_t *error = xcb_request_check(m_connection, attached);
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            return false;
+        }
+        return true;
+    }
+
+    // Maps the window and sends its pixels once it is exposed; false when no expose came.
+    bool Show()
+    {
+        ExposedAt.reset();
+        SentAt.reset();
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        const auto deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline) {
+            xcb_generic_event_t *event = xcb_wait_for_event(m_connection);
+            if (!event)
+                return false;
+            const bool exposed = (event->response_type & 0x7f) == XCB_EXPOSE
+                && reinterpret_cast<xcb_expose_event_t *>(event)->window == m_window;
+            std::free(event);
+            if (!exposed)
+                continue;
+            ExposedAt = Clock::now();
+            xcb_shm_put_image(m_connection, m_window, m_gc, uint16_t(m_size.width()), uint16_t(m_size.height()), 0, 0,
+                              uint16_t(m_size.width()), uint16_t(m_size.height()), 0, 0, m_depth,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment, 0);
+            xcb_flush(m_connection);
+            SentAt = Clock::now();
+            return true;
+        }
+        return false;
+    }
+
+    void Hide()
+    {
+        xcb_unmap_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        // The expose of this showing's end, and any other event, must not answer the next showing.
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+            std::free(event);
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = 0;
+    xcb_gcontext_t m_gc = 0;
+    xcb_shm_seg_t m_segment = 0;
+    void *m_memory = nullptr;
+    QSize m_size;
+    uint8_t m_depth = 24;
+};
+
 struct Latency
 {
+    std::vector<double> Pressed; // input sent (before the server carried it out) -> first pixels
     std::vector<double> Mapped;
     std::vector<double> Flushed;
     std::vector<double> Painted;
     std::vector<double> ShowCall;
 
-    void Add(Clock::time_point t0, const ExposeClock &expose, const PaintWatch &watch)
+    void Add(Clock::time_point t0, Clock::time_point exposed, Clock::time_point flushed, const PaintWatch &watch)
     {
-        Mapped.push_back(Ms(*expose.ExposedAt - t0));
-        Flushed.push_back(Ms(*expose.FlushedAt - t0));
+        Mapped.push_back(Ms(exposed - t0));
+        Flushed.push_back(Ms(flushed - t0));
         if (const auto painted = watch.PaintedAt())
             Painted.push_back(Ms(*painted - t0));
     }
-    void Print(const char *start) const
+    void Print(const char *start, std::optional<double> floor) const
     {
         const auto line = [start](const char *what) { return std::string(start) + " -> " + what; };
-        PrintStats(line("panel mapped (expose)").c_str(), Mapped);
+        PrintStats(line("mapped (expose)").c_str(), Mapped);
         PrintStats(line("first paint handed to the server").c_str(), Flushed);
-        PrintStats(line("first pixels on screen").c_str(), Painted);
+        PrintStats(line("first pixels on screen").c_str(), Painted, floor);
     }
 };
 
-// Waits until the panel is gone from the screen again, so the next run starts from the backdrop.
-bool HideAndWait(PopupPanel &panel, const ScreenPixel &screen, QPoint probe, unsigned long backdrop)
+// Where a show lands and the pixel watched there: inside, clear of the rounded corners, on screen.
+struct Placement
+{
+    QRect Frame;
+    QPoint Probe;
+};
+
+// Waits until the probe shows the backdrop again, so the next run starts from it.
+bool BackdropAgain(const ScreenPixel &screen, QPoint probe)
+{
+    return WaitUntil([&] { return screen.At(probe) == BackdropPixel; }, 5s);
+}
+
+bool HideAndWait(PopupPanel &panel, const ScreenPixel &screen, QPoint probe)
 {
     panel.HideNow();
     DeleteReplacedWidgets();
-    return WaitUntil([&] { return !panel.isVisible() && screen.At(probe) == backdrop; }, 5s);
+    return WaitUntil([&] { return !panel.isVisible(); }, 5s) && BackdropAgain(screen, probe);
 }
 
-void MeasureDirectShows(PopupPanel &panel, ExposeClock &expose, const QString &display, const ScreenPixel &screen,
-                        QPoint probe, unsigned long backdrop, int runs, Latency &out)
+// A first show finds where the panel lands and which pixel to watch.
+std::optional<Placement> Calibrate(PopupPanel &panel, const ScreenPixel &screen, bool centered)
 {
+    panel.Show(centered);
+    WaitUntil([&] { return panel.isVisible() && panel.windowHandle()->isExposed(); }, 5s);
+    Placement placement;
+    placement.Frame = panel.frameGeometry();
+    // A long history may make the panel taller than the screen: watch a pixel of the part on screen.
+    const QRect seen = placement.Frame.intersected(panel.screen()->geometry());
+    placement.Probe = seen.topLeft() + QPoint(seen.width() / 2, 20);
+    if (!WaitUntil([&] { return screen.At(placement.Probe) != BackdropPixel; }, 5s)
+        || !HideAndWait(panel, screen, placement.Probe)) {
+        std::fprintf(stderr, "the panel's pixels at (%d, %d) never differed from the backdrop, or stayed\n",
+                     placement.Probe.x(), placement.Probe.y());
+        return std::nullopt;
+    }
+    return placement;
+}
+
+// What the shortcut brings up while it is measured.
+enum class ShortcutShows { Floor, PanelAtPointer, PanelCentred };
+
+struct Rig
+{
+    QString Display;
+    PopupPanel *Panel = nullptr;
+    ExposeClock *Expose = nullptr;
+    FloorClient *Floor = nullptr;
+    const ScreenPixel *Screen = nullptr;
+    XTestDriver *Hand = nullptr;
+    // Set by the trigger callbacks.
+    std::optional<Clock::time_point> Fired;
+    ShortcutShows Shows = ShortcutShows::PanelAtPointer;
+    bool Released = false;
+    Latency *Out = nullptr;
+};
+
+void OnShortcut(Rig &rig)
+{
+    rig.Fired = Clock::now();
+    if (rig.Shows == ShortcutShows::Floor) {
+        rig.Floor->Show();
+    } else {
+        rig.Expose->Arm();
+        rig.Panel->Show(rig.Shows == ShortcutShows::PanelCentred);
+    }
+    if (rig.Out)
+        rig.Out->ShowCall.push_back(Ms(Clock::now() - *rig.Fired));
+}
+
+// Alt+Space pressed by the hand, run by run, until what it brings up is on screen; after `quiet` with nothing
+// to do, as the long right-click's hold leaves the program, when given.
+void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Latency &out,
+                     std::chrono::milliseconds quiet = 0ms)
+{
+    rig.Shows = shows;
+    rig.Out = &out;
+    const bool floor = shows == ShortcutShows::Floor;
     for (int i = 0; i < runs; ++i) {
-        PaintWatch watch(display, probe, backdrop);
-        expose.Arm();
+        rig.Fired.reset();
+        PaintWatch watch(rig.Display, probe, BackdropPixel);
+        if (quiet > 0ms)
+            Await([] { return false; }, quiet);
+        const auto pressed = Clock::now();
+        rig.Hand->Key("Alt_L", true);
+        rig.Hand->Key("space", true);
+        const bool shown = Await(
+            [&] {
+                return rig.Fired && watch.Done() && (floor ? bool(rig.Floor->SentAt) : bool(rig.Expose->FlushedAt));
+            },
+            5s);
+        rig.Hand->Key("space", false);
+        rig.Hand->Key("Alt_L", false);
+        if (!shown)
+            break;
+        if (floor)
+            out.Add(*rig.Fired, *rig.Floor->ExposedAt, *rig.Floor->SentAt, watch);
+        else
+            out.Add(*rig.Fired, *rig.Expose->ExposedAt, *rig.Expose->FlushedAt, watch);
+        if (const auto painted = watch.PaintedAt())
+            out.Pressed.push_back(Ms(*painted - pressed));
+        if (floor) {
+            rig.Floor->Hide();
+            if (!BackdropAgain(*rig.Screen, probe))
+                break;
+        } else if (!HideAndWait(*rig.Panel, *rig.Screen, probe)) {
+            break;
+        }
+    }
+    rig.Out = nullptr;
+}
+
+// The right button held past the hold time, run by run.
+void MeasureLongRightClick(Rig &rig, TriggerService &triggers, QPoint probe, int runs, Latency &out)
+{
+    rig.Out = &out;
+    for (int i = 0; i < runs; ++i) {
+        rig.Fired.reset();
+        rig.Released = false;
+        PaintWatch watch(rig.Display, probe, BackdropPixel);
+        rig.Hand->Button(3, true);
+        const bool shown = Await([&] { return rig.Fired && watch.Done() && rig.Expose->FlushedAt; }, 5s);
+        rig.Hand->Button(3, false);
+        if (!shown || !WaitUntil([&] { return rig.Released; }, 5s))
+            break;
+        out.Add(*rig.Fired, *rig.Expose->ExposedAt, *rig.Expose->FlushedAt, watch);
+        if (!HideAndWait(*rig.Panel, *rig.Screen, probe))
+            break;
+    }
+    rig.Out = nullptr;
+    (void)triggers;
+}
+
+// Shows called directly, without input, with the memory each show takes: how far the peak rose over what the
+// process held before it, and what the process holds after the first show and after 50.
+struct Memory
+{
+    std::vector<double> PeakRise;
+    std::optional<double> AfterFirst;
+    std::optional<double> AfterFifty;
+};
+
+void MeasureDirectShows(Rig &rig, QPoint probe, int runs, Latency &out, Memory &memory)
+{
+    PopupPanel &panel = *rig.Panel;
+    for (int i = 0; i < runs; ++i) {
+        PaintWatch watch(rig.Display, probe, BackdropPixel);
+        rig.Expose->Arm();
+        ResetPeakResident();
+        const double before = ResidentMb();
         const auto t0 = Clock::now();
         panel.Show(false);
         out.ShowCall.push_back(Ms(Clock::now() - t0));
-        if (!Await([&] { return watch.Done() && expose.FlushedAt; }, 5s))
+        if (!Await([&] { return watch.Done() && rig.Expose->FlushedAt; }, 5s))
             break;
-        out.Add(t0, expose, watch);
-        if (!HideAndWait(panel, screen, probe, backdrop))
+        out.Add(t0, *rig.Expose->ExposedAt, *rig.Expose->FlushedAt, watch);
+        memory.PeakRise.push_back(PeakResidentMb() - before);
+        if (!HideAndWait(panel, *rig.Screen, probe))
             break;
+        if (i == 0)
+            memory.AfterFirst = ResidentMb();
+        if (i == 49)
+            memory.AfterFifty = ResidentMb();
     }
-}
-
-void MeasureTriggers(PopupPanel &panel, ExposeClock &expose, const QString &display, const ScreenPixel &screen,
-                     QPoint probe, unsigned long backdrop, int runs, Latency &out)
-{
-    std::optional<Clock::time_point> t0;
-    bool released = false;
-    TriggerService triggers;
-    triggers.OnTrigger = [&] {
-        t0 = Clock::now();
-        expose.Arm();
-        panel.Show(false);
-        out.ShowCall.push_back(Ms(Clock::now() - *t0));
-    };
-    triggers.OnRelease = [&] {
-        released = true;
-        panel.ReresolveHitTest();
-    };
-    triggers.ShouldRedirect = [&](QPointF point) { return panel.ShouldRedirectClickAt(point); };
-    triggers.Start();
-    if (!triggers.HasTap()) {
-        std::printf("No event tap on this server: the trigger figures are left out\n");
-        return;
-    }
-    XTestDriver hand(display);
-    for (int i = 0; i < runs; ++i) {
-        t0.reset();
-        released = false;
-        PaintWatch watch(display, probe, backdrop);
-        hand.Button(3, true);
-        const bool shown = Await([&] { return t0 && watch.Done() && expose.FlushedAt; }, 5s);
-        hand.Button(3, false);
-        if (!shown || !WaitUntil([&] { return released; }, 5s))
-            break;
-        out.Add(*t0, expose, watch);
-        if (!HideAndWait(panel, screen, probe, backdrop))
-            break;
-    }
-    triggers.Dispose();
 }
 
 bool PrintFigures(const QString &display, const Configuration &configuration)
 {
     const bool full = configuration.Full;
+    const int triggerRuns = full ? 30 : 6;
     PopupPanel &panel = *g_panel;
     ScreenPixel screen(display);
     ShowBackdrop(screen.Connection());
@@ -414,43 +698,92 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     WaitUntil([&] { return QCursor::pos() == pointer; }, 5s);
 
     // A compositor shows the backdrop only with a later frame of its own; until then the screen holds its root.
-    const unsigned long backdrop = BackdropPixel;
-    if (!WaitUntil([&] { return screen.At(QPoint(5, 5)) == backdrop; }, 10s)) {
+    if (!WaitUntil([&] { return screen.At(QPoint(5, 5)) == BackdropPixel; }, 10s)) {
         std::fprintf(stderr, "the backdrop never showed on screen\n");
         return false;
     }
-    // A first show finds where the panel lands and which pixel to watch: inside, clear of the rounded corners.
-    panel.Show(false);
-    WaitUntil([&] { return panel.isVisible() && panel.windowHandle()->isExposed(); }, 5s);
-    const QRect frame = panel.frameGeometry();
-    // A long history makes the panel taller than the screen: watch a pixel of the part on screen.
-    const QRect seen = frame.intersected(panel.screen()->geometry());
-    const QPoint probe = seen.topLeft() + QPoint(seen.width() / 2, 20);
-    // Every run starts from the backdrop at the probe and ends once the panel's pixels replaced it.
-    if (!WaitUntil([&] { return screen.At(probe) != backdrop; }, 5s) || !HideAndWait(panel, screen, probe, backdrop)) {
-        std::fprintf(stderr, "the panel's pixels at (%d, %d) never differed from the backdrop, or stayed\n", probe.x(),
-                     probe.y());
+    const std::optional<Placement> atPointer = Calibrate(panel, screen, false);
+    const std::optional<Placement> centred = atPointer ? Calibrate(panel, screen, true) : std::nullopt;
+    if (!centred)
         return false;
-    }
+    const QRect frame = atPointer->Frame;
     const QString compositor = configuration.Compositor
         ? QStringLiteral("picom (%1)").arg(PicomOptions().join(QLatin1Char(' ')))
         : QStringLiteral("no compositor");
-    std::printf("\nPanel %dx%d at (%d, %d), %d clipboard rows, every section expanded, %d favorites, %s\n", frame.width(),
-                frame.height(), frame.x(), frame.y(), configuration.Entries, configuration.Favorites,
-                qPrintable(compositor));
+    std::printf("\nPanel %dx%d at (%d, %d) (centred: at (%d, %d)), %d clipboard rows, every section expanded, "
+                "%d favorites, %s\nLoad average before: %s\n",
+                frame.width(), frame.height(), frame.x(), frame.y(), centred->Frame.x(), centred->Frame.y(),
+                configuration.Entries, configuration.Favorites, qPrintable(compositor), LoadAverage().c_str());
 
     ExposeClock expose;
     panel.windowHandle()->installEventFilter(&expose);
+    FloorClient floor(display);
+    if (!floor.Prepare(frame)) {
+        std::fprintf(stderr, "the floor's window or shared memory could not be made\n");
+        return false;
+    }
+    XTestDriver hand(display);
+    Rig rig;
+    rig.Display = display;
+    rig.Panel = &panel;
+    rig.Expose = &expose;
+    rig.Floor = &floor;
+    rig.Screen = &screen;
+    rig.Hand = &hand;
 
-    Latency triggered;
-    MeasureTriggers(panel, expose, display, screen, probe, backdrop, full ? 30 : 6, triggered);
-    triggered.Print("Trigger fired");
-    PrintStats("  of which Show() itself (prepare, grab, map request)", triggered.ShowCall);
+    TriggerService triggers;
+    triggers.OnTrigger = [&] {
+        rig.Fired = Clock::now();
+        expose.Arm();
+        panel.Show(false);
+        if (rig.Out)
+            rig.Out->ShowCall.push_back(Ms(Clock::now() - *rig.Fired));
+    };
+    triggers.OnRelease = [&] {
+        rig.Released = true;
+        panel.ReresolveHitTest();
+    };
+    triggers.OnHotkey = [&] { OnShortcut(rig); };
+    triggers.ShouldRedirect = [&](QPointF point) { return panel.ShouldRedirectClickAt(point); };
+    triggers.Start();
+    if (!triggers.HasTap()) {
+        std::fprintf(stderr, "no event tap on this server\n");
+        return false;
+    }
+
+    // The floor and the panel take turns, so a change of load touches both alike.
+    Latency floorRuns, keyRuns, centredRuns, rightRuns, quietKeyRuns;
+    const auto hold = std::chrono::milliseconds(Settings::TriggerLongRightClickHoldMs());
+    for (int round = 0; round < triggerRuns; ++round) {
+        MeasureShortcut(rig, ShortcutShows::Floor, atPointer->Probe, 1, floorRuns);
+        MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, keyRuns);
+        MeasureShortcut(rig, ShortcutShows::PanelCentred, centred->Probe, 1, centredRuns);
+        MeasureLongRightClick(rig, triggers, atPointer->Probe, 1, rightRuns);
+        MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, quietKeyRuns, hold);
+    }
+    triggers.Dispose();
+    const std::optional<double> floorMedian = Median(floorRuns.Painted);
+    floorRuns.Print("Floor: shortcut", std::nullopt);
+    PrintStats("Floor: shortcut pressed -> first pixels on screen", floorRuns.Pressed);
+    keyRuns.Print("Shortcut, at the pointer", floorMedian);
+    PrintStats("Shortcut pressed, at the pointer -> first pixels on screen", keyRuns.Pressed);
+    PrintStats("  of which Show() itself (prepare, grab, map request)", keyRuns.ShowCall);
+    rightRuns.Print("Long right-click", floorMedian);
+    PrintStats("  of which Show() itself", rightRuns.ShowCall);
+    centredRuns.Print("Shortcut, centred", floorMedian);
+    // The hold leaves the program idle for its length before the trigger fires; so does this shortcut.
+    quietKeyRuns.Print("Shortcut, at the pointer, after the hold's quiet", floorMedian);
 
     Latency direct;
-    MeasureDirectShows(panel, expose, display, screen, probe, backdrop, full ? 200 : 25, direct);
-    direct.Print("Show(false)");
+    Memory memory;
+    MeasureDirectShows(rig, atPointer->Probe, full ? 200 : 50, direct, memory);
+    direct.Print("Show(false)", floorMedian);
     PrintStats("  of which Show() itself", direct.ShowCall);
+    PrintStats("Memory: the most a show adds to what was held before it", memory.PeakRise, std::nullopt, "MB");
+    if (memory.AfterFirst)
+        PrintValue("Memory: held after the first show", *memory.AfterFirst, "MB");
+    if (memory.AfterFifty)
+        PrintValue("Memory: held after 50 shows", *memory.AfterFifty, "MB");
 
     // The phases inside Show() and the first paint, each alone.
     PopupSurface *surface = PopupSurface::Of(&panel);
@@ -486,9 +819,10 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     PrintStats("  the same copy through QScreen::grabWindow, for comparison", qtCopy);
     PrintStats("Paint of the whole panel, first after a grab (with blur)", paintFresh);
     PrintStats("Paint of the whole panel, blur reused", paintCached);
+    PrintValue("Memory: the most held during the run", PeakResidentMb(), "MB");
+    std::printf("Load average after: %s\n", LoadAverage().c_str());
     return true;
 }
-
 
 bool CompositingManagerRuns(const QString &display)
 {
@@ -510,67 +844,159 @@ bool CompositorComposites()
     }, 10s);
 }
 
-// One row of the comparison: the medians this program printed for one configuration.
-struct Row
-{
-    QString Title;
-    QStringList Arguments;
-    std::map<QString, QString> Medians;
-};
-
+// The figures of the comparison: the line each run prints, and its column's heading.
 const char *const ComparedFigures[][2] = {
-    { "Trigger fired -> first pixels on screen", "trigger->painted" },
-    { "Trigger fired -> panel mapped (expose)", "trigger->mapped" },
-    { "Show(false) -> first pixels on screen", "show->painted" },
+    { "Floor: shortcut -> first pixels on screen", "floor" },
+    { "Shortcut, at the pointer -> first pixels on screen", "key->px" },
+    { "Long right-click -> first pixels on screen", "right->px" },
+    { "Shortcut, centred -> first pixels on screen", "centred->px" },
+    { "Shortcut, at the pointer, after the hold's quiet -> first pixels on screen", "quiet->px" },
+    { "Show(false) -> first pixels on screen", "show->px" },
+    { "Shortcut, at the pointer -> mapped (expose)", "key->map" },
     { "PrepareForShow, nothing dirty", "prepare" },
     { "Backdrop grab (screen copy under the panel, shape mask)", "grab" },
-    { "of which the screen copy alone", "screen copy" },
-    { "Paint of the whole panel, first after a grab (with blur)", "first paint" },
+    { "Paint of the whole panel, first after a grab (with blur)", "1st paint" },
+    { "Memory: the most a show adds to what was held before it", "MB/show" },
+    { "Memory: held after the first show", "MB 1st" },
+    { "Memory: held after 50 shows", "MB 50th" },
 };
 
-int Compare(const char *self, bool full)
+// A figure's value in a run's output, by the line's title.
+using Figures = std::map<QString, double>;
+
+Figures ReadFigures(const QString &output)
 {
-    std::vector<Row> rows = {
-        { QStringLiteral("200 entries, 8 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8") }, {} },
-        { QStringLiteral("200 entries, 0 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=0") }, {} },
-        { QStringLiteral("200 entries, 30 favorites"), { QStringLiteral("--entries=200"), QStringLiteral("--favorites=30") }, {} },
-        { QStringLiteral("50 entries, 8 favorites"), { QStringLiteral("--entries=50"), QStringLiteral("--favorites=8") }, {} },
-        { QStringLiteral("1000 entries, 8 favorites"), { QStringLiteral("--entries=1000"), QStringLiteral("--favorites=8") }, {} },
-        { QStringLiteral("200 entries, 8 favorites, picom defaults"),
-          { QStringLiteral("--entries=200"), QStringLiteral("--favorites=8"), QStringLiteral("--compositor") }, {} },
-    };
-    const QRegularExpression median(QStringLiteral("^(.*\\S)\\s+median\\s+([0-9.]+)"));
-    for (Row &row : rows) {
-        QProcess child;
-        QStringList arguments = row.Arguments;
-        arguments << QStringLiteral("--benchmark_filter=^$");
-        if (full)
-            arguments << QStringLiteral("--full");
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QString::fromLocal8Bit(self), arguments);
-        if (!child.waitForFinished(15 * 60 * 1000) || child.exitCode() != 0) {
-            std::printf("%s: the run failed\n", qPrintable(row.Title));
-            continue;
-        }
-        for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch match = median.match(line.trimmed());
-            if (match.hasMatch())
-                row.Medians[match.captured(1)] = match.captured(2);
-        }
-        std::printf("done: %s\n", qPrintable(row.Title));
-        std::fflush(stdout);
+    static const QRegularExpression figure(QStringLiteral("^(.*\\S)\\s+(?:median|value)\\s+([0-9.]+)"));
+    Figures figures;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = figure.match(line.trimmed());
+        if (match.hasMatch())
+            figures[match.captured(1)] = match.captured(2).toDouble();
     }
-    std::printf("\nMedians in ms (%s runs)\n%-34s", full ? "full" : "short", "");
-    for (const auto &figure : ComparedFigures)
-        std::printf("%17s", figure[1]);
-    std::printf("\n");
-    for (const Row &row : rows) {
-        std::printf("%-34s", qPrintable(row.Title));
-        for (const auto &figure : ComparedFigures) {
-            const auto it = row.Medians.find(QString::fromLatin1(figure[0]));
-            std::printf("%17s", it == row.Medians.end() ? "-" : qPrintable(it->second));
+    return figures;
+}
+
+std::optional<Figures> RunOnce(const QString &program, const QStringList &arguments, bool full, std::string &loads)
+{
+    QProcess child;
+    QStringList all = arguments;
+    all << QStringLiteral("--benchmark_filter=^$");
+    if (full)
+        all << QStringLiteral("--full");
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, all);
+    if (!child.waitForFinished(15 * 60 * 1000) || child.exitCode() != 0)
+        return std::nullopt;
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    static const QRegularExpression load(QStringLiteral("Load average before: ([0-9. ]+)"));
+    if (const QRegularExpressionMatch match = load.match(output); match.hasMatch())
+        loads += match.captured(1).split(QLatin1Char(' ')).value(0).toStdString() + " ";
+    return ReadFigures(output);
+}
+
+int Compare(const char *self, bool full, const QString &against, int rounds)
+{
+    struct Row
+    {
+        QString Title;
+        QStringList Arguments;
+    };
+    const auto row = [](int entries, int favorites, bool compositor) {
+        Row made { QStringLiteral("%1 entries, %2 favorites%3")
+                       .arg(entries)
+                       .arg(favorites)
+                       .arg(compositor ? QStringLiteral(", picom") : QString()),
+                   { QStringLiteral("--entries=%1").arg(entries), QStringLiteral("--favorites=%1").arg(favorites) } };
+        if (compositor)
+            made.Arguments << QStringLiteral("--compositor");
+        return made;
+    };
+    const std::vector<Row> rows = { row(200, 8, false),  row(200, 0, false), row(200, 30, false), row(50, 8, false),
+                                    row(1000, 8, false), row(5000, 8, false), row(200, 8, true) };
+    struct Program
+    {
+        QString Name;
+        QString Path;
+    };
+    std::vector<Program> programs = { { QStringLiteral("this"), QString::fromLocal8Bit(self) } };
+    if (!against.isEmpty())
+        programs.push_back({ QStringLiteral("other"), against });
+    // Per row and program: each round's figures.
+    std::map<std::pair<size_t, size_t>, std::vector<Figures>> results;
+    std::printf("Load average at the start: %s\n", LoadAverage().c_str());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int round = 0; round < rounds; ++round) {
+            std::string loads;
+            // Interleaved, the order turning every round, so a change of load touches both alike.
+            for (size_t i = 0; i < programs.size(); ++i) {
+                const size_t p = (size_t(round) + i) % programs.size();
+                if (const std::optional<Figures> figures = RunOnce(programs[p].Path, rows[r].Arguments, full, loads))
+                    results[{ r, p }].push_back(*figures);
+                else
+                    std::printf("%s (%s): the run failed\n", qPrintable(rows[r].Title), qPrintable(programs[p].Name));
+            }
+            std::printf("done: %s, round %d (load %s)\n", qPrintable(rows[r].Title), round + 1, loads.c_str());
+            std::fflush(stdout);
         }
-        std::printf("\n");
+    }
+    std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
+    std::printf("Medians in ms (%s runs; of %d rounds each, the median round)%s. \"x floor\": key->px over the floor "
+                "of all runs of the configuration.\n%-40s",
+                full ? "full" : "short", rounds, against.isEmpty() ? "" : "; other = the program given by --against",
+                "");
+    for (const auto &figure : ComparedFigures)
+        std::printf("%12s", figure[1]);
+    std::printf("%9s\n", "x floor");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const QString title
+                = programs.size() > 1 ? rows[r].Title + QStringLiteral(" (") + programs[p].Name + ')' : rows[r].Title;
+            std::printf("%-40s", qPrintable(title));
+            const std::vector<Figures> &runs = results[{ r, p }];
+            const auto median = [&](const QString &name) {
+                std::vector<double> values;
+                for (const Figures &figures : runs) {
+                    if (const auto it = figures.find(name); it != figures.end())
+                        values.push_back(it->second);
+                }
+                return Median(values);
+            };
+            for (const auto &figure : ComparedFigures) {
+                const std::optional<double> value = median(QString::fromLatin1(figure[0]));
+                if (value)
+                    std::printf("%12.2f", *value);
+                else
+                    std::printf("%12s", "-");
+            }
+            // The floor is the same client in every program's runs: all of this configuration's runs give it.
+            std::vector<double> floors;
+            for (size_t q = 0; q < programs.size(); ++q) {
+                for (const Figures &figures : results[{ r, q }]) {
+                    if (const auto it = figures.find(QString::fromLatin1(ComparedFigures[0][0])); it != figures.end())
+                        floors.push_back(it->second);
+                }
+            }
+            const std::optional<double> floor = Median(floors);
+            const std::optional<double> key = median(QString::fromLatin1(ComparedFigures[1][0]));
+            if (floor && key && *floor > 0)
+                std::printf("%9.1f\n", *key / *floor);
+            else
+                std::printf("%9s\n", "-");
+        }
+    }
+    // Each round's own figure, to show how far the rounds agree.
+    std::printf("\nkey->px of each round (ms)\n");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t p = 0; p < programs.size(); ++p) {
+            std::printf("%-40s",
+                        qPrintable(programs.size() > 1 ? rows[r].Title + QStringLiteral(" (") + programs[p].Name + ')'
+                                                       : rows[r].Title));
+            for (const Figures &figures : results[{ r, p }]) {
+                if (const auto it = figures.find(QString::fromLatin1(ComparedFigures[1][0])); it != figures.end())
+                    std::printf("%9.2f", it->second);
+            }
+            std::printf("\n");
+        }
     }
     return 0;
 }
@@ -581,6 +1007,8 @@ int main(int argc, char **argv)
 {
     Configuration configuration;
     bool compare = false;
+    QString against;
+    int rounds = 1;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -594,12 +1022,16 @@ int main(int argc, char **argv)
             configuration.Entries = std::max(0, std::atoi(arg.c_str() + 10));
         else if (arg.rfind("--favorites=", 0) == 0)
             configuration.Favorites = std::max(0, std::atoi(arg.c_str() + 12));
+        else if (arg.rfind("--against=", 0) == 0)
+            against = QString::fromLocal8Bit(arg.c_str() + 10);
+        else if (arg.rfind("--rounds=", 0) == 0)
+            rounds = std::max(1, std::atoi(arg.c_str() + 9));
         else
             args.push_back(argv[i]);
     }
     int count = int(args.size());
     if (compare)
-        return Compare(argv[0], configuration.Full);
+        return Compare(argv[0], configuration.Full, against, rounds);
 
     XInitThreads();
     X11Platform::Install();

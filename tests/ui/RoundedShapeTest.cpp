@@ -4,12 +4,14 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -23,6 +25,15 @@ QImage Pattern(QSize size)
             line[x] = qRgba((x * 37) & 255, (y * 53) & 255, ((x ^ y) * 11) & 255, 255);
     }
     return image;
+}
+
+// A test's name from a case's: letters and digits as they are, anything else an underscore.
+std::string CaseName(const char *text)
+{
+    std::string name;
+    for (const char *p = text; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
 }
 
 struct Case
@@ -146,11 +157,114 @@ TEST_P(RoundedShapeTest, PaintsWhatTheRoundedPathPaints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoundedShapeTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
-                             std::string name;
-                             for (const char *p = info.param.Name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Case> &info) { return CaseName(info.param.Name); });
+
+// A shape far taller than what shows of it (the rows of a long history in the panel's scrolled sections): the
+// part that shows comes out as the path would make it, and the kept drawing is bounded by the device, not by the
+// shape. Drawn whole, the shape's picture would be 24 MB.
+struct TallCase
+{
+    const char *Name;
+    qreal Ratio;
+    int Top; // where the shape's top lies on the device, in logical pixels
+    int Alpha; // of the fill: each case its own colour, so none finds the drawing of another
+};
+
+void PrintTo(const TallCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class TallRoundedShapeTest : public ::testing::TestWithParam<TallCase>
+{
+};
+
+TEST_P(TallRoundedShapeTest, PaintsWhatShowsAndKeepsADeviceSizedDrawing)
+{
+    const TallCase c = GetParam();
+    const QSize device(300, 400);
+    const QRect shape(7, c.Top, 280, int(20000 / c.Ratio));
+    const qreal radius = 8;
+    const QColor fill(240, 240, 240, c.Alpha);
+    const QColor line(0, 0, 0, 26);
+    const auto paint = [&](const std::function<void(QPainter &)> &draw) {
+        QImage image(device * c.Ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.Ratio);
+        image.fill(QColor(30, 90, 160));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        painter.end();
+        return image;
+    };
+    const QImage expected = paint([&](QPainter &painter) {
+        painter.fillPath(Rounded(shape, radius), fill);
+        painter.setPen(QPen(line, 1));
+        painter.drawPath(Rounded(QRectF(shape).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+    });
+    const qsizetype before = RoundedShape::CachedBytes();
+    for (const char *paintNumber : { "first", "second" }) {
+        const QImage painted = paint([&](QPainter &painter) {
+            RoundedShape::Fill(painter, shape, radius, fill);
+            RoundedShape::Hairline(painter, shape, radius, line);
+        });
+        const auto [difference, where] = LargestDifference(expected, painted);
+        EXPECT_LE(difference, Tolerance) << paintNumber << " paint, at device pixel " << where.x() << ", " << where.y();
+    }
+    // Two drawings (the fill and the line), each at most the device and the shape's corners.
+    const QSize bound = (device + QSize(2 * 8, 2 * 8)) * c.Ratio;
+    EXPECT_LE(RoundedShape::CachedBytes() - before, 2 * qsizetype(bound.width()) * bound.height() * 4);
+}
+
+const TallCase TallCases[] = {
+    { "top shows", 1, 20, 204 },
+    { "middle shows", 1, -9000, 205 },
+    { "bottom shows", 1, 300 - 20000, 206 },
+    { "top shows at 2x", 2, 20, 207 },
+    { "middle shows at 2x", 2, -4000, 208 },
+    { "bottom shows at 2x", 2, 300 - 10000, 209 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TallRoundedShapeTest, ::testing::ValuesIn(TallCases),
+                         [](const ::testing::TestParamInfo<TallCase> &info) { return CaseName(info.param.Name); });
+
+// The backdrop of a long list's rows, as a widget in a scrolled view paints it.
+class TallBackdrop : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool ByPath = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor fill(250, 250, 250, 190);
+        if (ByPath)
+            painter.fillPath(Rounded(rect(), 8), fill);
+        else
+            RoundedShape::Fill(painter, rect(), 8, fill);
+    }
+};
+
+TEST(TallRoundedShapeInWidgetTest, AScrolledListsBackdropPaintsOnlyWhatTheWindowShows)
+{
+    QWidget window;
+    window.resize(300, 400);
+    window.setAutoFillBackground(true);
+    QPalette colors = window.palette();
+    colors.setColor(QPalette::Window, QColor(30, 90, 160));
+    window.setPalette(colors);
+    auto *list = new TallBackdrop(&window);
+    list->setGeometry(6, -12000, 280, 24000);
+    const qsizetype before = RoundedShape::CachedBytes();
+    const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_LE(RoundedShape::CachedBytes() - before, qsizetype(300 + 16) * (400 + 16) * 4);
+    list->ByPath = true;
+    const QImage expected = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto [difference, where] = LargestDifference(expected, painted);
+    EXPECT_LE(difference, Tolerance) << "at device pixel " << where.x() << ", " << where.y();
+}
 
 }  // namespace

@@ -3,11 +3,17 @@
 #include "TempHome.h"
 
 #include "Services/PanelFont.h"
+#include "Services/ThemeService.h"
+#include "UI/Panel/PanelLayout.h"
 #include "UI/Panel/SectionGeometry.h"
 #include "UI/Panel/SectionsViewport.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QWheelEvent>
+
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -81,4 +87,55 @@ TEST(SectionsViewport, AHorizontalStripScrollsByTheWheelsEitherTurn)
     viewport.SetOrientation(Qt::Vertical);
     EXPECT_EQ(viewport.Offset(), 0);
     EXPECT_FALSE(viewport.Overflows());
+}
+
+// The thumb that shows where the content is: at every offset, the rounded shape a direct drawing would make.
+TEST(SectionsViewport, TheThumbIsDrawnWhereTheOffsetPutsIt)
+{
+    TempHome home;
+    SectionsViewport viewport;
+    viewport.resize(280, 200);
+    viewport.SetContentSize(QSize(280, 1013));
+    QWidget *indicator = nullptr;
+    for (QWidget *child : viewport.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child != viewport.Content())
+            indicator = child;
+    }
+    ASSERT_NE(indicator, nullptr);
+    // The same viewport with nothing to scroll shows no thumb.
+    SectionsViewport bare;
+    bare.resize(viewport.size());
+    bare.SetContentSize(QSize(280, 100));
+    for (const double offset : { 0.0, 137.0, 333.0, 500.0, 813.0 }) {
+        SCOPED_TRACE(offset);
+        viewport.ScrollTo(offset);
+        ASSERT_FALSE(indicator->isHidden());
+        const QImage painted = viewport.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage expected = bare.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const std::optional<std::pair<double, double>> thumb
+            = PanelLayout::IndicatorThumb(viewport.Offset(), 1013, viewport.height(), indicator->height());
+        ASSERT_TRUE(thumb);
+        {
+            QPainter painter(&expected);
+            painter.translate(indicator->pos());
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            const PanelTheme theme = ThemeService::Current();
+            painter.setBrush(theme.Accent().WithAlpha(theme.IsDark() ? 0.6f : 0.5f).ToQColor());
+            const qreal radius = indicator->width() / 2.0;
+            painter.drawRoundedRect(QRectF(0, thumb->first, indicator->width(), thumb->second), radius, radius);
+        }
+        int largest = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb a = painted.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                largest = std::max({ largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+
+        // A copy rounds once more than a direct fill.
+        EXPECT_LE(largest, 2);
+    }
 }

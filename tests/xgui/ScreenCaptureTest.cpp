@@ -189,3 +189,44 @@ TEST(ScreenCaptureTest, EmptyAreaGivesNothing)
     EXPECT_TRUE(ScreenCapture::Grab(screen, QRect(10, 10, 0, 5)).isNull());
     EXPECT_TRUE(ScreenCapture::Grab(nullptr, QRect(0, 0, 5, 5)).isNull());
 }
+
+// The copy written into a kept picture: the same pixels as a copy of its own, where it was asked to go, and
+// nothing else of the picture touched; a picture too small for it is left as it was.
+TEST(ScreenCaptureTest, CopiesIntoAKeptPicture)
+{
+    PatternedRoot root;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area(31, 17, 120, 70);
+    const QImage expected = ScreenCapture::Grab(screen, area);
+    ASSERT_FALSE(expected.isNull());
+    const QPoint at(4, 3);
+    for (const QImage::Format format : { QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied }) {
+        SCOPED_TRACE(format == QImage::Format_RGB32 ? "RGB32" : "ARGB32_Premultiplied");
+        QImage target(expected.size() + QSize(10, 6), format);
+        target.fill(QColor(10, 200, 30));
+        const QImage before = target.copy();
+        ASSERT_TRUE(ScreenCapture::GrabInto(screen, area, target, at));
+        const QRect written(at, expected.size());
+        EXPECT_EQ(FirstDifference(target.copy(written).convertToFormat(QImage::Format_RGB32),
+                                  expected.convertToFormat(QImage::Format_RGB32)),
+                  "");
+        QImage outside = target.copy();
+        QImage beforeOutside = before.copy();
+        for (int y = written.top(); y <= written.bottom(); ++y) {
+            for (int x = written.left(); x <= written.right(); ++x) {
+                outside.setPixel(x, y, 0);
+                beforeOutside.setPixel(x, y, 0);
+            }
+        }
+        EXPECT_EQ(FirstDifference(outside, beforeOutside), "");
+
+        QImage small(expected.size() - QSize(1, 0), format);
+        small.fill(QColor(10, 200, 30));
+        const QImage untouched = small.copy();
+        EXPECT_FALSE(ScreenCapture::GrabInto(screen, area, small, QPoint(0, 0)));
+        EXPECT_EQ(FirstDifference(small, untouched), "");
+    }
+    QImage indexed(200, 200, QImage::Format_Indexed8);
+    EXPECT_FALSE(ScreenCapture::GrabInto(screen, area, indexed, QPoint(0, 0)));
+}

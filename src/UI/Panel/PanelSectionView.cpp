@@ -109,40 +109,61 @@ QString OneLine(QString text)
     return text;
 }
 
-// Draws one line of text vertically centred in the frame, elided at the tail; an underlined character when
-// asked (the mnemonic letter). Laid out on every paint: for the headers and placeholders; rows keep a
-// PreparedLine.
-void DrawLine(QPainter &painter, const QRectF &frame, const QString &text, const QFont &font, const QColor &color,
-              Qt::Alignment horizontal = Qt::AlignLeft, int underlined = -1)
-{
-    if (frame.width() <= 0 || text.isEmpty())
-        return;
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, frame.width());
-    QTextLayout layout(shown, font);
-    if (underlined >= 0 && underlined < shown.size() && shown == text) {
-        QTextLayout::FormatRange range;
-        range.start = underlined;
-        range.length = 1;
-        range.format.setFontUnderline(true);
-        layout.setFormats({ range });
-    }
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(frame.width() + metrics.maxWidth());
-    layout.endLayout();
-    const qreal width = line.naturalTextWidth();
-    qreal x = frame.left();
-    if (horizontal & Qt::AlignRight)
-        x = frame.right() - width;
-    const qreal top = frame.top() + (frame.height() - line.height()) / 2;
-    painter.save();
-    painter.setPen(color);
-    layout.draw(&painter, QPointF(x, std::round(top)));
-    painter.restore();
 }
 
-}
+// One line of text vertically centred in the frame, elided at the tail; an underlined character when asked (the
+// mnemonic letter). A header keeps its line and lays it out again only when what it shows changes.
+class PanelSectionView::HeaderLine
+{
+public:
+    HeaderLine(const QRectF &frame, const Title &title)
+        : m_frame(frame)
+        , m_title(title)
+    {
+        if (frame.width() <= 0 || title.Text.isEmpty())
+            return;
+        const QFontMetricsF metrics(title.Font);
+        const QString shown = metrics.elidedText(title.Text, Qt::ElideRight, frame.width());
+        m_layout = std::make_unique<QTextLayout>(shown, title.Font);
+        // Keeps the shaped glyphs: without, every drawing shapes the text again.
+        m_layout->setCacheEnabled(true);
+        if (title.Underlined >= 0 && title.Underlined < shown.size() && shown == title.Text) {
+            QTextLayout::FormatRange range;
+            range.start = title.Underlined;
+            range.length = 1;
+            range.format.setFontUnderline(true);
+            m_layout->setFormats({ range });
+        }
+        m_layout->beginLayout();
+        QTextLine line = m_layout->createLine();
+        line.setLineWidth(frame.width() + metrics.maxWidth());
+        m_layout->endLayout();
+        const qreal top = frame.top() + (frame.height() - line.height()) / 2;
+        m_origin = QPointF(frame.left(), std::round(top));
+    }
+
+    bool Shows(const QRectF &frame, const Title &title) const
+    {
+        return frame == m_frame && title.Text == m_title.Text && title.Underlined == m_title.Underlined
+            && title.Font == m_title.Font && title.Color == m_title.Color;
+    }
+
+    void Draw(QPainter &painter) const
+    {
+        if (!m_layout)
+            return;
+        painter.save();
+        painter.setPen(m_title.Color);
+        m_layout->draw(&painter, m_origin);
+        painter.restore();
+    }
+
+private:
+    QRectF m_frame;
+    Title m_title;
+    std::unique_ptr<QTextLayout> m_layout;
+    QPointF m_origin;
+};
 
 PanelSectionView::PanelSectionView(std::shared_ptr<PanelSectionDef> definition, double width, QWidget *parent)
     : QWidget(parent)
@@ -180,6 +201,8 @@ PanelSectionView::PanelSectionView(std::shared_ptr<PanelSectionDef> definition, 
     ItemsView = items;
     ReloadItems();
 }
+
+PanelSectionView::~PanelSectionView() = default;
 
 void PanelSectionView::ToggleFromClick()
 {
@@ -508,7 +531,9 @@ void PanelSectionView::PaintHeader(QPainter &painter)
     painter.drawPixmap(DeviceAligned(frames.Icon.topLeft(), ratio),
                        SymbolIcons::Pixmap(Def->Symbol, 18, ratio, theme.Accent().ToQColor()));
     const Title title = MnemonicTitle(*Def);
-    DrawLine(painter, frames.Title, title.Text, title.Font, title.Color, Qt::AlignLeft, title.Underlined);
+    if (!m_headerLine || !m_headerLine->Shows(frames.Title, title))
+        m_headerLine = std::make_unique<HeaderLine>(frames.Title, title);
+    m_headerLine->Draw(painter);
     painter.drawPixmap(DeviceAligned(frames.Chevron.topLeft(), ratio),
                        SymbolIcons::Pixmap(IsExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                            12, ratio, colors.TertiaryLabel.ToQColor()));

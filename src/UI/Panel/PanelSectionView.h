@@ -95,7 +95,11 @@ public:
     };
     static Title MnemonicTitle(const PanelSectionDef &definition);
 
+    ~PanelSectionView() override;
+
 private:
+    class HeaderLine;
+
     void LayoutHeader();
     HoverRowView *BuildItemRow(QWidget *grid, const std::shared_ptr<PanelItem> &item, int digit, double x, double y,
                                double cellWidth);
@@ -119,4 +123,5 @@ private:
     double m_cellWidth = 0;
     std::optional<Band> m_reach;
     bool m_showHints = false;
+    std::unique_ptr<HeaderLine> m_headerLine;
 };

@@ -260,7 +260,7 @@ void PopupPanel::Show(bool centered)
         SetFrame(frame);
     }
     TakeKeyboard();
-    NudgeCursorTracking();
+    NudgeCursorTracking(pointer);
     // A panel that is already up only moves.
     if (!wasVisible && !Settings::PanelNoOpenAnimation())
         AnimateEntrance();
@@ -488,12 +488,12 @@ void PopupPanel::StopEntranceScale()
     }
 }
 
-void PopupPanel::NudgeCursorTracking()
+void PopupPanel::NudgeCursorTracking(std::optional<QPointF> pointer)
 {
     if (!windowHandle())
         return;
     ++NudgeCount;
-    ResendPointerPosition(windowHandle());
+    ResendPointerPosition(windowHandle(), pointer ? *pointer : QPointF(QCursor::pos()));
 }
 
 void PopupPanel::ReresolveHitTest()

@@ -99,7 +99,8 @@ private:
     void OrderOut();
     bool HoldKeyboardIfTakenBack();
     void WatchOurPopups(bool watch);
-    void NudgeCursorTracking();
+    // At the pointer's place when the caller has just read it (each reading is a round trip to the display).
+    void NudgeCursorTracking(std::optional<QPointF> pointer = std::nullopt);
     void FollowPointerSoon();
     void AnimateEntrance();
     void StepEntranceScale();

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QRect>
 
+#include <future>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -16,6 +18,12 @@ class QWidget;
 // covers it, paints it beneath everything (blurred inside the shape, unchanged at the antialiased edge) and masks
 // the window to the pixels the shape touches. Move and resize the window through SetGeometry so newly covered
 // areas are grabbed first. GUI thread only.
+//
+// A show costs what it must: the grab goes straight into the last show's picture memory; the blur, and the whole
+// backdrop layer for the fill the window used last, are made on a worker thread while the window maps, and the
+// first paint copies that layer; the mask is made once per size, on the native window, so the window's widgets
+// paint with a plain rectangle as their clip (Qt sends every drawing under a many-rectangle clip through its
+// span machinery and thread pool).
 class PopupSurface : public QObject
 {
     Q_OBJECT
@@ -45,9 +53,15 @@ public:
     void Paint(QPainter &painter, const QColor &fill, bool dark) const;
     // Only what lies beneath the window: transparency with a compositor, else the screen picture, unblurred.
     void PaintBackdrop(QPainter &painter) const;
+    // The window's own background colour over all of it, at full opacity, as Qt lays it down for a window that
+    // does not paint all its pixels itself.
+    void FillBackground(QPainter &painter) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // What a paint needs of one grab, made off the GUI thread.
+    struct Composed;
 
 private:
     void Place(const QRect &frame);
@@ -60,18 +74,36 @@ private:
     void SetBackdrop(QImage backdrop, const QRect &frame);
     // The memory of the picture last dropped or replaced, as a picture of `pixels`: new memory when it differs.
     QImage TakeSpare(const QSize &pixels);
+    // Starts blurring the new backdrop, and making the backdrop layer for the fill painted last, on the worker.
+    void StartComposing();
+    // Takes what the worker made, waiting for it when it is not done yet.
+    void TakeComposed() const;
 
     QWidget *m_window;
     qreal m_radius;
     bool m_translucent;
     QRect m_backdropFrame;  // global coordinates of m_backdrop
     QImage m_backdrop;
+    // Every pixel of the backdrop was read from a screen; else the window's background shows where none was.
+    bool m_backdropComplete = false;
     QImage m_spare;
     // The backdrop reduced by the blur factor; painting scales it back up, smoothly.
     mutable QImage m_blurred;
     // The reduced copy with the window's fill over it, and the fill it has.
     mutable QImage m_filled;
     mutable std::optional<QRgb> m_filledFor;
+    // The whole backdrop as an opaque paint draws it (the plain backdrop in the corners, the filled blurred copy
+    // inside the shape), for the window's geometry, fill, density and radius it was made for.
+    mutable QImage m_layer;
+    mutable QRect m_layerGeometry;
+    mutable QRgb m_layerFill = 0;
+    mutable qreal m_layerRatio = 0;
+    mutable qreal m_layerRadius = -1;
+    // The memory of the last layer, for the next one.
+    mutable QImage m_layerSpare;
+    // The fill of the last opaque paint: the next show's layer is made with it.
+    mutable std::optional<QRgb> m_lastFill;
+    mutable std::future<std::shared_ptr<Composed>> m_composing;
     // What the window's mask was made for: the same shape need not be computed and sent again.
     QSize m_maskSize;
     qreal m_maskRadius = -1;

@@ -4,10 +4,12 @@
 #include <QCache>
 #include <QColor>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QTransform>
+#include <QVarLengthArray>
 
 #include <array>
 #include <cmath>
@@ -158,13 +160,74 @@ size_t qHash(const CacheKey &key, size_t seed = 0)
     return qHashMulti(seed, int(key.Shape), key.Size.width(), key.Size.height(), key.Ratio, key.Radius, key.Color);
 }
 
-// A few panel-sized pictures at twice the density.
+// A few panel-sized pictures at twice the density. No picture is larger than the device it is drawn on (plus its
+// corners), so a shape far larger than its window never makes a picture of its own size.
 constexpr qsizetype CacheBytes = 48 * 1024 * 1024;
 
 QCache<CacheKey, QImage> &Cache()
 {
     static QCache<CacheKey, QImage> cache(CacheBytes);
     return cache;
+}
+
+// What of `rect` this painter can change, in its logical coordinates: its device, the region the paint event
+// exposes (a widget inside a scrolled view is exposed only where it shows) and its own clip bound it.
+QRect Reach(const QPainter &painter, const QRect &rect)
+{
+    QRect reach = rect;
+    if (const QPaintEngine *engine = painter.paintEngine(); engine && engine->paintDevice()) {
+        const QPaintDevice *device = engine->paintDevice();
+        QRect area(0, 0, device->width(), device->height());
+        if (const QRegion exposed = engine->systemClip(); !exposed.isEmpty())
+            area &= exposed.boundingRect();
+        reach &= painter.deviceTransform().inverted().mapRect(QRectF(area)).toAlignedRect();
+    }
+    if (painter.hasClipping())
+        reach &= painter.clipBoundingRect().toAlignedRect();
+    return reach;
+}
+
+// The largest part of a shape a painter on this device can show at once, in logical pixels; empty when the
+// device does not say.
+QSize DeviceBound(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine || !engine->paintDevice())
+        return {};
+    const QPaintDevice *device = engine->paintDevice();
+    const QTransform t = painter.deviceTransform();
+    return QSize(int(std::ceil(device->width() / t.m11())), int(std::ceil(device->height() / t.m22())));
+}
+
+// One stretch of a side of the shape as copied from its picture.
+struct Stretch
+{
+    int At; // where it starts on the shape's side
+    int From; // where it starts on the picture's side
+    int Length;
+};
+
+// The stretches that copy [begin, end) of a side `length` long from a picture of the shape whose side is only
+// `picture` long: the corners at both ends come from the picture's ends, and any run of the middle, where every
+// line is the same, from the picture's middle. The picture's middle is at least as long as [begin, end).
+QVarLengthArray<Stretch, 3> Stretches(int begin, int end, int length, int picture, int corner)
+{
+    QVarLengthArray<Stretch, 3> stretches;
+    if (end <= begin)
+        return stretches;
+    if (picture == length) {
+        stretches.append({ begin, begin, end - begin });
+        return stretches;
+    }
+    const auto add = [&](int from, int to, int source) {
+        if (to > from)
+            stretches.append({ from, source, to - from });
+    };
+    add(begin, std::min(end, corner), begin);
+    add(std::max(begin, corner), std::min(end, length - corner), corner);
+    const int far = std::max(begin, length - corner);
+    add(far, end, far - (length - picture));
+    return stretches;
 }
 
 // Draws from the cache when the copy is exactly what drawing the shape would make; false when it is not.
@@ -177,17 +240,30 @@ bool DrawCached(QPainter &painter, Kind shape, const QRect &rect, qreal radius, 
     const QTransform t = painter.deviceTransform();
     if (t.m11() != t.m22())
         return false;
+    const QRect reach = Reach(painter, rect).translated(-rect.topLeft());
+    if (reach.isEmpty())
+        return true;
     const qreal ratio = t.m11();
-    const CacheKey key { shape, rect.size(), ratio, radius, color.rgba() };
+    const std::optional<Parts> parts = Split(painter, rect, radius);
+    // The picture keeps the shape's corners and as much of its middle as the device can show.
+    QSize picture = rect.size();
+    if (const QSize bound = DeviceBound(painter); !bound.isEmpty()) {
+        const int c = parts ? parts->Side : 0;
+        const QSize reduced = picture.boundedTo(bound + QSize(2 * c, 2 * c));
+        if (reduced != picture && !parts)
+            return false;
+        picture = reduced;
+    }
+    const CacheKey key { shape, picture, ratio, radius, color.rgba() };
     QImage *image = Cache().object(key);
     if (!image) {
-        auto made = std::make_unique<QImage>(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        auto made = std::make_unique<QImage>(picture * ratio, QImage::Format_ARGB32_Premultiplied);
         made->setDevicePixelRatio(ratio);
         made->fill(Qt::transparent);
         {
             QPainter into(made.get());
             into.setRenderHint(QPainter::Antialiasing);
-            const QRect at(QPoint(0, 0), rect.size());
+            const QRect at(QPoint(0, 0), picture);
             if (shape == Kind::Fill)
                 FillDirect(into, at, radius, color);
             else
@@ -198,20 +274,28 @@ bool DrawCached(QPainter &painter, Kind shape, const QRect &rect, qreal radius, 
             return false;
         image = Cache().object(key);
     }
-    const std::optional<Parts> parts = Split(painter, rect, radius);
-    if (shape != Kind::Hairline || !parts) {
-        painter.drawImage(QPointF(rect.topLeft()), *image);
-        return true;
-    }
-    // Only the bands the line runs through: the rest of the picture is clear, and copying it still costs.
-    const int c = parts->Side;
+    const int c = parts ? parts->Side : 0;
     const int w = rect.width();
     const int h = rect.height();
-    for (const QRect &band : { QRect(0, 0, w, c), QRect(0, h - c, w, c), QRect(0, c, 1, h - 2 * c),
-                               QRect(w - 1, c, 1, h - 2 * c) }) {
-        if (!band.isEmpty())
-            painter.drawImage(QRectF(band.translated(rect.topLeft())), *image,
-                              QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+    // Only the bands a line runs through: the rest of its picture is clear, and copying it still costs.
+    QVarLengthArray<QRect, 4> pieces;
+    if (shape == Kind::Hairline && parts) {
+        for (const QRect &band :
+             { QRect(0, 0, w, c), QRect(0, h - c, w, c), QRect(0, c, 1, h - 2 * c), QRect(w - 1, c, 1, h - 2 * c) }) {
+            if (const QRect piece = band & reach; !piece.isEmpty())
+                pieces.append(piece);
+        }
+    } else {
+        pieces.append(reach);
+    }
+    for (const QRect &piece : pieces) {
+        for (const Stretch &x : Stretches(piece.left(), piece.right() + 1, w, picture.width(), c)) {
+            for (const Stretch &y : Stretches(piece.top(), piece.bottom() + 1, h, picture.height(), c)) {
+                const QRect target(rect.x() + x.At, rect.y() + y.At, x.Length, y.Length);
+                const QRectF source(QPointF(x.From, y.From) * ratio, QSizeF(x.Length, y.Length) * ratio);
+                painter.drawImage(QRectF(target), *image, source);
+            }
+        }
     }
     return true;
 }
@@ -265,6 +349,11 @@ void Edges(QPainter &painter, const QRect &rect, qreal radius, const std::functi
         return;
     }
     ForEachCorner(painter, *parts, rect, [&](const Corner &) { draw(); });
+}
+
+qsizetype CachedBytes()
+{
+    return Cache().totalCost();
 }
 
 void DrawImage(QPainter &painter, const QRect &rect, qreal radius, const QImage &image, const QRectF &source)

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QRectF>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -15,7 +16,9 @@ class QPainter;
 // shape made that most of a first paint. Only the four corner squares are drawn as paths here, each as a small
 // rounded rectangle with the same arc; everything between them is whole pixels, drawn as plain rectangles. The
 // pixels come out as the path would have made them. When the painter's transform does not keep whole logical
-// pixels whole on the device (a fractional scale, a rotation), the whole path is drawn as before.
+// pixels whole on the device (a fractional scale, a rotation), the whole path is drawn as before. Solid shapes
+// are drawn once and copied after; a shape larger than the device it is painted on (a long list's backdrop in a
+// scrolled view) is kept as a picture no larger than the device, and only the part the paint exposes is copied.
 namespace RoundedShape {
 
 // As QPainter::fillPath with a rounded rectangle of `rect` and `radius`.
@@ -36,5 +39,8 @@ void DrawImage(QPainter &painter, const QRect &rect, qreal radius, const QImage 
 // A one-pixel line along the inside of the rounded rectangle: a path half a pixel inside the edge, so the line
 // covers whole device pixels.
 void Hairline(QPainter &painter, const QRect &rect, qreal radius, const QColor &color);
+
+// The memory the kept drawings of solid shapes hold, in bytes.
+qsizetype CachedBytes();
 
 }  // namespace RoundedShape

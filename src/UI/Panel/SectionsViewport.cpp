@@ -7,6 +7,7 @@
 #include "UI/Widgets/ViewHelpers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -47,18 +48,48 @@ protected:
         if (!Thumb)
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         const PanelTheme theme = ThemeService::Current();
-        painter.setBrush(theme.Accent().WithAlpha(theme.IsDark() ? 0.6f : 0.5f).ToQColor());
-        if (Orientation == Qt::Vertical) {
-            const qreal radius = width() / 2.0;
-            painter.drawRoundedRect(QRectF(0, Thumb->first, width(), Thumb->second), radius, radius);
-        } else {
-            const qreal radius = height() / 2.0;
-            painter.drawRoundedRect(QRectF(Thumb->first, 0, Thumb->second, height()), radius, radius);
+        const QColor color = theme.Accent().WithAlpha(theme.IsDark() ? 0.6f : 0.5f).ToQColor();
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const bool vertical = Orientation == Qt::Vertical;
+        const int thickness = vertical ? width() : height();
+        // The thumb is drawn into a picture of its own and copied: drawn directly, a shape this long and thin
+        // goes line by line through Qt's thread pool on every paint. The picture keeps the thumb's offset within
+        // a whole device pixel, so its edges come out as a direct drawing's.
+        const double start = std::floor(Thumb->first * ratio) / ratio;
+        const Key key { Thumb->first - start, Thumb->second, thickness, ratio, color.rgba(), vertical };
+        if (!(key == m_key) || m_thumb.isNull()) {
+            const int along = int(std::ceil(key.Offset + key.Length)) + 1;
+            const QSize size = vertical ? QSize(thickness, along) : QSize(along, thickness);
+            m_thumb = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_thumb.setDevicePixelRatio(ratio);
+            m_thumb.fill(Qt::transparent);
+            QPainter into(&m_thumb);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setPen(Qt::NoPen);
+            into.setBrush(color);
+            const qreal radius = thickness / 2.0;
+            into.drawRoundedRect(vertical ? QRectF(0, key.Offset, thickness, key.Length)
+                                          : QRectF(key.Offset, 0, key.Length, thickness),
+                                 radius, radius);
+            m_key = key;
         }
+        painter.drawImage(vertical ? QPointF(0, start) : QPointF(start, 0), m_thumb);
     }
+
+private:
+    struct Key
+    {
+        double Offset = -1;
+        double Length = 0;
+        int Width = 0;
+        qreal Ratio = 0;
+        QRgb Color = 0;
+        bool Vertical = true;
+        bool operator==(const Key &) const = default;
+    };
+    Key m_key;
+    QImage m_thumb;
 };
 
 }

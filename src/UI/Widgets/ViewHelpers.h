@@ -28,14 +28,20 @@ inline void InvokeIfSet(const std::function<void()> &callback)
         copy();
 }
 
-// Tells the window the pointer is where it is, as a move would, so hover and cursor follow the views that moved
-// or appeared under a pointer at rest. No event is made when there is no window.
-inline void ResendPointerPosition(QWindow *window)
+// Tells the window the pointer is at `global` (logical screen coordinates), as a move would, so hover and cursor
+// follow the views that moved or appeared under a pointer at rest. No event is made when there is no window.
+inline void ResendPointerPosition(QWindow *window, QPointF global)
 {
     if (!window)
         return;
-    const QPointF global = QCursor::pos();
     QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
                      QGuiApplication::keyboardModifiers());
     QCoreApplication::sendEvent(window, &move);
+}
+
+// The same where the pointer is now (asking the display: a round trip).
+inline void ResendPointerPosition(QWindow *window)
+{
+    if (window)
+        ResendPointerPosition(window, QCursor::pos());
 }

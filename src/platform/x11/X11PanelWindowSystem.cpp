@@ -19,11 +19,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <cstdlib>
+#include <optional>
 #include <thread>
+#include <utility>
 
 // Focus hand-over on Qt's own X connection, so each request follows the panel's map request in order.
 namespace {
@@ -44,7 +46,11 @@ public:
     void RememberFocus() override;
     void TakeFocus(quintptr panel) override;
     void GiveFocusBack(quintptr panel) override;
-    quint64 RememberedFocus() const override { return m_previous; }
+    quint64 RememberedFocus() const override
+    {
+        SettleRememberedFocus();
+        return m_previous;
+    }
     bool FocusIsElsewhere(quintptr panel) const override;
     bool GrabKeyboard(quintptr panel) override;
     void ReleaseKeyboard() override;
@@ -53,6 +59,11 @@ public:
     void StopWatchingPresses() override;
     ~X11PanelWindowSystem() override
     {
+        // Answers still on their way are of no use any more.
+        if (m_focusQuery)
+            xcb_discard_reply(m_connection, m_focusQuery->sequence);
+        if (m_focusChange)
+            xcb_discard_reply(m_connection, m_focusChange->sequence);
         StopWatchingPresses();
         EndPressWatch();
         ReleaseKeyboard();
@@ -69,9 +80,17 @@ public:
     QList<xcb_window_t> Stacking() const;
     // The child of the root that holds `window` (its frame when a window manager framed it); none when gone.
     xcb_window_t TopLevelOf(xcb_window_t window) const;
+    xcb_void_cookie_t SendFocus(xcb_window_t window);
+    void CheckFocus(xcb_void_cookie_t cookie);
+    // A show asks for the focus and sets it without waiting for the server's answers, which each would cost a
+    // round trip before the panel's first paint; they are read when next needed, by then long arrived.
+    void SettleRememberedFocus() const;
+    void SettleFocusChange();
 
     xcb_connection_t *m_connection;
-    xcb_window_t m_previous = XCB_NONE;
+    mutable xcb_window_t m_previous = XCB_NONE;
+    mutable std::optional<xcb_get_input_focus_cookie_t> m_focusQuery;
+    std::optional<xcb_void_cookie_t> m_focusChange;
     bool m_grabbed = false;
     // The press watch's connection and thread live from the first watch to the end: opening a connection takes
     // several round trips, which each show of the panel would otherwise wait for before its first paint.
@@ -199,31 +218,64 @@ bool X11PanelWindowSystem::IsOurs(xcb_window_t window) const
     return false;
 }
 
-void X11PanelWindowSystem::SetFocus(xcb_window_t window)
+xcb_void_cookie_t X11PanelWindowSystem::SendFocus(xcb_window_t window)
 {
     // CurrentTime: the trigger was seen on another connection, so Qt's last event time can be older than the
     // last focus change, and the server would silently ignore the request.
     const xcb_void_cookie_t cookie =
         xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    return cookie;
+}
+
+void X11PanelWindowSystem::CheckFocus(xcb_void_cookie_t cookie)
+{
     // A window that vanished meanwhile answers BadWindow or BadMatch; nothing more is to be done then.
     if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie))
         std::free(error);
 }
 
+void X11PanelWindowSystem::SetFocus(xcb_window_t window)
+{
+    CheckFocus(SendFocus(window));
+}
+
 void X11PanelWindowSystem::RememberFocus()
 {
-    const xcb_window_t focus = CurrentFocus();
+    SettleRememberedFocus();
+    m_focusQuery = xcb_get_input_focus(m_connection);
+}
+
+void X11PanelWindowSystem::SettleRememberedFocus() const
+{
+    if (!m_focusQuery)
+        return;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(m_connection, *m_focusQuery, nullptr);
+    m_focusQuery.reset();
+    if (!reply)
+        return;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
     if (!IsOurs(focus) && focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT)
         m_previous = focus;
 }
 
 void X11PanelWindowSystem::TakeFocus(quintptr panel)
 {
-    SetFocus(xcb_window_t(panel));
+    SettleFocusChange();
+    m_focusChange = SendFocus(xcb_window_t(panel));
+}
+
+void X11PanelWindowSystem::SettleFocusChange()
+{
+    if (const std::optional<xcb_void_cookie_t> change = std::exchange(m_focusChange, std::nullopt))
+        CheckFocus(*change);
 }
 
 void X11PanelWindowSystem::GiveFocusBack(quintptr panel)
 {
+    SettleRememberedFocus();
+    SettleFocusChange();
     if (m_previous == XCB_NONE)
         return;
     const xcb_window_t focus = CurrentFocus();
@@ -234,6 +286,7 @@ void X11PanelWindowSystem::GiveFocusBack(quintptr panel)
 
 bool X11PanelWindowSystem::FocusIsElsewhere(quintptr panel) const
 {
+    // Asked after the panel took the focus: the answer comes after the change's, in order.
     const xcb_window_t focus = CurrentFocus();
     return focus != xcb_window_t(panel) && !IsOurs(focus);
 }

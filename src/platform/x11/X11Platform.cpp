@@ -63,6 +63,10 @@ public:
     {
         return QtOnX11() ? X11ScreenCapture::Grab(screen, area) : std::nullopt;
     }
+    std::optional<bool> CopyInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at) override
+    {
+        return QtOnX11() ? X11ScreenCapture::GrabInto(screen, area, target, at) : std::nullopt;
+    }
 };
 
 class X11TypedKeys final : public Keystrokes

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -264,16 +265,24 @@ QImage Copied(const uchar *pixels, const QRect &read, const QRect &native, qreal
     return image;
 }
 
-}
+// Where the server put a copy of a screen's area: its pixels in the shared memory, the part of `Native` inside
+// the root window (`Read`, whose rows lie one after the other).
+struct SharedCopy
+{
+    const uchar *Pixels = nullptr;
+    QRect Read;
+    QRect Native;
+};
 
-namespace X11ScreenCapture {
+enum class ReadResult { Copied, Unavailable, Broken };
 
-std::optional<QImage> Grab(QScreen *screen, const QRect &area)
+// Asks the server for a copy of the area in the shared memory.
+ReadResult ReadShared(QScreen *screen, const QRect &area, SharedCopy &copy)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     auto *x11 = X11Session::QtApplication();
     if (!x11 || !screen)
-        return std::nullopt;
+        return ReadResult::Unavailable;
     Capture &capture = Instance();
     if (capture.Connection != x11->connection()) {
         // A connection of an earlier application object: its server side went with it.
@@ -285,7 +294,7 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area)
         capture.PostRoutineAdded = postRoutineAdded;
     }
     if (!ConnectionUsable(capture.Connection))
-        return QImage();
+        return ReadResult::Broken;
     if (capture.Mode == Capture::State::Unknown) {
         if (const QString reason = Prepare(capture, x11); !reason.isEmpty())
             GiveUp(capture, reason);
@@ -293,16 +302,16 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area)
             capture.Mode = Capture::State::Ready;
     }
     if (capture.Mode != Capture::State::Ready)
-        return std::nullopt;
+        return ReadResult::Unavailable;
     const QRect native = NativeArea(screen, area);
     const QRect read = native.intersected(capture.RootArea);
     if (read.isEmpty())
-        return std::nullopt;
+        return ReadResult::Unavailable;
     const std::size_t bytes = std::size_t(read.width()) * std::size_t(read.height()) * 4;
     if (bytes > capture.Size) {
         if (const QString reason = AttachSegment(capture, bytes); !reason.isEmpty()) {
             GiveUp(capture, reason);
-            return ConnectionUsable(capture.Connection) ? std::nullopt : std::optional<QImage>(QImage());
+            return ConnectionUsable(capture.Connection) ? ReadResult::Unavailable : ReadResult::Broken;
         }
     }
     xcb_generic_error_t *error = nullptr;
@@ -316,20 +325,68 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area)
                    &std::free);
     if (!reply) {
         if (!error)
-            return QImage();
+            return ReadResult::Broken;
         const int code = error->error_code;
         std::free(error);
         if (code == XCB_MATCH)
             RereadRootArea(capture);
         else
             GiveUp(capture, QStringLiteral("the screen could not be read (error %1)").arg(code));
-        return std::nullopt;
+        return ReadResult::Unavailable;
     }
     if (static_cast<xcb_shm_get_image_reply_t *>(reply.get())->size < bytes) {
         GiveUp(capture, QStringLiteral("the server sent fewer pixels than asked"));
+        return ReadResult::Unavailable;
+    }
+    copy = { capture.Memory, read, native };
+    return ReadResult::Copied;
+}
+
+}
+
+namespace X11ScreenCapture {
+
+std::optional<QImage> Grab(QScreen *screen, const QRect &area)
+{
+    SharedCopy copy;
+    switch (ReadShared(screen, area, copy)) {
+    case ReadResult::Copied:
+        return Copied(copy.Pixels, copy.Read, copy.Native, screen->devicePixelRatio());
+    case ReadResult::Broken:
+        return QImage();
+    case ReadResult::Unavailable:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> GrabInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at)
+{
+    const QRect native = NativeArea(screen, area);
+    if (!QRect(QPoint(0, 0), target.size()).contains(QRect(at, native.size())))
+        return false;
+    SharedCopy copy;
+    switch (ReadShared(screen, area, copy)) {
+    case ReadResult::Copied:
+        break;
+    case ReadResult::Broken:
+        return false;
+    case ReadResult::Unavailable:
         return std::nullopt;
     }
-    return Copied(capture.Memory, read, native, screen->devicePixelRatio());
+    const QPoint offset = at + (copy.Read.topLeft() - copy.Native.topLeft());
+    const int width = copy.Read.width();
+    // At a fractional scale a screen's logical size rounds up past its device pixels; Qt's copy shows black there.
+    if (copy.Read != copy.Native) {
+        for (int y = 0; y < copy.Native.height(); ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(target.scanLine(at.y() + y)) + at.x(), copy.Native.width(),
+                        0xff000000u);
+    }
+    for (int y = 0; y < copy.Read.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(target.scanLine(offset.y() + y)) + offset.x();
+        OpaqueCopy(line, copy.Pixels + std::size_t(y) * width * 4, width);
+    }
+    return true;
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QPoint;
 class QRect;
 class QScreen;
 
@@ -16,4 +17,6 @@ namespace X11ScreenCapture {
 // A null image when the connection has broken.
 std::optional<QImage> Grab(QScreen *screen, const QRect &area);
 
+// As ScreenCapture::GrabInto; nothing when shared memory cannot serve this display.
+std::optional<bool> GrabInto(QScreen *screen, const QRect &area, QImage &target, const QPoint &at);
 }
