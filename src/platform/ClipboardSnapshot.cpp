@@ -22,8 +22,9 @@ const QString TiffMime = QStringLiteral("image/tiff");
 const QString UriListMime = QStringLiteral("text/uri-list");
 // The mark Linux password managers put beside a copied secret.
 const QString PasswordHintMime = QStringLiteral("x-kde-passwordManagerHint");
-// In the order they are preferred; STRING is Latin-1, the others UTF-8.
-const QStringList TextTargets { QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
+// In the order they are preferred; STRING is Latin-1, the others UTF-8. UTF8_STRING first: it is what a direct
+// paste takes, while GTK offers its text/plain forms with "\r\n" line ends.
+const QStringList TextTargets { QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8"),
                                 QStringLiteral("text/plain"), QStringLiteral("STRING") };
 
 bool IsHousekeeping(const QString &target)
