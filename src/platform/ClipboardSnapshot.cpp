@@ -114,6 +114,9 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
             qCInfo(lcClipboard) << "Clipboard content" << target << "is larger than the history records; not recorded";
         else if (result.Result == Outcome::TimedOut)
             qCInfo(lcClipboard) << "The clipboard owner did not deliver" << target << "in time; not recorded";
+        else if (result.Result == Outcome::Failed)
+            qCInfo(lcClipboard) << "The clipboard owner's" << target
+                                << "could not be read (taken away or cut off mid-transfer); not recorded";
         return result;
     };
 
@@ -133,7 +136,7 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
         const Transfer list = transfer(UriListMime, TextLimit);
         if (interrupted)
             return std::nullopt;
-        if (list.Result == Outcome::TooLarge || list.Result == Outcome::TimedOut)
+        if (list.Result == Outcome::TooLarge || list.Result == Outcome::TimedOut || list.Result == Outcome::Failed)
             return snapshot;
         snapshot.FileUrls = FileUrlsOfUriList(list.Data);
         if (!snapshot.FileUrls.isEmpty())
@@ -149,7 +152,8 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
         });
         if (interrupted)
             return std::nullopt;
-        if (picture.Result == Outcome::TooLarge || picture.Result == Outcome::TimedOut)
+        if (picture.Result == Outcome::TooLarge || picture.Result == Outcome::TimedOut
+            || picture.Result == Outcome::Failed)
             return snapshot;
         if (picture.Result == Outcome::Done && !picture.Data.isEmpty()) {
             snapshot.PictureType = mime == PngMime ? Pasteboard::PngType : Pasteboard::TiffType;
