@@ -17,6 +17,9 @@
 //     --piece-delay-ms N  writes each piece N ms after the reader took the one before
 //   hostile_clip_owner storm RATE
 //     takes CLIPBOARD RATE times a second, answering TARGETS and UTF8_STRING ("storm") at once. Prints "ready".
+//   hostile_clip_owner fresh-targets COUNT PERIOD_MS
+//     takes CLIPBOARD again every PERIOD_MS, each time offering COUNT targets never offered before (and
+//     UTF8_STRING "fresh"). Prints "ready", then "changes N" every ten changes.
 //   hostile_clip_owner withdrawn
 //     offers UTF8_STRING, and answers a request for it naming the property but without writing it, as an owner
 //     that took its data away again does. Prints "ready".
@@ -204,6 +207,49 @@ int Storm(Owner &owner, int rate)
     }
 }
 
+int FreshTargets(Owner &owner, int count, int periodMs)
+{
+    std::vector<Atom> offered;
+    long changes = 0;
+    auto next = Clock::now();
+    for (;;) {
+        if (Clock::now() >= next) {
+            // Interned in one round trip; every name is new to the server.
+            std::vector<std::string> names;
+            std::vector<char *> pointers;
+            for (int i = 0; i < count; ++i)
+                names.push_back("x-fresh-target-" + std::to_string(changes) + "-" + std::to_string(i));
+            for (std::string &name : names)
+                pointers.push_back(name.data());
+            offered.assign(size_t(count) + 2, None);
+            offered[0] = owner.m_targets;
+            offered[1] = owner.m_utf8;
+            XInternAtoms(owner.m_display, pointers.data(), count, False, offered.data() + 2);
+            owner.Take();
+            if (++changes % 10 == 0)
+                Print("changes %ld\n", changes);
+            next = Clock::now() + std::chrono::milliseconds(periodMs);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        if (!WaitForEvent(owner.m_display, int(std::max<long>(0, left))))
+            continue;
+        while (XPending(owner.m_display)) {
+            XEvent event;
+            XNextEvent(owner.m_display, &event);
+            if (event.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent &request = event.xselectionrequest;
+            if (request.target == owner.m_targets)
+                owner.OfferTargets(request, offered);
+            else if (request.target == owner.m_utf8)
+                owner.Answer(request, owner.m_utf8, "fresh");
+            else
+                Notify(owner.m_display, request, None);
+        }
+        XFlush(owner.m_display);
+    }
+}
+
 int Withdrawn(Owner &owner)
 {
     for (;;) {
@@ -347,6 +393,9 @@ int main(int argc, char **argv)
         options = ParseOptions(mode == "incr", argc, argv);
         if (!options)
             return 2;
+    } else if (mode == "fresh-targets") {
+        if (argc < 4 || std::atoi(argv[2]) <= 0 || std::atoi(argv[3]) <= 0)
+            return 2;
     } else if (!(mode == "silent" || mode == "gtk-text" || mode == "withdrawn"
                  || (mode == "storm" && argc > 2 && std::atoi(argv[2]) > 0))) {
         return 2;
@@ -371,5 +420,7 @@ int main(int argc, char **argv)
         return GtkText(owner);
     if (mode == "withdrawn")
         return Withdrawn(owner);
+    if (mode == "fresh-targets")
+        return FreshTargets(owner, std::atoi(argv[2]), std::atoi(argv[3]));
     return Text(owner, *options);
 }

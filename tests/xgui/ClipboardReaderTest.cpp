@@ -168,6 +168,21 @@ TEST_F(ClipboardReaderTest, EveryAbandonedTransferLeavesItsOwnerAlive)
     }
 }
 
+// An owner taking the clipboard again a thousand times a second: reads are spaced out, never starved.
+TEST_F(ClipboardReaderTest, AStormOfOwnerChangesIsStillReadAndACopyAfterItIsRecorded)
+{
+    LineProcess storm;
+    ASSERT_TRUE(storm.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                            { QStringLiteral("storm"), QStringLiteral("1000") }, Environment()));
+    ASSERT_TRUE(storm.WaitForLine(QStringLiteral("^ready$")));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("storm")); }));
+    const int64_t during = Pasteboard::Shared().ChangeCount();
+    EXPECT_TRUE(WaitUntil([&] { return Pasteboard::Shared().ChangeCount() > during + 100; }));
+    storm.Stop();
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "after the storm" } }));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("after the storm")); }));
+}
+
 // GTK 3 offers text/plain;charset=utf-8 with "\r\n" line ends beside UTF8_STRING with "\n"; a direct paste gets
 // the latter, and so must the history.
 TEST_F(ClipboardReaderTest, AGtkCopyIsRecordedWithTheLineEndsOfADirectPaste)
@@ -316,5 +331,30 @@ TEST_F(XclipTest, ALargeCopyOvertakenByASmallOneLeavesBothAlive)
     EXPECT_FALSE(large.Errors().contains(QLatin1String("X Error"))) << large.Errors().toStdString();
     EXPECT_TRUE(small.IsRunning()) << small.Errors().toStdString();
     EXPECT_EQ(Xclip::Paste(), QByteArray("small"));
+}
+
+// The reader is still busy with an owner offering thousands of targets when that owner goes and xclip copies: a
+// request meant for the gone owner's change must not reach xclip, which would drop the read of its own change
+// while it serves that request.
+TEST_F(XclipTest, ACopyRightAfterALongReadIsRecorded)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        LineProcess busy;
+        ASSERT_TRUE(busy.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                               { QStringLiteral("fresh-targets"), QStringLiteral("10000"), QStringLiteral("100") },
+                               Environment()));
+        ASSERT_TRUE(busy.WaitForLine(QStringLiteral("^changes 10$")));
+        busy.Stop();
+        Xclip xclip;
+        const QByteArray text(2000000, char('a' + round));
+        ASSERT_TRUE(xclip.Copy(text));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return Recorded(QStringLiteral("text"), text.size())
+                    && history.Entries().front()->Text.startsWith(QLatin1Char('a' + round));
+            },
+            20s));
+    }
 }
 }

@@ -48,6 +48,11 @@ constexpr auto TransferLinger = std::chrono::seconds(1);
 // Only owners that ignore every request pile up abandoned windows; past this many the oldest goes.
 constexpr size_t AbandonedLimit = 32;
 
+// Reads begin at most this often: in a storm of owner changes (an owner taking the clipboard again and again)
+// the changes in between are overtaken before their read begins and cost no request. A show waits 50 ms for a
+// change's read, so a copy right after another is still listed at once.
+constexpr auto ReadInterval = std::chrono::milliseconds(10);
+
 using Outcome = ClipboardSnapshot::Outcome;
 using Converted = ClipboardSnapshot::Transfer;
 
@@ -109,6 +114,24 @@ public:
         Poll(MsUntilAbandonedExpire());
         HandleQueued();
         ExpireAbandoned();
+    }
+
+    // Handles owner changes and abandoned transfers until `until`, a stop or the connection's end. Owner changes
+    // are counted in one go at the end: in a storm, waking for each of them would cost more than the reads saved.
+    // A drain goes on piece by piece meanwhile, since its owner waits for each deletion.
+    void Pause(Clock::time_point until)
+    {
+        for (;;) {
+            HandleQueued();
+            ExpireAbandoned();
+            if (m_reader.m_stop.load() || Broken())
+                return;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0)
+                return;
+            const int expire = MsUntilAbandonedExpire();
+            Poll(expire >= 0 ? std::min(expire, int(left) + 1) : int(left) + 1, Draining());
+        }
     }
 
     // The snapshot of change `count`; none when a newer change, a stop or the connection's end interrupted it.
@@ -203,20 +226,41 @@ private:
         return m_reader.m_stop.load() || m_reader.m_count.load() != count || Broken();
     }
 
-    void Poll(int timeoutMs)
+    // The next event, without waiting.
+    Event PollEvent()
     {
-        pollfd fds[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { m_reader.m_wakeFd, POLLIN, 0 } };
+        if (m_queued)
+            return std::move(m_queued);
+        return Event { xcb_poll_for_event(m_connection) };
+    }
+
+    // Sleeps until the connection has something (unless `watchConnection` is false), a wake-up, or the timeout.
+    void Poll(int timeoutMs, bool watchConnection = true)
+    {
+        pollfd fds[2] = { { m_reader.m_wakeFd, POLLIN, 0 }, { xcb_get_file_descriptor(m_connection), POLLIN, 0 } };
         xcb_flush(m_connection);
-        if (::poll(fds, 2, timeoutMs) > 0 && (fds[1].revents & POLLIN)) {
+        // Writing reads what the server sent meanwhile into xcb's queue, where poll() cannot see it: an owner's
+        // answer would wait there until the deadline.
+        if (watchConnection && !m_queued)
+            m_queued.reset(xcb_poll_for_queued_event(m_connection));
+        if (m_queued)
+            return;
+        if (::poll(fds, watchConnection ? 2 : 1, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t drained = 0;
             [[maybe_unused]] const ssize_t ignored = ::read(m_reader.m_wakeFd, &drained, sizeof drained);
         }
     }
 
-    // Every queued event, when no read is running (none of them can belong to one).
+    bool Draining() const
+    {
+        return std::any_of(m_abandoned.begin(), m_abandoned.end(),
+                           [](const Requestor &requestor) { return requestor.Expects == Expecting::Pieces; });
+    }
+
+    // Every queued event, when no conversion is waiting for an answer (none of them can belong to one).
     void HandleQueued()
     {
-        while (Event event { xcb_poll_for_event(m_connection) })
+        while (Event event = PollEvent())
             Handle(event.get());
     }
 
@@ -257,7 +301,7 @@ private:
     Event NextEvent(Clock::time_point deadline, Outcome &why)
     {
         for (;;) {
-            while (Event event { xcb_poll_for_event(m_connection) }) {
+            while (Event event = PollEvent()) {
                 if (Handle(event.get()))
                     return event;
             }
@@ -338,6 +382,12 @@ private:
             converted.Data.clear();
             return converted;
         };
+        // A request sent after the owner changed goes to the new owner, which may be busy with it when the read
+        // of its own change asks: xclip drops a request that comes during a transfer. The running read's events
+        // were all taken, so what is queued now is news of other windows and owners.
+        HandleQueued();
+        if (Interrupted(m_reading))
+            return fail(Outcome::Interrupted);
         // A window whose owner may still write to it is never asked again: a late write would land in this read.
         if (m_active.Window == XCB_NONE || m_active.Expects != Expecting::Nothing) {
             Abandon(std::exchange(m_active, {}));
@@ -538,6 +588,8 @@ private:
     X11AtomNameCache m_atomNames;
     Requestor m_active;
     std::vector<Requestor> m_abandoned;
+    // An event taken from xcb's queue to learn that one was there; the next to handle.
+    Event m_queued;
     int64_t m_reading = -1;
 };
 
@@ -589,6 +641,7 @@ void X11ClipboardReader::Wake()
 
 void X11ClipboardReader::ThreadMain()
 {
+    Clock::time_point lastRead;
     while (!m_stop.load() && !m_session->Broken()) {
         const int64_t count = m_count.load();
         bool read = false;
@@ -600,6 +653,11 @@ void X11ClipboardReader::ThreadMain()
             m_session->WaitForActivity(count);
             continue;
         }
+        if (Clock::now() < lastRead + ReadInterval) {
+            m_session->Pause(lastRead + ReadInterval);
+            continue;
+        }
+        lastRead = Clock::now();
         if (std::optional<ClipboardSnapshot> snapshot = m_session->Read(count))
             Publish(std::make_shared<const ClipboardSnapshot>(std::move(*snapshot)));
     }
