@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,114 +178,95 @@ int Silent(Owner &owner)
     }
 }
 
-int Storm(Owner &owner, int rate)
+// What an owner offers: its targets (TARGETS among them) and the text of each target it answers, written with
+// the target as the property's type. A target offered without a text is answered without writing anything.
+struct Offer
 {
-    const auto period = std::chrono::microseconds(1000000 / std::max(1, rate));
+    std::vector<Atom> Targets;
+    std::vector<std::pair<Atom, std::string>> Texts;
+};
+
+void Serve(Owner &owner, const XSelectionRequestEvent &request, const Offer &offer)
+{
+    const auto text = std::find_if(offer.Texts.begin(), offer.Texts.end(),
+                                   [&](const auto &entry) { return entry.first == request.target; });
+    if (request.target == owner.m_targets)
+        owner.OfferTargets(request, offer.Targets);
+    else if (text != offer.Texts.end())
+        owner.Answer(request, text->first, text->second);
+    else if (std::find(offer.Targets.begin(), offer.Targets.end(), request.target) != offer.Targets.end())
+        Notify(owner.m_display, request, PropertyOf(request));
+    else
+        Notify(owner.m_display, request, None);
+}
+
+// Serves `offer` for ever; with a `tick`, runs it every `period` first (it may change the offer and take the
+// clipboard again).
+int ServeForever(Owner &owner, Offer &offer, std::chrono::microseconds period = {},
+                 const std::function<void()> &tick = {})
+{
     auto next = Clock::now();
     for (;;) {
-        if (Clock::now() >= next) {
-            XSetSelectionOwner(owner.m_display, owner.m_clipboard, owner.m_window, CurrentTime);
-            XFlush(owner.m_display);
+        if (tick && Clock::now() >= next) {
+            tick();
             next += period;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-        if (!WaitForEvent(owner.m_display, int(std::max<long>(0, left))))
+        if (!WaitForEvent(owner.m_display, tick ? int(std::max<long>(0, left)) : 1000))
             continue;
         while (XPending(owner.m_display)) {
             XEvent event;
             XNextEvent(owner.m_display, &event);
-            if (event.type != SelectionRequest)
-                continue;
-            const XSelectionRequestEvent &request = event.xselectionrequest;
-            if (request.target == owner.m_targets)
-                owner.OfferTargets(request, { owner.m_targets, owner.m_utf8 });
-            else if (request.target == owner.m_utf8)
-                owner.Answer(request, owner.m_utf8, "storm");
-            else
-                Notify(owner.m_display, request, None);
+            if (event.type == SelectionRequest)
+                Serve(owner, event.xselectionrequest, offer);
         }
         XFlush(owner.m_display);
     }
+}
+
+int Storm(Owner &owner, int rate)
+{
+    Offer offer { { owner.m_targets, owner.m_utf8 }, { { owner.m_utf8, "storm" } } };
+    return ServeForever(owner, offer, std::chrono::microseconds(1000000 / std::max(1, rate)), [&] {
+        XSetSelectionOwner(owner.m_display, owner.m_clipboard, owner.m_window, CurrentTime);
+        XFlush(owner.m_display);
+    });
 }
 
 int FreshTargets(Owner &owner, int count, int periodMs)
 {
-    std::vector<Atom> offered;
+    Offer offer { {}, { { owner.m_utf8, "fresh" } } };
     long changes = 0;
-    auto next = Clock::now();
-    for (;;) {
-        if (Clock::now() >= next) {
-            // Interned in one round trip; every name is new to the server.
-            std::vector<std::string> names;
-            std::vector<char *> pointers;
-            for (int i = 0; i < count; ++i)
-                names.push_back("x-fresh-target-" + std::to_string(changes) + "-" + std::to_string(i));
-            for (std::string &name : names)
-                pointers.push_back(name.data());
-            offered.assign(size_t(count) + 2, None);
-            offered[0] = owner.m_targets;
-            offered[1] = owner.m_utf8;
-            XInternAtoms(owner.m_display, pointers.data(), count, False, offered.data() + 2);
-            owner.Take();
-            if (++changes % 10 == 0)
-                Print("changes %ld\n", changes);
-            next = Clock::now() + std::chrono::milliseconds(periodMs);
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-        if (!WaitForEvent(owner.m_display, int(std::max<long>(0, left))))
-            continue;
-        while (XPending(owner.m_display)) {
-            XEvent event;
-            XNextEvent(owner.m_display, &event);
-            if (event.type != SelectionRequest)
-                continue;
-            const XSelectionRequestEvent &request = event.xselectionrequest;
-            if (request.target == owner.m_targets)
-                owner.OfferTargets(request, offered);
-            else if (request.target == owner.m_utf8)
-                owner.Answer(request, owner.m_utf8, "fresh");
-            else
-                Notify(owner.m_display, request, None);
-        }
-        XFlush(owner.m_display);
-    }
+    return ServeForever(owner, offer, std::chrono::milliseconds(periodMs), [&] {
+        // Interned in one round trip; every name is new to the server.
+        std::vector<std::string> names;
+        std::vector<char *> pointers;
+        for (int i = 0; i < count; ++i)
+            names.push_back("x-fresh-target-" + std::to_string(changes) + "-" + std::to_string(i));
+        for (std::string &name : names)
+            pointers.push_back(name.data());
+        offer.Targets.assign(size_t(count) + 2, None);
+        offer.Targets[0] = owner.m_targets;
+        offer.Targets[1] = owner.m_utf8;
+        XInternAtoms(owner.m_display, pointers.data(), count, False, offer.Targets.data() + 2);
+        owner.Take();
+        if (++changes % 10 == 0)
+            Print("changes %ld\n", changes);
+    });
 }
 
 int Withdrawn(Owner &owner)
 {
-    for (;;) {
-        XEvent event;
-        XNextEvent(owner.m_display, &event);
-        if (event.type != SelectionRequest)
-            continue;
-        const XSelectionRequestEvent &request = event.xselectionrequest;
-        if (request.target == owner.m_targets)
-            owner.OfferTargets(request, { owner.m_targets, owner.m_utf8 });
-        else
-            Notify(owner.m_display, request, request.target == owner.m_utf8 ? PropertyOf(request) : None);
-        XFlush(owner.m_display);
-    }
+    Offer offer { { owner.m_targets, owner.m_utf8 }, {} };
+    return ServeForever(owner, offer);
 }
 
 int GtkText(Owner &owner)
 {
     const Atom plainUtf8 = XInternAtom(owner.m_display, "text/plain;charset=utf-8", False);
-    for (;;) {
-        XEvent event;
-        XNextEvent(owner.m_display, &event);
-        if (event.type != SelectionRequest)
-            continue;
-        const XSelectionRequestEvent &request = event.xselectionrequest;
-        if (request.target == owner.m_targets)
-            owner.OfferTargets(request, { owner.m_targets, plainUtf8, owner.m_utf8 });
-        else if (request.target == plainUtf8)
-            owner.Answer(request, plainUtf8, "first line\r\nsecond line");
-        else if (request.target == owner.m_utf8)
-            owner.Answer(request, owner.m_utf8, "first line\nsecond line");
-        else
-            Notify(owner.m_display, request, None);
-        XFlush(owner.m_display);
-    }
+    Offer offer { { owner.m_targets, plainUtf8, owner.m_utf8 },
+                  { { plainUtf8, "first line\r\nsecond line" }, { owner.m_utf8, "first line\nsecond line" } } };
+    return ServeForever(owner, offer);
 }
 
 // One transfer of the text at a time; a second request meanwhile is refused.

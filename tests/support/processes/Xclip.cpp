@@ -1,5 +1,6 @@
 #include "Xclip.h"
 
+#include "ProgramOutput.h"
 #include "WaitUntil.h"
 
 #include <QStandardPaths>
@@ -69,22 +70,5 @@ QString Xclip::Errors()
 
 std::optional<QByteArray> Xclip::Paste(const QString &type)
 {
-    QProcess reader;
-    reader.start(Program(), QStringList { QStringLiteral("-o") } + Arguments(type));
-    QByteArray output;
-    const bool finished = WaitUntil(
-        [&] {
-            output += reader.readAllStandardOutput();
-            return reader.state() == QProcess::NotRunning;
-        },
-        std::chrono::seconds(30));
-    output += reader.readAllStandardOutput();
-    if (!finished) {
-        reader.kill();
-        reader.waitForFinished();
-        return std::nullopt;
-    }
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
-        return std::nullopt;
-    return output;
+    return ProgramOutput(Program(), QStringList { QStringLiteral("-o") } + Arguments(type), std::chrono::seconds(30));
 }
