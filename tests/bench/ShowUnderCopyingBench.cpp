@@ -1,10 +1,16 @@
 // The panel shown while the clipboard keeps changing: the real program on a private desktop (Xvfb, openbox, a
 // text field in front), a new xclip copy every 200 ms, and a long right press every 2.4 s followed by Escape or
-// a digit (which pastes into the field). Prints how many presses showed the panel, how long after the press,
+// a digit (the clipboard section is open at each show, so a digit pastes its row into the field; Escape folds
+// the section, a second one hides the panel). Prints how many presses showed the panel, how long after the press,
 // and what the program said around each press that showed none. Never judges a figure.
 //   --seconds=N     how long (default 15)
 //   --program=PATH  another tavrenk binary (default: this build's)
-// Between runs of the program the clipboard history is kept in the session's home.
+//   --hasty         drives as a hasty script would: the key goes as soon as the panel is mapped, without waiting
+//                   for it to hold the keyboard, and is never repeated; a press counts as shown only when the
+//                   panel appears (was hidden before the press)
+//   --escape-only   Escape after every press, never a digit
+//   --sections-closed  no section open at a show (the default settings): Escape then hides at once, and a digit
+//                   has no row to act on
 #include "AppProcess.h"
 #include "BenchSession.h"
 #include "ClipOwner.h"
@@ -106,7 +112,7 @@ void PrintLines(const QByteArray &output, double from, double to)
     }
 }
 
-int Run(int seconds, const QString &program)
+int Run(int seconds, const QString &program, bool hasty, bool escapeOnly)
 {
     const auto environment = Environment();
     QuietOpenbox wm;
@@ -146,6 +152,7 @@ int Run(int seconds, const QString &program)
     qint64 nextPress = 3000;
     qint64 pressedAt = 0;
     qint64 stepAt = 0;
+    bool shownBefore = false;
     int escapes = 0;
     QElapsedTimer clock;
     clock.start();
@@ -159,6 +166,7 @@ int Run(int seconds, const QString &program)
         case State::Idle:
             if (now >= nextPress && now < seconds * 1000) {
                 hand.MoveTo(400 + (presses % 4) * 120, 300 + (presses % 3) * 100);
+                shownBefore = PanelShown(display, pid);
                 hand.Button(3, true);
                 pressedAt = clock.elapsed();
                 ++presses;
@@ -166,7 +174,7 @@ int Run(int seconds, const QString &program)
             }
             break;
         case State::Holding:
-            if (PanelShown(display, pid)) {
+            if (PanelShown(display, pid) && !(hasty && shownBefore)) {
                 delays.push_back(double(clock.elapsed() - pressedAt));
                 hand.Button(3, false);
                 stepAt = clock.elapsed();
@@ -183,9 +191,9 @@ int Run(int seconds, const QString &program)
             }
             break;
         case State::WaitingForKeyboard:
-            if (KeyboardWith(display, pid) || now - stepAt > 2000) {
+            if (hasty || KeyboardWith(display, pid) || now - stepAt > 2000) {
                 keyboardWaits.push_back(double(now - stepAt));
-                const char *key = presses % 2 ? "Escape" : "1";
+                const char *key = presses % 2 || escapeOnly ? "Escape" : "1";
                 hand.Key(key, true);
                 hand.Key(key, false);
                 stepAt = clock.elapsed();
@@ -193,7 +201,13 @@ int Run(int seconds, const QString &program)
             }
             break;
         case State::WaitingForHide:
-            if (PanelShown(display, pid) && now - stepAt > 400 && escapes < 5) {
+            if (hasty) {
+                if (!PanelShown(display, pid) || now - stepAt > 500) {
+                    hideWaits.push_back(double(now - stepAt));
+                    nextPress = pressedAt + PressEveryMs;
+                    state = State::Idle;
+                }
+            } else if (PanelShown(display, pid) && now - stepAt > 400 && escapes < 5) {
                 // Escape first folds the open sections; the next one hides.
                 hand.Key("Escape", true);
                 hand.Key("Escape", false);
@@ -228,11 +242,20 @@ int main(int argc, char **argv)
 {
     int seconds = 15;
     QString program = QStringLiteral(TAVRENK_BINARY);
+    bool hasty = false;
+    bool escapeOnly = false;
+    bool sectionsClosed = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             seconds = std::max(1, std::atoi(argv[i] + 10));
         else if (std::strncmp(argv[i], "--program=", 10) == 0)
             program = QString::fromLocal8Bit(argv[i] + 10);
+        else if (std::strcmp(argv[i], "--hasty") == 0)
+            hasty = true;
+        else if (std::strcmp(argv[i], "--escape-only") == 0)
+            escapeOnly = true;
+        else if (std::strcmp(argv[i], "--sections-closed") == 0)
+            sectionsClosed = true;
     }
     BenchSession session(1280, 800);
     if (!session.IsReady())
@@ -240,7 +263,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Settings::SetWelcomeShown(true);
     // The clipboard section open, so that a digit pastes one of its rows.
-    Settings::SetDefaultExpandedSections(1);
+    if (!sectionsClosed)
+        Settings::SetDefaultExpandedSections(1);
     UserDefaults::Standard().Synchronize();
-    return Run(seconds, program);
+    return Run(seconds, program, hasty, escapeOnly);
 }
