@@ -22,8 +22,9 @@ const QString TiffMime = QStringLiteral("image/tiff");
 const QString UriListMime = QStringLiteral("text/uri-list");
 // The mark Linux password managers put beside a copied secret.
 const QString PasswordHintMime = QStringLiteral("x-kde-passwordManagerHint");
-// In the order they are preferred; STRING is Latin-1, the others UTF-8.
-const QStringList TextTargets { QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
+// In the order they are preferred; STRING is Latin-1, the others UTF-8. UTF8_STRING first: it is what a direct
+// paste takes, while GTK offers its text/plain forms with "\r\n" line ends.
+const QStringList TextTargets { QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8"),
                                 QStringLiteral("text/plain"), QStringLiteral("STRING") };
 
 bool IsHousekeeping(const QString &target)
@@ -113,6 +114,9 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
             qCInfo(lcClipboard) << "Clipboard content" << target << "is larger than the history records; not recorded";
         else if (result.Result == Outcome::TimedOut)
             qCInfo(lcClipboard) << "The clipboard owner did not deliver" << target << "in time; not recorded";
+        else if (result.Result == Outcome::Failed)
+            qCInfo(lcClipboard) << "The clipboard owner's" << target
+                                << "could not be read (taken away or cut off mid-transfer); not recorded";
         return result;
     };
 
@@ -132,7 +136,7 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
         const Transfer list = transfer(UriListMime, TextLimit);
         if (interrupted)
             return std::nullopt;
-        if (list.Result == Outcome::TooLarge || list.Result == Outcome::TimedOut)
+        if (list.Result == Outcome::TooLarge || list.Result == Outcome::TimedOut || list.Result == Outcome::Failed)
             return snapshot;
         snapshot.FileUrls = FileUrlsOfUriList(list.Data);
         if (!snapshot.FileUrls.isEmpty())
@@ -148,7 +152,8 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
         });
         if (interrupted)
             return std::nullopt;
-        if (picture.Result == Outcome::TooLarge || picture.Result == Outcome::TimedOut)
+        if (picture.Result == Outcome::TooLarge || picture.Result == Outcome::TimedOut
+            || picture.Result == Outcome::Failed)
             return snapshot;
         if (picture.Result == Outcome::Done && !picture.Data.isEmpty()) {
             snapshot.PictureType = mime == PngMime ? Pasteboard::PngType : Pasteboard::TiffType;

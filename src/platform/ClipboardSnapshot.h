@@ -22,8 +22,9 @@ struct ClipboardSnapshot
     std::optional<QByteArray> Picture;
     std::optional<QString> Text;
 
-    // How one target's transfer ended.
-    enum class Outcome { Done, Refused, TimedOut, TooLarge, Interrupted };
+    // How one target's transfer ended. Failed: the owner said it answered, but its answer could not be read
+    // (it took the data away, or went away in the middle of the transfer).
+    enum class Outcome { Done, Refused, TimedOut, TooLarge, Failed, Interrupted };
     struct Transfer
     {
         Outcome Result = Outcome::Refused;

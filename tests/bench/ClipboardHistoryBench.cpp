@@ -1,14 +1,20 @@
 // Clipboard history figures: a copy's way into "clipboard.json", the poll's idle cost, and saving a large
-// history. Prints figures; never judges them. The idle window is --idle-seconds=N (default 2).
+// history; then the reader against demanding owners: a storm of owner changes, an owner offering fresh targets
+// with every change, and large xclip copies. Prints figures; never judges them. The idle and storm windows are
+// --idle-seconds=N (default 2) and --storm-seconds=N (default 3).
+#include "AppProcess.h"
 #include "BenchSession.h"
 #include "ClipOwner.h"
 #include "FakePasteboard.h"
+#include "LineProcess.h"
 #include "WaitUntil.h"
+#include "Xclip.h"
 
 #include "Services/ClipboardHistoryService.h"
 #include "Services/ListFile.h"
 #include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
+#include "platform/ClipboardSnapshot.h"
 #include "platform/Pasteboard.h"
 #include "platform/x11/X11Platform.h"
 
@@ -22,12 +28,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +110,123 @@ void BM_Save1000MixedEntries(benchmark::State &state)
 }
 BENCHMARK(BM_Save1000MixedEntries)->Unit(benchmark::kMillisecond);
 
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
+}
+
+void Idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::map<std::string, std::string> HelperEnvironment()
+{
+    auto environment = AppProcess::BaseEnvironment();
+    for (const char *name : { "DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
+        if (const char *value = std::getenv(name))
+            environment[name] = value;
+    }
+    return environment;
+}
+
+// The reader against owners that ask much of it, with the history running as in the program.
+void PrintOwnerFigures(int stormSeconds)
+{
+    ClipboardHistoryService history(Pasteboard::Shared());
+    history.Start();
+    const QString hostile = ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner"));
+
+    // A storm: one owner taking the clipboard again a thousand times a second, each change answered at once.
+    {
+        LineProcess storm;
+        if (storm.Start(hostile, { QStringLiteral("storm"), QStringLiteral("1000") }, HelperEnvironment())
+            && storm.WaitForLine(QStringLiteral("^ready$"))) {
+            Idle(500);
+            const int64_t countBefore = Pasteboard::Shared().ChangeCount();
+            const double cpuBefore = CpuMs();
+            const auto wallBefore = Clock::now();
+            Idle(stormSeconds * 1000);
+            const double cpu = CpuMs() - cpuBefore;
+            const double wall = Ms(Clock::now() - wallBefore);
+            std::printf("Storm of owner changes (1,000 a second) over %d s: %.0f changes counted, %.1f %% of a core\n",
+                        stormSeconds, double(Pasteboard::Shared().ChangeCount() - countBefore) * 1000 / wall,
+                        100.0 * cpu / wall);
+            storm.Stop();
+        }
+    }
+
+    // Fresh targets: 10,000 atoms never seen before with every change, every 400 ms.
+    {
+        LineProcess fresh;
+        if (fresh.Start(hostile, { QStringLiteral("fresh-targets"), QStringLiteral("10000"), QStringLiteral("400") },
+                        HelperEnvironment())
+            && fresh.WaitForLine(QStringLiteral("^ready$"))) {
+            fresh.WaitForLine(QStringLiteral("^changes 10$"), std::chrono::seconds(30));
+            const double before = ResidentMb();
+            fresh.WaitForLine(QStringLiteral("^changes 40$"), std::chrono::seconds(60));
+            std::printf("Owner offering 10,000 fresh targets every 400 ms: resident size %.0f MB after 10 changes, "
+                        "%.0f MB after 40\n",
+                        before, ResidentMb());
+            fresh.Stop();
+        }
+    }
+
+    // xclip copies, from xclip taking the clipboard to the change read (recorded, or dropped past the bound),
+    // and to xclip done with the transfer (the reader drains what it drops). xclip first reads its input.
+    if (Xclip::Installed()) {
+        for (const qsizetype size : { qsizetype(2000000), qsizetype(20000000) }) {
+            std::vector<double> read;
+            std::vector<double> served;
+            for (int i = 0; i < 5; ++i) {
+                const QByteArray text(size, char('a' + i));
+                const int64_t before = Pasteboard::Shared().ChangeCount();
+                // Watched from a thread of its own, so the figures do not wait for this thread's event loop.
+                std::atomic<bool> stop { false };
+                Clock::time_point owned;
+                Clock::time_point settled;
+                std::thread watch([&] {
+                    while (!stop.load()) {
+                        const int64_t count = Pasteboard::Shared().ChangeCount();
+                        if (count > before && owned == Clock::time_point())
+                            owned = Clock::now();
+                        if (count > before && Pasteboard::Shared().ContentsOf(count, std::chrono::milliseconds(0))) {
+                            settled = Clock::now();
+                            return;
+                        }
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    }
+                });
+                Xclip xclip;
+                const bool copied = xclip.Copy(text);
+                const bool done = copied
+                    && WaitUntil([&] { return settled != Clock::time_point(); }, std::chrono::seconds(30))
+                    && xclip.WaitUntilServed(1);
+                const auto end = Clock::now();
+                stop.store(true);
+                watch.join();
+                history.Capture();
+                const bool recorded = !history.Entries().empty() && history.Entries().front()->Text.size() == size;
+                if (!done || recorded != (size <= ClipboardSnapshot::TextLimit))
+                    break;
+                read.push_back(Ms(settled - owned));
+                served.push_back(Ms(end - owned));
+            }
+            std::printf("xclip copy of %lld bytes %s: median %.1f ms from xclip owning the clipboard to the change "
+                        "read, xclip done with the transfer after %.0f ms (%zu runs)\n",
+                        static_cast<long long>(size), size <= ClipboardSnapshot::TextLimit ? "recorded" : "dropped",
+                        Median(read), Median(served), read.size());
+        }
+    }
+    history.Dispose();
+}
+
 void PrintFigures(int idleSeconds)
 {
     const QString scratch = QString::fromLocal8Bit(qgetenv("HOME"));
@@ -157,10 +286,13 @@ void PrintFigures(int idleSeconds)
 int main(int argc, char **argv)
 {
     int idleSeconds = 2;
+    int stormSeconds = 3;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--idle-seconds=", 15) == 0)
             idleSeconds = std::max(1, std::atoi(argv[i] + 15));
+        else if (std::strncmp(argv[i], "--storm-seconds=", 16) == 0)
+            stormSeconds = std::max(1, std::atoi(argv[i] + 16));
         else
             args.push_back(argv[i]);
     }
@@ -176,6 +308,7 @@ int main(int argc, char **argv)
         benchmark::Initialize(&count, args.data());
         benchmark::RunSpecifiedBenchmarks();
         PrintFigures(idleSeconds);
+        PrintOwnerFigures(stormSeconds);
         benchmark::Shutdown();
     }
     return 0;

@@ -2,11 +2,30 @@
 //   hostile_clip_owner silent
 //     takes CLIPBOARD, never answers a request (TARGETS included), and takes it again every second. Prints
 //     "ready" once it owns it.
-//   hostile_clip_owner incr BYTES
-//     offers UTF8_STRING text of BYTES bytes, always by INCR in 256 KiB pieces, generated as they go, and
-//     announces only the first piece's size. When a
-//     transfer stops before its end (the requestor went away, or deleted no piece for 2 s) it prints
-//     "stopped SENT" with the bytes sent so far; a finished one prints "finished SENT".
+//   hostile_clip_owner incr BYTES [OPTIONS]
+//     offers UTF8_STRING text of BYTES bytes, always by INCR in 256 KiB pieces. Prints "asked BYTES" when a
+//     request for the text comes and "announced BYTES" once it answered it. When a transfer stops before its end
+//     (the requestor went away, or deleted no piece for 2 s) it prints "stopped SENT" with the bytes sent so far;
+//     a finished one prints "finished SENT".
+//   hostile_clip_owner plain BYTES [OPTIONS]
+//     offers the same text whole, in one property; prints "asked BYTES", and "answered BYTES" for each answer.
+//   Options of incr and plain:
+//     --no-size           the INCR announcement holds no size at all (zero items), as xclip writes it; by default
+//                         it announces only the first piece's size, a lower bound as INCR allows
+//     --default-errors    keeps Xlib's default error handler, as most small owners do: an X error ends the process
+//     --answer-delay-ms N answers a request for the text N ms late
+//     --piece-delay-ms N  writes each piece N ms after the reader took the one before
+//   hostile_clip_owner storm RATE
+//     takes CLIPBOARD RATE times a second, answering TARGETS and UTF8_STRING ("storm") at once. Prints "ready".
+//   hostile_clip_owner fresh-targets COUNT PERIOD_MS
+//     takes CLIPBOARD again every PERIOD_MS, each time offering COUNT targets never offered before (and
+//     UTF8_STRING "fresh"). Prints "ready", then "changes N" every ten changes.
+//   hostile_clip_owner withdrawn
+//     offers UTF8_STRING, and answers a request for it naming the property but without writing it, as an owner
+//     that took its data away again does. Prints "ready".
+//   hostile_clip_owner gtk-text
+//     offers text the way GTK 3 does: UTF8_STRING with "\n" line ends, and text/plain;charset=utf-8 (listed
+//     first) with "\r\n". Prints "ready".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -17,14 +36,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr long Piece = 256 * 1024;
+using Clock = std::chrono::steady_clock;
 
-int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
+constexpr long Piece = 256 * 1024;
+// A reader that deletes nothing for this long has left the transfer.
+constexpr auto TransferIdle = std::chrono::seconds(2);
+
+int IgnoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 bool WaitForEvent(Display *display, int timeoutMs)
 {
@@ -50,13 +78,290 @@ void Notify(Display *display, const XSelectionRequestEvent &request, Atom proper
     XSendEvent(display, request.requestor, False, NoEventMask, &reply);
 }
 
-struct Transfer
+Atom PropertyOf(const XSelectionRequestEvent &request)
 {
-    Window Requestor = None;
-    Atom Property = None;
-    long Sent = 0;
-    std::chrono::steady_clock::time_point LastDelete;
+    return request.property == None ? request.target : request.property;
+}
+
+void Print(const char *format, long value)
+{
+    std::printf(format, value);
+    std::fflush(stdout);
+}
+
+struct Options
+{
+    long Bytes = 0;
+    bool Incr = true;
+    bool AnnounceSize = true;
+    bool DefaultErrors = false;
+    int AnswerDelayMs = 0;
+    int PieceDelayMs = 0;
 };
+
+std::optional<Options> ParseOptions(bool incr, int argc, char **argv)
+{
+    Options options;
+    options.Incr = incr;
+    if (argc < 3 || (options.Bytes = std::atol(argv[2])) <= 0)
+        return std::nullopt;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--no-size")
+            options.AnnounceSize = false;
+        else if (option == "--default-errors")
+            options.DefaultErrors = true;
+        else if (option == "--answer-delay-ms" && i + 1 < argc)
+            options.AnswerDelayMs = std::atoi(argv[++i]);
+        else if (option == "--piece-delay-ms" && i + 1 < argc)
+            options.PieceDelayMs = std::atoi(argv[++i]);
+        else
+            return std::nullopt;
+    }
+    return options;
+}
+
+class Owner
+{
+public:
+    explicit Owner(Display *display)
+        : m_display(display)
+        , m_window(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0))
+        , m_clipboard(XInternAtom(display, "CLIPBOARD", False))
+        , m_targets(XInternAtom(display, "TARGETS", False))
+        , m_incr(XInternAtom(display, "INCR", False))
+        , m_utf8(XInternAtom(display, "UTF8_STRING", False))
+    {
+    }
+
+    bool Take()
+    {
+        XSetSelectionOwner(m_display, m_clipboard, m_window, CurrentTime);
+        XSync(m_display, False);
+        return XGetSelectionOwner(m_display, m_clipboard) == m_window;
+    }
+
+    void OfferTargets(const XSelectionRequestEvent &request, const std::vector<Atom> &offered)
+    {
+        XChangeProperty(m_display, request.requestor, PropertyOf(request), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(offered.data()), int(offered.size()));
+        Notify(m_display, request, PropertyOf(request));
+    }
+
+    void Answer(const XSelectionRequestEvent &request, Atom type, const std::string &bytes)
+    {
+        XChangeProperty(m_display, request.requestor, PropertyOf(request), type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(bytes.data()), int(bytes.size()));
+        Notify(m_display, request, PropertyOf(request));
+    }
+
+    Display *m_display;
+    Window m_window;
+    Atom m_clipboard;
+    Atom m_targets;
+    Atom m_incr;
+    Atom m_utf8;
+};
+
+int Silent(Owner &owner)
+{
+    auto lastTake = Clock::now();
+    for (;;) {
+        if (Clock::now() - lastTake >= std::chrono::seconds(1)) {
+            owner.Take();
+            lastTake = Clock::now();
+        }
+        if (!WaitForEvent(owner.m_display, 100))
+            continue;
+        XEvent event;
+        XNextEvent(owner.m_display, &event);
+    }
+}
+
+// What an owner offers: its targets (TARGETS among them) and the text of each target it answers, written with
+// the target as the property's type. A target offered without a text is answered without writing anything.
+struct Offer
+{
+    std::vector<Atom> Targets;
+    std::vector<std::pair<Atom, std::string>> Texts;
+};
+
+void Serve(Owner &owner, const XSelectionRequestEvent &request, const Offer &offer)
+{
+    const auto text = std::find_if(offer.Texts.begin(), offer.Texts.end(),
+                                   [&](const auto &entry) { return entry.first == request.target; });
+    if (request.target == owner.m_targets)
+        owner.OfferTargets(request, offer.Targets);
+    else if (text != offer.Texts.end())
+        owner.Answer(request, text->first, text->second);
+    else if (std::find(offer.Targets.begin(), offer.Targets.end(), request.target) != offer.Targets.end())
+        Notify(owner.m_display, request, PropertyOf(request));
+    else
+        Notify(owner.m_display, request, None);
+}
+
+// Serves `offer` for ever; with a `tick`, runs it every `period` first (it may change the offer and take the
+// clipboard again).
+int ServeForever(Owner &owner, Offer &offer, std::chrono::microseconds period = {},
+                 const std::function<void()> &tick = {})
+{
+    auto next = Clock::now();
+    for (;;) {
+        if (tick && Clock::now() >= next) {
+            tick();
+            next += period;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        if (!WaitForEvent(owner.m_display, tick ? int(std::max<long>(0, left)) : 1000))
+            continue;
+        while (XPending(owner.m_display)) {
+            XEvent event;
+            XNextEvent(owner.m_display, &event);
+            if (event.type == SelectionRequest)
+                Serve(owner, event.xselectionrequest, offer);
+        }
+        XFlush(owner.m_display);
+    }
+}
+
+int Storm(Owner &owner, int rate)
+{
+    Offer offer { { owner.m_targets, owner.m_utf8 }, { { owner.m_utf8, "storm" } } };
+    return ServeForever(owner, offer, std::chrono::microseconds(1000000 / std::max(1, rate)), [&] {
+        XSetSelectionOwner(owner.m_display, owner.m_clipboard, owner.m_window, CurrentTime);
+        XFlush(owner.m_display);
+    });
+}
+
+int FreshTargets(Owner &owner, int count, int periodMs)
+{
+    Offer offer { {}, { { owner.m_utf8, "fresh" } } };
+    long changes = 0;
+    return ServeForever(owner, offer, std::chrono::milliseconds(periodMs), [&] {
+        // Interned in one round trip; every name is new to the server.
+        std::vector<std::string> names;
+        std::vector<char *> pointers;
+        for (int i = 0; i < count; ++i)
+            names.push_back("x-fresh-target-" + std::to_string(changes) + "-" + std::to_string(i));
+        for (std::string &name : names)
+            pointers.push_back(name.data());
+        offer.Targets.assign(size_t(count) + 2, None);
+        offer.Targets[0] = owner.m_targets;
+        offer.Targets[1] = owner.m_utf8;
+        XInternAtoms(owner.m_display, pointers.data(), count, False, offer.Targets.data() + 2);
+        owner.Take();
+        if (++changes % 10 == 0)
+            Print("changes %ld\n", changes);
+    });
+}
+
+int Withdrawn(Owner &owner)
+{
+    Offer offer { { owner.m_targets, owner.m_utf8 }, {} };
+    return ServeForever(owner, offer);
+}
+
+int GtkText(Owner &owner)
+{
+    const Atom plainUtf8 = XInternAtom(owner.m_display, "text/plain;charset=utf-8", False);
+    Offer offer { { owner.m_targets, plainUtf8, owner.m_utf8 },
+                  { { plainUtf8, "first line\r\nsecond line" }, { owner.m_utf8, "first line\nsecond line" } } };
+    return ServeForever(owner, offer);
+}
+
+// One transfer of the text at a time; a second request meanwhile is refused.
+int Text(Owner &owner, const Options &options)
+{
+    struct Transfer
+    {
+        Window Requestor = None;
+        Atom Property = None;
+        long Sent = 0;
+        Clock::time_point LastDelete;
+        // When the next piece (or the answer) is due; none while the reader has not taken the last one.
+        std::optional<Clock::time_point> Due;
+        std::optional<XSelectionRequestEvent> Request;
+    };
+    Display *display = owner.m_display;
+    const std::string text(size_t(options.Bytes), 'x');
+    Transfer transfer;
+
+    const auto answer = [&](const XSelectionRequestEvent &request) {
+        if (!options.Incr) {
+            owner.Answer(request, owner.m_utf8, text);
+            Print("answered %ld\n", options.Bytes);
+            transfer = {};
+            return;
+        }
+        XSelectInput(display, request.requestor, PropertyChangeMask | StructureNotifyMask);
+        const long size = std::min(Piece, options.Bytes);
+        XChangeProperty(display, request.requestor, PropertyOf(request), owner.m_incr, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&size), options.AnnounceSize ? 1 : 0);
+        Notify(display, request, PropertyOf(request));
+        Print("announced %ld\n", options.Bytes);
+        transfer.LastDelete = Clock::now();
+        transfer.Request.reset();
+    };
+    const auto writePiece = [&] {
+        const long length = std::min(Piece, options.Bytes - transfer.Sent);
+        XChangeProperty(display, transfer.Requestor, transfer.Property, owner.m_utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(text.data() + transfer.Sent), int(length));
+        if (length == 0) {
+            Print("finished %ld\n", transfer.Sent);
+            transfer = {};
+        } else {
+            transfer.Sent += length;
+        }
+    };
+
+    for (;;) {
+        if (transfer.Due && Clock::now() >= *transfer.Due) {
+            transfer.Due.reset();
+            if (transfer.Request)
+                answer(*transfer.Request);
+            else
+                writePiece();
+            XFlush(display);
+        }
+        if (transfer.Requestor != None && !transfer.Due && !transfer.Request
+            && Clock::now() - transfer.LastDelete > TransferIdle) {
+            Print("stopped %ld\n", transfer.Sent);
+            transfer = {};
+        }
+        int waitMs = 100;
+        if (transfer.Due)
+            waitMs = int(std::clamp<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(*transfer.Due - Clock::now()).count(), 0, 100));
+        if (!WaitForEvent(display, waitMs))
+            continue;
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == SelectionRequest) {
+            const XSelectionRequestEvent &request = event.xselectionrequest;
+            if (request.target == owner.m_targets) {
+                owner.OfferTargets(request, { owner.m_targets, owner.m_utf8 });
+            } else if (request.target == owner.m_utf8 && transfer.Requestor == None) {
+                Print("asked %ld\n", options.Bytes);
+                transfer = { request.requestor, PropertyOf(request), 0, Clock::now(), std::nullopt, request };
+                if (options.AnswerDelayMs > 0)
+                    transfer.Due = Clock::now() + std::chrono::milliseconds(options.AnswerDelayMs);
+                else
+                    answer(request);
+            } else {
+                Notify(display, request, None);
+            }
+            XFlush(display);
+        } else if (event.type == PropertyNotify && event.xproperty.window == transfer.Requestor
+                   && event.xproperty.atom == transfer.Property && event.xproperty.state == PropertyDelete
+                   && !transfer.Request) {
+            transfer.LastDelete = Clock::now();
+            transfer.Due = Clock::now() + std::chrono::milliseconds(options.PieceDelayMs);
+        } else if (event.type == DestroyNotify && event.xdestroywindow.window == transfer.Requestor) {
+            Print("stopped %ld\n", transfer.Sent);
+            transfer = {};
+        }
+    }
+}
 
 }
 
@@ -65,89 +370,39 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     const std::string mode = argv[1];
-    const long total = mode == "incr" && argc > 2 ? std::atol(argv[2]) : 0;
-    if (mode != "silent" && !(mode == "incr" && total > 0))
+    std::optional<Options> options;
+    if (mode == "incr" || mode == "plain") {
+        options = ParseOptions(mode == "incr", argc, argv);
+        if (!options)
+            return 2;
+    } else if (mode == "fresh-targets") {
+        if (argc < 4 || std::atoi(argv[2]) <= 0 || std::atoi(argv[3]) <= 0)
+            return 2;
+    } else if (!(mode == "silent" || mode == "gtk-text" || mode == "withdrawn"
+                 || (mode == "storm" && argc > 2 && std::atoi(argv[2]) > 0))) {
         return 2;
+    }
 
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
-    XSetErrorHandler(IgnoreErrors);
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    const Atom targets = XInternAtom(display, "TARGETS", False);
-    const Atom incr = XInternAtom(display, "INCR", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-
-    const auto take = [&] {
-        XSetSelectionOwner(display, clipboard, window, CurrentTime);
-        XSync(display, False);
-        return XGetSelectionOwner(display, clipboard) == window;
-    };
-    if (!take())
+    if (!options || !options->DefaultErrors)
+        XSetErrorHandler(IgnoreErrors);
+    Owner owner(display);
+    if (!owner.Take())
         return 1;
     std::printf("ready\n");
     std::fflush(stdout);
 
-    const std::vector<char> piece(Piece, 'x');
-    Transfer transfer;
-    auto lastTake = std::chrono::steady_clock::now();
-    for (;;) {
-        if (mode == "silent") {
-            if (std::chrono::steady_clock::now() - lastTake >= std::chrono::seconds(1)) {
-                take();
-                lastTake = std::chrono::steady_clock::now();
-            }
-        } else if (transfer.Requestor != None
-                   && std::chrono::steady_clock::now() - transfer.LastDelete > std::chrono::seconds(2)) {
-            std::printf("stopped %ld\n", transfer.Sent);
-            std::fflush(stdout);
-            transfer = {};
-        }
-        if (!WaitForEvent(display, 100))
-            continue;
-        XEvent event;
-        XNextEvent(display, &event);
-        if (mode == "silent")
-            continue;
-        if (event.type == SelectionRequest) {
-            const XSelectionRequestEvent &request = event.xselectionrequest;
-            const Atom property = request.property == None ? request.target : request.property;
-            if (request.target == targets) {
-                const Atom offered[] = { targets, utf8 };
-                XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(offered), 2);
-                Notify(display, request, property);
-            } else if (request.target == utf8 && transfer.Requestor == None) {
-                XSelectInput(display, request.requestor, PropertyChangeMask | StructureNotifyMask);
-                // A lower bound, as INCR allows: the reader learns the size only while the text arrives.
-                const long size = std::min(Piece, total);
-                XChangeProperty(display, request.requestor, property, incr, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(&size), 1);
-                Notify(display, request, property);
-                transfer = { request.requestor, property, 0, std::chrono::steady_clock::now() };
-            } else {
-                Notify(display, request, None);
-            }
-            XFlush(display);
-        } else if (event.type == PropertyNotify && event.xproperty.window == transfer.Requestor
-                   && event.xproperty.atom == transfer.Property && event.xproperty.state == PropertyDelete) {
-            transfer.LastDelete = std::chrono::steady_clock::now();
-            const long length = std::min(Piece, total - transfer.Sent);
-            XChangeProperty(display, transfer.Requestor, transfer.Property, utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(piece.data()), int(length));
-            XFlush(display);
-            if (length == 0) {
-                std::printf("finished %ld\n", transfer.Sent);
-                std::fflush(stdout);
-                transfer = {};
-            } else {
-                transfer.Sent += length;
-            }
-        } else if (event.type == DestroyNotify && event.xdestroywindow.window == transfer.Requestor) {
-            std::printf("stopped %ld\n", transfer.Sent);
-            std::fflush(stdout);
-            transfer = {};
-        }
-    }
+    if (mode == "silent")
+        return Silent(owner);
+    if (mode == "storm")
+        return Storm(owner, std::atoi(argv[2]));
+    if (mode == "gtk-text")
+        return GtkText(owner);
+    if (mode == "withdrawn")
+        return Withdrawn(owner);
+    if (mode == "fresh-targets")
+        return FreshTargets(owner, std::atoi(argv[2]), std::atoi(argv[3]));
+    return Text(owner, *options);
 }

@@ -3,14 +3,20 @@
 #include "LineProcess.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
+#include "Xclip.h"
 
 #include "Services/ClipboardHistoryService.h"
 #include "platform/Pasteboard.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <unistd.h>
 
@@ -51,21 +57,21 @@ protected:
     ClipOwner owner { home.Root() };
 };
 
-TEST_F(ClipboardReaderTest, AHugeTextByIncrIsAbandonedEarlyAndTheNextCopyIsRecorded)
+TEST_F(ClipboardReaderTest, AHugeTextByIncrIsDrainedWithoutKeepingItAndTheNextCopyIsRecorded)
 {
     const qint64 residentAtStart = ResidentBytes();
     LineProcess huge;
-    ASSERT_TRUE(huge.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
-                           { QStringLiteral("incr"), QString::number(100 * 1000 * 1000) }, Environment()));
+    ASSERT_TRUE(
+        huge.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                   { QStringLiteral("incr"), QString::number(100 * 1000 * 1000), QStringLiteral("--default-errors") },
+                   Environment()));
     ASSERT_TRUE(huge.WaitForLine(QStringLiteral("^ready$")));
 
-    const std::optional<QString> stopped = huge.WaitForLine(QStringLiteral("^(stopped|finished) "), 20s);
-    ASSERT_TRUE(stopped);
-    ASSERT_TRUE(stopped->startsWith(QLatin1String("stopped "))) << stopped->toStdString();
-    // Stopped once it passed the bound, long before the end.
-    const qint64 sent = stopped->mid(8).toLongLong();
-    EXPECT_GT(sent, 0);
-    EXPECT_LE(sent, 16 * 1024 * 1024);
+    // Past the bound the reader keeps nothing, but takes every piece, so the owner ends its transfer normally.
+    const std::optional<QString> ended = huge.WaitForLine(QStringLiteral("^(stopped|finished) "), 60s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->toStdString(), "finished 100000000");
+    EXPECT_TRUE(huge.IsRunning());
     EXPECT_LT(ResidentBytes() - residentAtStart, 100 * 1000 * 1000);
 
     // The change has been looked at, and nothing was recorded.
@@ -106,4 +112,249 @@ TEST_F(ClipboardReaderTest, AnOwnerThatNeverAnswersNeverHoldsUpACapture)
     EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("answered")); }));
 }
 
+// Every way a read gives a transfer up, each with an owner that keeps Xlib's default error handler, so that one
+// write to a window the reader destroyed would end it. Each must live on and finish as if nothing had happened.
+TEST_F(ClipboardReaderTest, EveryAbandonedTransferLeavesItsOwnerAlive)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        // Once the owner prints this, another copy overtakes its transfer; empty: the reader gives it up itself.
+        QString overtakeAfter;
+        QString ended;
+    };
+    const Case cases[] = {
+        { "past the bound, announced without a size", { "incr", "20000000", "--no-size" }, {}, "finished 20000000" },
+        { "a piece after its deadline",
+          { "incr", "1000000", "--no-size", "--piece-delay-ms", "700" },
+          {},
+          "finished 1000000" },
+        { "an INCR answer after its deadline",
+          { "incr", "1000000", "--answer-delay-ms", "700" },
+          {},
+          "finished 1000000" },
+        { "a whole answer after its deadline", { "plain", "1000", "--answer-delay-ms", "700" }, {}, "answered 1000" },
+        { "overtaken in the middle of the transfer",
+          { "incr", "1000000", "--no-size", "--piece-delay-ms", "300" },
+          "^announced ",
+          "finished 1000000" },
+        { "overtaken before the owner answered",
+          { "plain", "1000", "--answer-delay-ms", "300" },
+          "^asked ",
+          "answered 1000" },
+    };
+    int copies = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineProcess hostile;
+        ASSERT_TRUE(hostile.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                                  c.arguments + QStringList { QStringLiteral("--default-errors") }, Environment()));
+        ASSERT_TRUE(hostile.WaitForLine(QStringLiteral("^ready$")));
+        if (!c.overtakeAfter.isEmpty()) {
+            ASSERT_TRUE(hostile.WaitForLine(c.overtakeAfter));
+            const QString next = QStringLiteral("copy %1").arg(++copies);
+            ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), next.toUtf8() } }));
+            EXPECT_TRUE(WaitUntil([&] { return First(next); }));
+        }
+        const std::optional<QString> ended = hostile.WaitForLine(QStringLiteral("^(stopped|finished|answered) "), 30s);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->toStdString(), c.ended.toStdString());
+        EXPECT_TRUE(hostile.IsRunning());
+        // Nothing of the hostile text was recorded.
+        for (const auto &entry : history.Entries())
+            EXPECT_FALSE(entry->Text.startsWith(QLatin1Char('x')));
+        owner.Exit();
+    }
+}
+
+// An owner taking the clipboard again a thousand times a second: reads are spaced out, never starved.
+TEST_F(ClipboardReaderTest, AStormOfOwnerChangesIsStillReadAndACopyAfterItIsRecorded)
+{
+    LineProcess storm;
+    ASSERT_TRUE(storm.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                            { QStringLiteral("storm"), QStringLiteral("1000") }, Environment()));
+    ASSERT_TRUE(storm.WaitForLine(QStringLiteral("^ready$")));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("storm")); }));
+    const int64_t during = Pasteboard::Shared().ChangeCount();
+    EXPECT_TRUE(WaitUntil([&] { return Pasteboard::Shared().ChangeCount() > during + 100; }));
+    storm.Stop();
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "after the storm" } }));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("after the storm")); }));
+}
+
+// GTK 3 offers text/plain;charset=utf-8 with "\r\n" line ends beside UTF8_STRING with "\n"; a direct paste gets
+// the latter, and so must the history.
+TEST_F(ClipboardReaderTest, AGtkCopyIsRecordedWithTheLineEndsOfADirectPaste)
+{
+    LineProcess gtk;
+    ASSERT_TRUE(gtk.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")), { QStringLiteral("gtk-text") },
+                          Environment()));
+    ASSERT_TRUE(gtk.WaitForLine(QStringLiteral("^ready$")));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("first line\nsecond line")); }))
+        << (history.Entries().empty() ? std::string("nothing recorded")
+                                      : history.Entries().front()->Text.toStdString());
+}
+
+// The clipboard lines the program logs while one of these lives (the reader logs from its own thread).
+class ClipboardLogLines
+{
+public:
+    ClipboardLogLines() { s_previous = qInstallMessageHandler(Record); }
+    ~ClipboardLogLines() { qInstallMessageHandler(s_previous); }
+    QStringList Lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "tavrenk.clipboard") == 0) {
+            std::lock_guard lock(s_mutex);
+            s_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+TEST_F(ClipboardReaderTest, AnAnswerThatCannotBeReadIsLoggedForWhatItIs)
+{
+    ClipboardLogLines log;
+    LineProcess withdrawn;
+    ASSERT_TRUE(withdrawn.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                                { QStringLiteral("withdrawn") }, Environment()));
+    ASSERT_TRUE(withdrawn.WaitForLine(QStringLiteral("^ready$")));
+    ASSERT_TRUE(WaitUntil([&] { return log.Lines().join(QLatin1Char('\n')).contains(QLatin1String("UTF8_STRING")); }))
+        << log.Lines().join(QLatin1Char('\n')).toStdString();
+    const QString lines = log.Lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QLatin1String("could not be read"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QLatin1String("larger than"))) << lines.toStdString();
+    history.Capture();
+    EXPECT_TRUE(history.Entries().empty());
+}
+
+// xclip writes its INCR announcement with no size at all and dies on an X error: the copies of "cmd | xclip".
+class XclipTest : public ClipboardReaderTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Xclip::Installed()) << "xclip is one of the test packages"; }
+
+    bool Recorded(const QString &kind, qsizetype textSize = -1) const
+    {
+        return !history.Entries().empty() && history.Entries().front()->Kind == kind
+            && (textSize < 0 || history.Entries().front()->Text.size() == textSize);
+    }
+
+    static QByteArray Text(qsizetype size, char fill) { return QByteArray(size, fill); }
+};
+
+TEST_F(XclipTest, ATwoMegabyteTextIsRecorded)
+{
+    Xclip xclip;
+    ASSERT_TRUE(xclip.Copy(Text(2000000, 'z')));
+    ASSERT_TRUE(WaitUntil([&] { return Recorded(QStringLiteral("text"), 2000000); }, 20s));
+    EXPECT_EQ(history.Entries().front()->Text, QString(2000000, QLatin1Char('z')));
+    ASSERT_TRUE(xclip.WaitUntilServed(1)) << xclip.Errors().toStdString();
+    const std::optional<QByteArray> pasted = Xclip::Paste();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->size(), 2000000);
+}
+
+TEST_F(XclipTest, AScreenshotSizedPngIsRecorded)
+{
+    // Noise does not compress: about 1.5 MB of PNG, as a screenshot piped into xclip is.
+    QImage picture(720, 700, QImage::Format_RGB32);
+    QRandomGenerator random(28);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "png"));
+    ASSERT_GT(png.size(), 1400 * 1000);
+
+    Xclip xclip;
+    ASSERT_TRUE(xclip.Copy(png, QStringLiteral("image/png")));
+    ASSERT_TRUE(WaitUntil([&] { return Recorded(QStringLiteral("image")); }, 20s));
+    ASSERT_TRUE(history.WaitForDiskWork(20s));
+    QImage cached(history.Entries().front()->ImagePath.value_or(QString()));
+    EXPECT_EQ(cached.size(), picture.size());
+    ASSERT_TRUE(xclip.WaitUntilServed(1)) << xclip.Errors().toStdString();
+    EXPECT_EQ(Xclip::Paste(QStringLiteral("image/png")), png);
+}
+
+TEST_F(XclipTest, ATextPastTheBoundIsNotRecordedAndStaysWholeOnTheClipboard)
+{
+    const int64_t before = Pasteboard::Shared().ChangeCount();
+    Xclip xclip;
+    ASSERT_TRUE(xclip.Copy(Text(20000000, 'y')));
+    // Looked at, and nothing recorded.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const int64_t count = Pasteboard::Shared().ChangeCount();
+            return count > before && Pasteboard::Shared().ContentsOf(count, 0ms) != nullptr;
+        },
+        20s));
+    history.Capture();
+    EXPECT_TRUE(history.Entries().empty());
+    // The reader gave the copy up but took the rest of it, so xclip finished that transfer and serves the next.
+    ASSERT_TRUE(xclip.WaitUntilServed(1)) << xclip.Errors().toStdString();
+    const std::optional<QByteArray> pasted = Xclip::Paste();
+    ASSERT_TRUE(pasted) << xclip.Errors().toStdString();
+    EXPECT_EQ(pasted->size(), 20000000);
+    EXPECT_EQ(pasted->count('y'), 20000000);
+    EXPECT_TRUE(xclip.IsRunning()) << xclip.Errors().toStdString();
+    EXPECT_FALSE(xclip.Errors().contains(QLatin1String("X Error")));
+}
+
+TEST_F(XclipTest, ALargeCopyOvertakenByASmallOneLeavesBothAlive)
+{
+    const int64_t before = Pasteboard::Shared().ChangeCount();
+    Xclip large;
+    ASSERT_TRUE(large.Copy(Text(5 * 1000 * 1000, 'l')));
+    ASSERT_TRUE(WaitUntil([&] { return Pasteboard::Shared().ChangeCount() > before; }));
+    Xclip small;
+    ASSERT_TRUE(small.Copy("small"));
+    ASSERT_TRUE(WaitUntil([&] { return First(QStringLiteral("small")); }, 20s));
+    // The large copy's xclip lost the clipboard and ends by itself, never by an X error.
+    ASSERT_TRUE(large.WaitForExit(20000));
+    EXPECT_TRUE(large.ExitedCleanly()) << large.Errors().toStdString();
+    EXPECT_FALSE(large.Errors().contains(QLatin1String("X Error"))) << large.Errors().toStdString();
+    EXPECT_TRUE(small.IsRunning()) << small.Errors().toStdString();
+    EXPECT_EQ(Xclip::Paste(), QByteArray("small"));
+}
+
+// The reader is still busy with an owner offering thousands of targets when that owner goes and xclip copies: a
+// request meant for the gone owner's change must not reach xclip, which would drop the read of its own change
+// while it serves that request.
+TEST_F(XclipTest, ACopyRightAfterALongReadIsRecorded)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        LineProcess busy;
+        ASSERT_TRUE(busy.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                               { QStringLiteral("fresh-targets"), QStringLiteral("10000"), QStringLiteral("100") },
+                               Environment()));
+        ASSERT_TRUE(busy.WaitForLine(QStringLiteral("^changes 10$")));
+        busy.Stop();
+        Xclip xclip;
+        const QByteArray text(2000000, char('a' + round));
+        ASSERT_TRUE(xclip.Copy(text));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return Recorded(QStringLiteral("text"), text.size())
+                    && history.Entries().front()->Text.startsWith(QLatin1Char('a' + round));
+            },
+            20s));
+    }
+}
 }

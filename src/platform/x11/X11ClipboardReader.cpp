@@ -1,6 +1,7 @@
 #include "platform/x11/X11ClipboardReader.h"
 
 #include "platform/Logging.h"
+#include "platform/x11/X11AtomNameCache.h"
 #include "platform/x11/X11Session.h"
 
 #include <QGuiApplication>
@@ -10,10 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -34,12 +36,41 @@ constexpr qsizetype TargetsLimit = 64 * 1024;
 // Large properties are fetched in pieces, so one reply never holds a whole big transfer twice.
 constexpr uint32_t PieceLongs = 1024 * 1024;
 
+// A requestor window that a read gave up is kept while its owner may still write to it (a late answer, the rest of
+// an INCR transfer): destroying it would end the owner's next write with BadWindow, and Xlib's default error
+// handler, which most small owners keep, exits. Its pieces are taken and thrown away until the transfer ends.
+// An owner silent this long has stopped writing.
+constexpr auto AbandonedSilence = std::chrono::seconds(10);
+// No transfer is drained for longer, so an owner that never ends cannot keep the reader busy.
+constexpr auto AbandonedLifetime = std::chrono::seconds(60);
+// After the last piece an owner may still tidy up (stop watching the window) before it forgets the transfer.
+constexpr auto TransferLinger = std::chrono::seconds(1);
+// Only owners that ignore every request pile up abandoned windows; past this many the oldest goes.
+constexpr size_t AbandonedLimit = 32;
+
+// Reads begin at most this often: in a storm of owner changes (an owner taking the clipboard again and again)
+// the changes in between are overtaken before their read begins and cost no request. A show waits 50 ms for a
+// change's read, so a copy right after another is still listed at once.
+constexpr auto ReadInterval = std::chrono::milliseconds(10);
+
 using Outcome = ClipboardSnapshot::Outcome;
 using Converted = ClipboardSnapshot::Transfer;
 
+// What the owner may still write to a requestor window.
+enum class Expecting { Nothing, Answer, Pieces };
+
+struct Requestor
+{
+    xcb_window_t Window = XCB_NONE;
+    Expecting Expects = Expecting::Nothing;
+    // It carried an INCR transfer, so its owner watches it.
+    bool Watched = false;
+    Clock::time_point Abandoned;
+    Clock::time_point LastHeard;
+};
 }
 
-// The reader thread's side: the connection, its atoms, and one read at a time.
+// The reader thread's side: the connection, its atoms, one read at a time, and the windows of abandoned reads.
 class X11ClipboardReader::Session
 {
 public:
@@ -72,33 +103,51 @@ public:
 
     bool Broken() const { return xcb_connection_has_error(m_connection) != 0; }
 
-    // Sleeps until something happens: an owner change after change `seen`, a wake-up, or the connection's end.
+    // Sleeps until something happens: an owner change after change `seen`, a wake-up, the connection's end, or
+    // an abandoned transfer's time running out.
     void WaitForActivity(int64_t seen)
     {
-        while (Event event { xcb_poll_for_event(m_connection) })
-            Handle(event.get());
+        HandleQueued();
+        ExpireAbandoned();
         if (Interrupted(seen))
             return;
-        Poll(-1);
-        while (Event event { xcb_poll_for_event(m_connection) })
-            Handle(event.get());
+        Poll(MsUntilAbandonedExpire());
+        HandleQueued();
+        ExpireAbandoned();
+    }
+
+    // Handles owner changes and abandoned transfers until `until`, a stop or the connection's end. Owner changes
+    // are counted in one go at the end: in a storm, waking for each of them would cost more than the reads saved.
+    // A drain goes on piece by piece meanwhile, since its owner waits for each deletion.
+    void Pause(Clock::time_point until)
+    {
+        for (;;) {
+            HandleQueued();
+            ExpireAbandoned();
+            if (m_reader.m_stop.load() || Broken())
+                return;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0)
+                return;
+            const int expire = MsUntilAbandonedExpire();
+            Poll(expire >= 0 ? std::min(expire, int(left) + 1) : int(left) + 1, Draining());
+        }
     }
 
     // The snapshot of change `count`; none when a newer change, a stop or the connection's end interrupted it.
     std::optional<ClipboardSnapshot> Read(int64_t count)
     {
         m_reading = count;
+        // A change that a newer one overtook while it waited needs no request at all.
+        HandleQueued();
+        if (Interrupted(count))
+            return std::nullopt;
         const Clock::time_point readEnd = Clock::now() + ReadDeadline;
-        m_window = xcb_generate_id(m_connection);
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        // A transfer that is abandoned ends with this window: the owner's next write to it fails.
-        const std::shared_ptr<void> destroy(nullptr, [this](void *) {
-            xcb_destroy_window(m_connection, m_window);
-            xcb_flush(m_connection);
-            m_window = XCB_NONE;
-        });
+        struct LetGo
+        {
+            Session &session;
+            ~LetGo() { session.Abandon(std::exchange(session.m_active, {})); }
+        } letGo { *this };
 
         const Converted targets = Convert(m_targets, TargetsLimit, readEnd);
         if (targets.Result == Outcome::Interrupted)
@@ -106,6 +155,10 @@ public:
         if (targets.Result != Outcome::Done) {
             if (targets.Result == Outcome::TimedOut)
                 qCInfo(lcClipboard) << "The clipboard owner did not answer in time; not recorded";
+            else if (targets.Result == Outcome::TooLarge)
+                qCInfo(lcClipboard) << "The clipboard owner offers too many types; not recorded";
+            else if (targets.Result == Outcome::Failed)
+                qCInfo(lcClipboard) << "The clipboard owner's list of types could not be read; not recorded";
             ClipboardSnapshot unread;
             unread.ChangeCount = count;
             return unread;
@@ -134,23 +187,32 @@ private:
     // The targets by name; `names` gets them in the owner's order.
     QHash<QString, xcb_atom_t> TargetNames(const QByteArray &data, QStringList &names)
     {
-        QHash<QString, xcb_atom_t> atomsByName;
         const auto *atoms = reinterpret_cast<const xcb_atom_t *>(data.constData());
         const qsizetype count = data.size() / qsizetype(sizeof(xcb_atom_t));
+        // This read's names apart from the cache: a long list may push its own first names out of it.
+        QHash<xcb_atom_t, QString> known;
         std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
         for (qsizetype i = 0; i < count; ++i) {
-            if (atoms[i] != XCB_ATOM_NONE && !m_atomNames.contains(atoms[i]))
+            if (atoms[i] == XCB_ATOM_NONE || known.contains(atoms[i]))
+                continue;
+            const std::optional<QString> cached = m_atomNames.Find(atoms[i]);
+            known.insert(atoms[i], cached.value_or(QString()));
+            if (!cached)
                 asked.emplace_back(atoms[i], xcb_get_atom_name(m_connection, atoms[i]));
         }
         for (const auto &[atom, cookie] : asked) {
             const Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
-            if (reply) {
-                m_atomNames.insert(atom, QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
-                                                             xcb_get_atom_name_name_length(reply.get())));
-            }
+            if (!reply)
+                continue;
+            const QString name
+                = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+            m_atomNames.Insert(atom, name);
+            if (name.size() <= X11AtomNameCache::MaxNameLength)
+                known.insert(atom, name);
         }
+        QHash<QString, xcb_atom_t> atomsByName;
         for (qsizetype i = 0; i < count; ++i) {
-            const QString name = m_atomNames.value(atoms[i]);
+            const QString name = known.value(atoms[i]);
             if (!name.isEmpty() && !atomsByName.contains(name)) {
                 atomsByName.insert(name, atoms[i]);
                 names.append(name);
@@ -164,17 +226,45 @@ private:
         return m_reader.m_stop.load() || m_reader.m_count.load() != count || Broken();
     }
 
-    void Poll(int timeoutMs)
+    // The next event, without waiting.
+    Event PollEvent()
     {
-        pollfd fds[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { m_reader.m_wakeFd, POLLIN, 0 } };
+        if (m_queued)
+            return std::move(m_queued);
+        return Event { xcb_poll_for_event(m_connection) };
+    }
+
+    // Sleeps until the connection has something (unless `watchConnection` is false), a wake-up, or the timeout.
+    void Poll(int timeoutMs, bool watchConnection = true)
+    {
+        pollfd fds[2] = { { m_reader.m_wakeFd, POLLIN, 0 }, { xcb_get_file_descriptor(m_connection), POLLIN, 0 } };
         xcb_flush(m_connection);
-        if (::poll(fds, 2, timeoutMs) > 0 && (fds[1].revents & POLLIN)) {
+        // Writing reads what the server sent meanwhile into xcb's queue, where poll() cannot see it: an owner's
+        // answer would wait there until the deadline.
+        if (watchConnection && !m_queued)
+            m_queued.reset(xcb_poll_for_queued_event(m_connection));
+        if (m_queued)
+            return;
+        if (::poll(fds, watchConnection ? 2 : 1, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t drained = 0;
             [[maybe_unused]] const ssize_t ignored = ::read(m_reader.m_wakeFd, &drained, sizeof drained);
         }
     }
 
-    // Counts owner changes; hands back events that belong to the running read.
+    bool Draining() const
+    {
+        return std::any_of(m_abandoned.begin(), m_abandoned.end(),
+                           [](const Requestor &requestor) { return requestor.Expects == Expecting::Pieces; });
+    }
+
+    // Every queued event, when no conversion is waiting for an answer (none of them can belong to one).
+    void HandleQueued()
+    {
+        while (Event event = PollEvent())
+            Handle(event.get());
+    }
+
+    // Counts owner changes and serves abandoned transfers; hands back events that belong to the running read.
     bool Handle(xcb_generic_event_t *event)
     {
         const uint8_t type = event->response_type & 0x7f;
@@ -193,17 +283,29 @@ private:
             m_reader.m_published.notify_all();
             return false;
         }
-        return m_window != XCB_NONE && (type == XCB_SELECTION_NOTIFY || type == XCB_PROPERTY_NOTIFY);
+        if (type == XCB_SELECTION_NOTIFY) {
+            const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event);
+            if (m_active.Window != XCB_NONE && notify->requestor == m_active.Window)
+                return true;
+            AbandonedAnswer(*notify);
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            if (m_active.Window != XCB_NONE && notify->window == m_active.Window)
+                return true;
+            AbandonedPiece(*notify);
+        }
+        return false;
     }
 
     // The next event of the running read, or none at the deadline or when the read is interrupted.
     Event NextEvent(Clock::time_point deadline, Outcome &why)
     {
         for (;;) {
-            while (Event event { xcb_poll_for_event(m_connection) }) {
+            while (Event event = PollEvent()) {
                 if (Handle(event.get()))
                     return event;
             }
+            ExpireAbandoned();
             if (Interrupted(m_reading)) {
                 why = Outcome::Interrupted;
                 return nullptr;
@@ -213,7 +315,8 @@ private:
                 why = Outcome::TimedOut;
                 return nullptr;
             }
-            Poll(int(left.count()) + 1);
+            const int expire = MsUntilAbandonedExpire();
+            Poll(expire >= 0 ? std::min(expire, int(left.count()) + 1) : int(left.count()) + 1);
         }
     }
 
@@ -224,17 +327,17 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event.get());
-            if (notify->window == m_window && notify->atom == m_property && notify->state == XCB_PROPERTY_NEW_VALUE)
+            if (notify->atom == m_property && notify->state == XCB_PROPERTY_NEW_VALUE)
                 return true;
         }
         return false;
     }
 
-    // The property's size in bytes and its type, without its contents.
-    std::optional<std::pair<uint32_t, xcb_atom_t>> PropertySize()
+    // The property's size in bytes and its type (none when it is absent), without its contents.
+    std::optional<std::pair<uint32_t, xcb_atom_t>> PropertySize(xcb_window_t window)
     {
         const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+            m_connection, xcb_get_property(m_connection, 0, window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
             nullptr));
         if (!reply)
             return std::nullopt;
@@ -246,11 +349,12 @@ private:
     {
         uint32_t offset = 0;
         for (;;) {
-            const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-                m_connection,
-                xcb_get_property(m_connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, offset, PieceLongs),
-                nullptr));
-            if (!reply)
+            const Reply<xcb_get_property_reply_t> reply(
+                xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection, 0, m_active.Window, m_property,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, offset, PieceLongs),
+                                       nullptr));
+            if (!reply || reply->type == XCB_ATOM_NONE)
                 return false;
             const int length = xcb_get_property_value_length(reply.get());
             data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
@@ -258,9 +362,14 @@ private:
             if (reply->bytes_after == 0)
                 break;
         }
-        xcb_delete_property(m_connection, m_window, m_property);
-        xcb_flush(m_connection);
+        DeleteProperty(m_active.Window);
         return true;
+    }
+
+    void DeleteProperty(xcb_window_t window)
+    {
+        xcb_delete_property(m_connection, window, m_property);
+        xcb_flush(m_connection);
     }
 
     Converted Convert(xcb_atom_t target, qsizetype limit, Clock::time_point readEnd,
@@ -268,7 +377,27 @@ private:
     {
         Converted converted;
         const auto deadline = [&] { return std::min(Clock::now() + ConversionDeadline, readEnd); };
-        xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        const auto fail = [&converted](Outcome why) {
+            converted.Result = why;
+            converted.Data.clear();
+            return converted;
+        };
+        // A request sent after the owner changed goes to the new owner, which may be busy with it when the read
+        // of its own change asks: xclip drops a request that comes during a transfer. The running read's events
+        // were all taken, so what is queued now is news of other windows and owners.
+        HandleQueued();
+        if (Interrupted(m_reading))
+            return fail(Outcome::Interrupted);
+        // A window whose owner may still write to it is never asked again: a late write would land in this read.
+        if (m_active.Window == XCB_NONE || m_active.Expects != Expecting::Nothing) {
+            Abandon(std::exchange(m_active, {}));
+            m_active.Window = xcb_generate_id(m_connection);
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_active.Window, m_root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        }
+        m_active.Expects = Expecting::Answer;
+        xcb_convert_selection(m_connection, m_active.Window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
         const Clock::time_point answerBy = deadline();
         for (;;) {
@@ -278,63 +407,172 @@ private:
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                 continue;
             const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event.get());
-            if (notify->requestor != m_window || notify->target != target)
+            if (notify->target != target)
                 continue;
             if (notify->property == XCB_ATOM_NONE) {
-                converted.Result = Outcome::Refused;
-                return converted;
+                m_active.Expects = Expecting::Nothing;
+                return fail(Outcome::Refused);
             }
             break;
         }
 
-        const auto size = PropertySize();
-        if (!size) {
-            converted.Result = Outcome::Refused;
-            return converted;
-        }
-        if (size->second != m_incr) {
-            if (qsizetype(size->first) > limit) {
-                converted.Result = Outcome::TooLarge;
-                return converted;
-            }
-            converted.Result = TakeProperty(converted.Data) && (!wanted || wanted(converted.Data)) ? Outcome::Done
-                                                                                                  : Outcome::TooLarge;
+        const auto size = PropertySize(m_active.Window);
+        if (!size || size->second != m_incr) {
+            // The owner wrote its whole answer before it said so.
+            m_active.Expects = Expecting::Nothing;
+            if (!size || size->second == XCB_ATOM_NONE)
+                return fail(Outcome::Failed);
+            if (qsizetype(size->first) > limit)
+                return fail(Outcome::TooLarge);
+            if (!TakeProperty(converted.Data))
+                return fail(Outcome::Failed);
+            if (wanted && !wanted(converted.Data))
+                return fail(Outcome::TooLarge);
+            converted.Result = Outcome::Done;
             return converted;
         }
 
-        // INCR: the announcement is a lower bound of the size; deleting it asks for the first piece, and an empty
-        // piece ends the transfer.
+        // INCR: deleting the announcement asks for the first piece, and an empty piece ends the transfer. The
+        // announcement is at most a lower bound of the size, and many owners (xclip) write none at all, so the
+        // bounds are checked on the pieces as they come.
+        m_active.Expects = Expecting::Pieces;
+        m_active.Watched = true;
         QByteArray announced;
-        if (!TakeProperty(announced) || announced.size() < 4) {
-            converted.Result = Outcome::Refused;
-            return converted;
-        }
-        if (qsizetype(*reinterpret_cast<const uint32_t *>(announced.constData())) > limit) {
-            converted.Result = Outcome::TooLarge;
-            return converted;
-        }
-        xcb_flush(m_connection);
+        if (!TakeProperty(announced))
+            return fail(Outcome::Failed);
+        if (announced.size() >= 4 && qsizetype(*reinterpret_cast<const uint32_t *>(announced.constData())) > limit)
+            return fail(Outcome::TooLarge);
         for (;;) {
-            if (!WaitForNewValue(deadline(), converted.Result))
-                return converted;
-            const auto piece = PropertySize();
-            if (!piece) {
-                converted.Result = Outcome::Refused;
-                return converted;
-            }
-            if (piece->first == 0) {
-                xcb_delete_property(m_connection, m_window, m_property);
-                xcb_flush(m_connection);
-                converted.Result = Outcome::Done;
-                return converted;
-            }
-            if (converted.Data.size() + qsizetype(piece->first) > limit || !TakeProperty(converted.Data)
-                || (wanted && !wanted(converted.Data))) {
-                converted.Result = Outcome::TooLarge;
+            if (!WaitForNewValue(deadline(), converted.Result)) {
                 converted.Data.clear();
                 return converted;
             }
+            const auto piece = PropertySize(m_active.Window);
+            if (!piece || piece->second == XCB_ATOM_NONE)
+                return fail(Outcome::Failed);
+            if (piece->first == 0) {
+                DeleteProperty(m_active.Window);
+                m_active.Expects = Expecting::Nothing;
+                m_active.LastHeard = Clock::now();
+                converted.Result = Outcome::Done;
+                return converted;
+            }
+            if (converted.Data.size() + qsizetype(piece->first) > limit)
+                return fail(Outcome::TooLarge);
+            if (!TakeProperty(converted.Data))
+                return fail(Outcome::Failed);
+            if (wanted && !wanted(converted.Data))
+                return fail(Outcome::TooLarge);
         }
+    }
+
+    // Lets a read's window go: at once when its owner is done with it, else once its transfer has ended.
+    void Abandon(Requestor requestor)
+    {
+        if (requestor.Window == XCB_NONE)
+            return;
+        if (requestor.Expects == Expecting::Nothing && !requestor.Watched) {
+            Destroy(requestor.Window);
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        requestor.Abandoned = now;
+        if (requestor.Expects != Expecting::Nothing)
+            requestor.LastHeard = now;
+        // A piece left in place would wait for a deletion that never comes; taking it asks for the next one. When
+        // there is none yet, this deletes nothing.
+        if (requestor.Expects == Expecting::Pieces)
+            DeleteProperty(requestor.Window);
+        m_abandoned.push_back(requestor);
+        if (m_abandoned.size() > AbandonedLimit) {
+            qCDebug(lcClipboard) << "Too many clipboard owners keep transfers open; closing the oldest";
+            Destroy(m_abandoned.front().Window);
+            m_abandoned.erase(m_abandoned.begin());
+        }
+    }
+
+    std::vector<Requestor>::iterator FindAbandoned(xcb_window_t window)
+    {
+        return std::find_if(m_abandoned.begin(), m_abandoned.end(),
+                            [window](const Requestor &requestor) { return requestor.Window == window; });
+    }
+
+    // A late answer to an abandoned request: a whole answer is done with; an INCR one is drained.
+    void AbandonedAnswer(const xcb_selection_notify_event_t &notify)
+    {
+        const auto abandoned = FindAbandoned(notify.requestor);
+        if (abandoned == m_abandoned.end() || abandoned->Expects != Expecting::Answer)
+            return;
+        abandoned->LastHeard = Clock::now();
+        abandoned->Expects = Expecting::Nothing;
+        if (notify.property != XCB_ATOM_NONE) {
+            const auto size = PropertySize(abandoned->Window);
+            if (size && size->second == m_incr) {
+                abandoned->Expects = Expecting::Pieces;
+                abandoned->Watched = true;
+            }
+            DeleteProperty(abandoned->Window);
+        }
+        if (abandoned->Expects == Expecting::Nothing && !abandoned->Watched) {
+            Destroy(abandoned->Window);
+            m_abandoned.erase(abandoned);
+        }
+    }
+
+    // A piece of an abandoned INCR transfer: thrown away, which asks for the next; an empty one ends it. An event
+    // may come after its piece was already taken: the property is then absent, or already the next piece.
+    void AbandonedPiece(const xcb_property_notify_event_t &notify)
+    {
+        if (notify.atom != m_property || notify.state != XCB_PROPERTY_NEW_VALUE)
+            return;
+        const auto abandoned = FindAbandoned(notify.window);
+        if (abandoned == m_abandoned.end() || abandoned->Expects != Expecting::Pieces)
+            return;
+        const auto piece = PropertySize(abandoned->Window);
+        if (!piece || piece->second == XCB_ATOM_NONE)
+            return;
+        abandoned->LastHeard = Clock::now();
+        DeleteProperty(abandoned->Window);
+        if (piece->first == 0)
+            abandoned->Expects = Expecting::Nothing;
+    }
+
+    Clock::time_point ExpiresAt(const Requestor &requestor) const
+    {
+        if (requestor.Expects == Expecting::Nothing)
+            return requestor.LastHeard + TransferLinger;
+        return std::min(requestor.LastHeard + AbandonedSilence, requestor.Abandoned + AbandonedLifetime);
+    }
+
+    void ExpireAbandoned()
+    {
+        const Clock::time_point now = Clock::now();
+        std::erase_if(m_abandoned, [&](const Requestor &requestor) {
+            if (ExpiresAt(requestor) > now)
+                return false;
+            if (requestor.Expects != Expecting::Nothing)
+                qCDebug(lcClipboard) << "An abandoned clipboard transfer did not end in time; closing it";
+            Destroy(requestor.Window);
+            return true;
+        });
+    }
+
+    // -1 while no abandoned window waits.
+    int MsUntilAbandonedExpire() const
+    {
+        if (m_abandoned.empty())
+            return -1;
+        Clock::time_point first = Clock::time_point::max();
+        for (const Requestor &requestor : m_abandoned)
+            first = std::min(first, ExpiresAt(requestor));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
+        return int(std::clamp<int64_t>(left + 1, 0, 60 * 1000));
+    }
+
+    void Destroy(xcb_window_t window)
+    {
+        xcb_destroy_window(m_connection, window);
+        xcb_flush(m_connection);
     }
 
     X11ClipboardReader &m_reader;
@@ -347,8 +585,11 @@ private:
     xcb_atom_t m_targets = XCB_ATOM_NONE;
     xcb_atom_t m_incr = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;
-    QHash<xcb_atom_t, QString> m_atomNames;
-    xcb_window_t m_window = XCB_NONE;
+    X11AtomNameCache m_atomNames;
+    Requestor m_active;
+    std::vector<Requestor> m_abandoned;
+    // An event taken from xcb's queue to learn that one was there; the next to handle.
+    Event m_queued;
     int64_t m_reading = -1;
 };
 
@@ -400,6 +641,7 @@ void X11ClipboardReader::Wake()
 
 void X11ClipboardReader::ThreadMain()
 {
+    Clock::time_point lastRead;
     while (!m_stop.load() && !m_session->Broken()) {
         const int64_t count = m_count.load();
         bool read = false;
@@ -411,6 +653,11 @@ void X11ClipboardReader::ThreadMain()
             m_session->WaitForActivity(count);
             continue;
         }
+        if (Clock::now() < lastRead + ReadInterval) {
+            m_session->Pause(lastRead + ReadInterval);
+            continue;
+        }
+        lastRead = Clock::now();
         if (std::optional<ClipboardSnapshot> snapshot = m_session->Read(count))
             Publish(std::make_shared<const ClipboardSnapshot>(std::move(*snapshot)));
     }

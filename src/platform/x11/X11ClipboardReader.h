@@ -17,7 +17,8 @@
 // thread wait. XFixes selection-owner events move the change count; each change is read once: TARGETS, then the
 // one target the history needs, each conversion bounded by ConversionDeadline and the whole read by
 // ReadDeadline, INCR transfers included. A newer change abandons a running read. Content past the size bounds
-// is abandoned while it arrives, never buffered whole.
+// is abandoned while it arrives, never buffered whole. An abandoned transfer never harms its owner: its requestor
+// window stays until the owner has finished writing to it, and the rest of an INCR transfer is taken and dropped.
 //
 // The program's own writes do not go through X: the pasteboard hands them in (CountOwnWrite), they count at
 // once and their snapshot is what was written; the owner event each of them causes on the process's own Qt

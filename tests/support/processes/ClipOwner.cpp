@@ -1,5 +1,6 @@
 #include "ClipOwner.h"
 
+#include "ProgramOutput.h"
 #include "WaitUntil.h"
 
 #include <QFile>
@@ -43,21 +44,5 @@ void ClipOwner::Exit()
 
 std::optional<QByteArray> ClipOwner::Read(const QString &mime)
 {
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.start(HelperPath(QStringLiteral("clip_owner")), { QStringLiteral("read"), mime });
-    QByteArray output;
-    const bool finished = WaitUntil([&] {
-        output += reader.readAllStandardOutput();
-        return reader.state() == QProcess::NotRunning;
-    });
-    output += reader.readAllStandardOutput();
-    if (!finished) {
-        reader.kill();
-        reader.waitForFinished();
-        return std::nullopt;
-    }
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
-        return std::nullopt;
-    return output;
+    return ProgramOutput(HelperPath(QStringLiteral("clip_owner")), { QStringLiteral("read"), mime });
 }
