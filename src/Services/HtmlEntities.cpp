@@ -14,6 +14,7 @@ struct NamedReference
 };
 
 // Sorted by name (ordinal) for the binary search below.
+// clang-format off
 constexpr NamedReference Named[] = {
     { u"AElig", 0x00C6 }, { u"Aacute", 0x00C1 }, { u"Acirc", 0x00C2 }, { u"Agrave", 0x00C0 }, { u"Alpha", 0x0391 },
     { u"Aring", 0x00C5 }, { u"Atilde", 0x00C3 }, { u"Auml", 0x00C4 }, { u"Beta", 0x0392 }, { u"Ccedil", 0x00C7 },
@@ -66,6 +67,7 @@ constexpr NamedReference Named[] = {
     { u"ucirc", 0x00FB }, { u"ugrave", 0x00F9 }, { u"uml", 0x00A8 }, { u"upsih", 0x03D2 }, { u"upsilon", 0x03C5 },
     { u"uuml", 0x00FC }, { u"weierp", 0x2118 }, { u"xi", 0x03BE }, { u"yacute", 0x00FD }, { u"yen", 0x00A5 },
     { u"yuml", 0x00FF }, { u"zeta", 0x03B6 }, { u"zwj", 0x200D }, { u"zwnj", 0x200C },};
+// clang-format on
 
 // The longest name in the table, so a stray "&" does not make the decoder scan far ahead.
 constexpr qsizetype LongestName = 8;

@@ -6,12 +6,14 @@
 
 namespace {
 
+// clang-format off
 const QStringList Names {
     "doc.on.clipboard", "note.text", "link", "folder", "square.grid.2x2", "doc", "timer", "chevron.right",
     "chevron.down", "plus", "gearshape", "doc.plaintext", "curlybraces", "chevron.left.forwardslash.chevron.right",
     "photo", "arrow.up.right.square", "trash", "questionmark.circle", "speaker.slash", "pause.circle",
     "play.circle", "arrow.counterclockwise",
 };
+// clang-format on
 
 }
 

@@ -109,6 +109,7 @@ TEST_F(ClipboardHistoryTest, CaptureRules)
         QStringList paths;
     };
     const QString dir = home.Home();
+    // clang-format off
     const Case cases[] = {
         { "text", { { Pasteboard::PlainTextType, "a" } }, {}, "text", QStringLiteral("a"), {} },
         { "three files",
@@ -145,6 +146,7 @@ TEST_F(ClipboardHistoryTest, CaptureRules)
         { "empty text", { { Pasteboard::PlainTextType, "" } }, {}, nullptr, {}, {} },
         { "no known type", { { QStringLiteral("application/x-other"), "z" } }, {}, nullptr, {}, {} },
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ClipboardHistoryService fresh(pasteboard);

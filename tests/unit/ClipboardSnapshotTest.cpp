@@ -85,6 +85,7 @@ TEST(ClipboardSnapshotTest, TakesTheOneTargetTheHistoryNeedsWithinTheBounds)
         bool picture;
         QStringList fileUrls;
     };
+    // clang-format off
     const Case cases[] = {
         { "utf-8 text before the others", { { "STRING", "latin" }, { "UTF8_STRING", "h\xc3\xa9" } }, { "UTF8_STRING" },
           QString::fromUtf8("h\xc3\xa9"), false, {} },
@@ -112,6 +113,7 @@ TEST(ClipboardSnapshotTest, TakesTheOneTargetTheHistoryNeedsWithinTheBounds)
         { "a picture of 100 megapixels", { { "image/png", PngClaiming(10000, 10000) } }, { "image/png" }, std::nullopt,
           true, {} },
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Owner owner { c.offers, {} };

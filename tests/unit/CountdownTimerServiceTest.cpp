@@ -26,11 +26,13 @@ TEST_F(CountdownTimerServiceTest, RemainingDisplayTruncatesSecondsAndShowsHoursF
         milliseconds remaining;
         const char *text;
     };
+    // clang-format off
     const Case cases[] = {
         { 299'999ms, "4:59" },     { 3'599'900ms, "59:59" },   { 3'600'000ms, "1:00:00" },
         { 7'199'500ms, "1:59:59" }, { 3'909'000ms, "1:05:09" }, { 43'200'000ms, "12:00:00" },
         { 7'000ms, "0:07" },       { 400ms, "0:00" },          { duration_cast<milliseconds>(100h), "100:00:00" },
     };
+    // clang-format on
     for (const Case &c : cases) {
         // The clock stands still, so the time left is exactly the duration.
         timer.Start(c.remaining);
@@ -157,6 +159,7 @@ TEST_F(CountdownTimerServiceTest, EachActionMakesItsNotificationAndSoundCalls)
         RunOneSecondCountdown();
         ASSERT_TRUE(TimerSoundService::IsPlaying());
     };
+    // clang-format off
     const Case cases[] = {
         { "first Start of the run, no sound", nothing, [this] { timer.Start(5min); },
           QStringList { QStringLiteral("RequestAuthorization 6") } + cancel
@@ -182,6 +185,7 @@ TEST_F(CountdownTimerServiceTest, EachActionMakesItsNotificationAndSoundCalls)
         { "Resume while idle", nothing, [this] { timer.Resume(); }, {} },
         { "Resume while running", [this] { timer.Start(5min); }, [this] { timer.Resume(); }, {} },
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         timer.Reset();

@@ -67,6 +67,7 @@ struct OpenCase {
 
 TEST_F(FileStoreTest, OpenResolvesRefreshesOrReportsMissing)
 {
+    // clang-format off
     const OpenCase cases[] = {
         { "no bookmark, file exists", { "a.txt" }, {}, "a.txt", "a.txt", OpenCase::NoBookmark, "", false, false,
           "a.txt", false, "a.txt" },
@@ -91,6 +92,7 @@ TEST_F(FileStoreTest, OpenResolvesRefreshesOrReportsMissing)
         { "last path is a folder", {}, { "a.txt" }, "a.txt", "a.txt", OpenCase::NoBookmark, "", false, false, "", false,
           "a.txt" },
     };
+    // clang-format on
     dialogs.Answer = DialogService::FirstButton + 1; // Keep: the list file is then written only by a refresh
     for (const OpenCase &c : cases) {
         SCOPED_TRACE(c.label);

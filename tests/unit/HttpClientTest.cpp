@@ -83,6 +83,7 @@ TEST_F(HttpClientTest, BodyCapsAndRedirectRules)
         bool truncated;
         QString effectiveUrl;
     };
+    // clang-format off
     const Case cases[] = {
         { "truncate keeps exactly the first N bytes", "https://site.test/big", truncate(100), Error::None, 200,
           thousand.left(100), true, "https://site.test/big" },
@@ -117,6 +118,7 @@ TEST_F(HttpClientTest, BodyCapsAndRedirectRules)
         { "a user name in the address is never sent", "https://user:secret@site.test/x", unchanged,
           Error::BadAddress, 0, {}, false, {} },
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HttpRequest request = Request(c.url);

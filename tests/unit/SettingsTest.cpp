@@ -208,6 +208,7 @@ TEST_F(SettingsTest, UpdateRemindersDefaultFollowsHowTheCopyWasBuiltAndInstalled
         std::optional<bool> Stored;
         bool NoReminders;
     };
+    // clang-format off
     const Row rows[] = {
         { false, true, std::nullopt, false },
         { false, false, std::nullopt, true },
@@ -216,6 +217,7 @@ TEST_F(SettingsTest, UpdateRemindersDefaultFollowsHowTheCopyWasBuiltAndInstalled
         { false, false, false, false },
         { false, true, true, true },
     };
+    // clang-format on
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << row.SelfUpdatingFolder << row.SystemInstallNotices << row.Stored.has_value());
         Bundle::SetApplicationFolderForTesting(row.SelfUpdatingFolder ? std::optional(QStringLiteral("/a/Tavrenk.app"))
@@ -476,6 +478,7 @@ TEST_F(SettingsNoticesTest, EachSetterRaisesItsRowsNotices)
 {
     using N = Settings::Notice;
     const Settings::Notices panelAndLook = Settings::Notices(N::PanelSections) | N::Look;
+    // clang-format off
     const struct
     {
         const char *what;
@@ -496,6 +499,7 @@ TEST_F(SettingsNoticesTest, EachSetterRaisesItsRowsNotices)
         { "folders, whose writers mark their own sections", [] { Settings::SetListFolders({ "/srv" }); }, {} },
         { "expanded sections, read when the panel opens", [] { Settings::SetDefaultExpandedSections(2); }, {} },
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Take();

@@ -46,6 +46,7 @@ TEST(X11PointerMath, MotionIsMeasuredPerSlaveDevice)
         std::vector<Step> Steps;
     };
     const std::optional<QPointF> nothing;
+    // clang-format off
     const Case cases[] = {
         { "a relative device's motion valuators are screen positions; its raw deltas are not added", 1,
           { { true, relative, 3, 0, nothing }, { false, relative, 203, 200, QPointF(203, 200) },
@@ -65,6 +66,7 @@ TEST(X11PointerMath, MotionIsMeasuredPerSlaveDevice)
         { "positions are reported in device-independent pixels", 2,
           { { false, relative, 210, 200, QPointF(105, 100) }, { false, ranged, 0, 65535, QPointF(0, 512) } } },
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         MotionTracker tracker;
@@ -91,6 +93,7 @@ TEST(X11KeyTranslation, HotKeysTranslateWithTheServersModifierMap)
     map[4] = { XK_Num_Lock };
     map[6] = { XK_Super_L, XK_Super_R, XK_Hyper_L };
 
+    // clang-format off
     const std::pair<int, unsigned> cases[] = {
         { 2048, Mod1Mask },
         { 4096, Mod4Mask },
@@ -101,6 +104,7 @@ TEST(X11KeyTranslation, HotKeysTranslateWithTheServersModifierMap)
         { 0x8000 | 0x2000, Mod4Mask | ShiftMask },
         { 0x100 | 0x200, ControlMask | ShiftMask },
     };
+    // clang-format on
     for (const auto &[carbon, mask] : cases)
         EXPECT_EQ(X11KeyTranslation::ModifierMaskForCarbon(carbon, map), std::optional<unsigned>(mask)) << carbon;
 
