@@ -7,15 +7,9 @@ void Alert::Run() const
 {
     DialogService::Alert alert;
     switch (Style) {
-    case WarningStyle:
-        alert.Style = DialogService::AlertStyle::Warning;
-        break;
-    case CriticalStyle:
-        alert.Style = DialogService::AlertStyle::Critical;
-        break;
-    default:
-        alert.Style = DialogService::AlertStyle::Informational;
-        break;
+    case WarningStyle: alert.Style = DialogService::AlertStyle::Warning; break;
+    case CriticalStyle: alert.Style = DialogService::AlertStyle::Critical; break;
+    default: alert.Style = DialogService::AlertStyle::Informational; break;
     }
     alert.Message = MessageText;
     alert.InformativeText = InformativeText;

@@ -10,7 +10,8 @@
 #include <vector>
 
 // One item of the clipboard history.
-struct ClipboardEntry {
+struct ClipboardEntry
+{
     // "text", "file" or "image".
     QString Kind = QStringLiteral("text");
     // The copied text, or the text shown for a file selection or a picture.

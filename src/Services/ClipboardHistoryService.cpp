@@ -227,7 +227,8 @@ void ClipboardHistoryService::CaptureWithin(std::chrono::milliseconds wait)
     Save();
 }
 
-std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardContents &contents, const QStringList &types)
+std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardContents &contents,
+                                                                   const QStringList &types)
 {
     if (types.contains(Pasteboard::FileUrlType)) {
         QStringList paths;
@@ -265,8 +266,8 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
             // No picture cache: the copy is recorded by the rules below, if any applies.
         }
         if (!folder.isEmpty()) {
-            const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128)
-                + QStringLiteral(".png");
+            const QString path
+                = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png");
             m_disk->Submit([this, path, data = *data] {
                 if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data)) {
                     WritePicture(path, *png);
@@ -434,8 +435,10 @@ bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray
             const QString oldest = m_unwrittenPictures.front().first;
             held -= m_unwrittenPictures.front().second.size();
             m_unwrittenPictures.erase(m_unwrittenPictures.begin());
-            qCWarning(lcClipboard, "A copied picture that could not be saved is given up: the pictures waiting for "
-                                   "the disk would hold more than %lld bytes", static_cast<long long>(UnwrittenPicturesBudget));
+            qCWarning(lcClipboard,
+                      "A copied picture that could not be saved is given up: the pictures waiting for "
+                      "the disk would hold more than %lld bytes",
+                      static_cast<long long>(UnwrittenPicturesBudget));
             PostToMain([this, oldest] { ForgetPicture(oldest); });
         }
         return false;
@@ -466,15 +469,17 @@ void ClipboardHistoryService::LoadPersisted()
             // Larger than any history this program writes (an older one's, or edited by hand): the newest
             // entries come first, so its head is the part to keep.
             const auto &codec = TavrenkJsonContext::Default().ListClipboardEntry;
-            ListReadResult<ClipboardEntry> result = head->Cut ? codec.DecodeHead(head->Bytes) : codec.Decode(head->Bytes);
+            ListReadResult<ClipboardEntry> result
+                = head->Cut ? codec.DecodeHead(head->Bytes) : codec.Decode(head->Bytes);
             if (result.Outcome == ListReadOutcome::Unreadable) {
                 ListFile::MarkUnreadable(path);
             } else {
                 saved = std::move(result.Entries);
                 if (head->Cut) {
-                    qCWarning(lcClipboard, "The clipboard history %s is larger than %lld bytes: its newest %zu entries "
-                                           "are read, and the next save leaves out the rest", qPrintable(path),
-                              static_cast<long long>(FileReader::ClipboardHistoryCap), saved.size());
+                    qCWarning(lcClipboard,
+                              "The clipboard history %s is larger than %lld bytes: its newest %zu entries "
+                              "are read, and the next save leaves out the rest",
+                              qPrintable(path), static_cast<long long>(FileReader::ClipboardHistoryCap), saved.size());
                 }
             }
         }

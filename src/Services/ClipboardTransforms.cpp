@@ -11,10 +11,7 @@ constexpr int MaxJsonDepth = 64;
 const QString SystemXmlFormatter = QStringLiteral("/usr/bin/xmllint");
 QString g_xmlFormatter;
 
-bool IsJsonSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
+bool IsJsonSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 int HexValue(QChar c)
 {

@@ -81,10 +81,8 @@ std::chrono::milliseconds CountdownTimerService::Remaining() const
         const BootClock::time_point now = Clock::Shared().BootNow();
         return m_endsAt > now ? duration_cast<milliseconds>(m_endsAt - now) : milliseconds::zero();
     }
-    case Paused:
-        return m_pausedRemaining;
-    default:
-        return milliseconds::zero();
+    case Paused: return m_pausedRemaining;
+    default: return milliseconds::zero();
     }
 }
 

@@ -26,7 +26,8 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-struct Civil {
+struct Civil
+{
     int64_t year;
     unsigned month, day, hour, minute, second;
     int64_t fraction; // ticks within the second
@@ -66,7 +67,9 @@ unsigned DaysInMonth(int64_t y, unsigned m)
 int64_t LocalOffsetAtUtc(int64_t utcTicks)
 {
     const time_t t = static_cast<time_t>(FloorDiv(utcTicks - UnixEpochTicks, DateTimeValue::TicksPerSecond));
-    struct tm local {};
+    struct tm local
+    {
+    };
     if (!localtime_r(&t, &local))
         return 0;
     return local.tm_gmtoff;
@@ -76,7 +79,9 @@ int64_t LocalOffsetAtUtc(int64_t utcTicks)
 int64_t LocalOffsetOfLocal(int64_t localTicks)
 {
     const Civil c = CivilFromTicks(localTicks);
-    struct tm parts {};
+    struct tm parts
+    {
+    };
     parts.tm_year = static_cast<int>(c.year - 1900);
     parts.tm_mon = static_cast<int>(c.month) - 1;
     parts.tm_mday = static_cast<int>(c.day);
@@ -113,7 +118,9 @@ void AppendNumber(QString &out, int64_t value, int width)
 
 DateTimeValue DateTimeValue::Now()
 {
-    struct timespec now {};
+    struct timespec now
+    {
+    };
     clock_gettime(CLOCK_REALTIME, &now);
     const int64_t utc = UnixEpochTicks + static_cast<int64_t>(now.tv_sec) * TicksPerSecond + now.tv_nsec / 100;
     return { utc + LocalOffsetAtUtc(utc) * TicksPerSecond, DateTimeKind::Local };
@@ -170,8 +177,7 @@ std::optional<DateTimeValue> DateTimeValue::ParseIso8601(QStringView text)
     unsigned offsetHours = 0, offsetMinutes = 0;
     if (!(at(i, u'+') || at(i, u'-')) || !Digits(text, i + 1, 2, offsetHours))
         return std::nullopt;
-    if (i + 3 != text.size()
-        && (!at(i + 3, u':') || !Digits(text, i + 4, 2, offsetMinutes) || i + 6 != text.size()))
+    if (i + 3 != text.size() && (!at(i + 3, u':') || !Digits(text, i + 4, 2, offsetMinutes) || i + 6 != text.size()))
         return std::nullopt;
     if (offsetHours > 14 || offsetMinutes > 59)
         return std::nullopt;
@@ -209,11 +215,8 @@ QString DateTimeValue::ToIso8601() const
         out += QLatin1Char('.') + digits;
     }
     switch (Kind) {
-    case DateTimeKind::Unspecified:
-        break;
-    case DateTimeKind::Utc:
-        out += QLatin1Char('Z');
-        break;
+    case DateTimeKind::Unspecified: break;
+    case DateTimeKind::Utc: out += QLatin1Char('Z'); break;
     case DateTimeKind::Local: {
         const int64_t offset = LocalOffsetOfLocal(Ticks);
         const int64_t magnitude = (offset < 0 ? -offset : offset) / 60;

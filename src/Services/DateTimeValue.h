@@ -10,7 +10,8 @@ enum class DateTimeKind { Unspecified, Utc, Local };
 
 // A date and time to 100 ns with its zone kind, as the clipboard history stores it. QDateTime cannot hold an
 // unspecified zone and keeps only milliseconds, so the list files would not read back as written.
-struct DateTimeValue {
+struct DateTimeValue
+{
     // 100 ns units since 0001-01-01T00:00:00 (in the value's own zone).
     int64_t Ticks = 0;
     DateTimeKind Kind = DateTimeKind::Unspecified;

@@ -227,9 +227,8 @@ QString FaviconService::CachePath(const QString &key)
 
 std::optional<QString> FaviconService::TagAttribute(const QString &tag, const QString &name)
 {
-    const QRegularExpression pattern(
-        QRegularExpression::escape(name) + QStringLiteral(R"(\s*=\s*["']([^"']*)["'])"),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern(QRegularExpression::escape(name) + QStringLiteral(R"(\s*=\s*["']([^"']*)["'])"),
+                                     QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(tag);
     if (!match.hasMatch())
         return std::nullopt;
@@ -252,7 +251,7 @@ std::optional<QString> FaviconService::DeclaredIcon(const QString &html)
         if (!href || href->isEmpty())
             continue;
         int size = rel->contains(QLatin1String("apple-touch"), Qt::CaseInsensitive) ? AppleTouchDefaultSize
-                                                                                      : OtherIconDefaultSize;
+                                                                                    : OtherIconDefaultSize;
         if (const std::optional<QString> sizes = TagAttribute(tag, QStringLiteral("sizes"))) {
             const QRegularExpressionMatch digits = number.match(*sizes);
             bool ok = false;

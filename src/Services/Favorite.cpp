@@ -56,17 +56,14 @@ void Favorite::Open() const
 {
     try {
         switch (Type) {
-        case FavoriteType::Folder:
-            FolderOpener::Open(Target);
-            return;
+        case FavoriteType::Folder: FolderOpener::Open(Target); return;
         case FavoriteType::Url: {
             const QUrl url(Target, QUrl::StrictMode);
             if (url.isValid() && !url.scheme().isEmpty())
                 Workspace::Shared().OpenUrl(url);
             return;
         }
-        case FavoriteType::Separator:
-            return;
+        case FavoriteType::Separator: return;
         case FavoriteType::App:
         default:
             if (!Target.isEmpty())

@@ -6,7 +6,8 @@
 #include <vector>
 
 // A pinned file of the Files section.
-struct FileEntry {
+struct FileEntry
+{
     QString Name;
     // The last absolute path the file was known under.
     QString LastPath;

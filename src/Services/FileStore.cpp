@@ -77,8 +77,8 @@ std::optional<QUrl> FileStore::Resolve(const Snapshot &entry)
     }
     // Text that is not base64 is a bookmark that does not resolve: the last path still gets its chance.
     Bookmark::Resolution resolved;
-    const auto record = QByteArray::fromBase64Encoding(entry.Bookmark.toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto record
+        = QByteArray::fromBase64Encoding(entry.Bookmark.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (record)
         resolved = Bookmark::Shared().Resolve(record.decoded);
     if (resolved.Path && Exists(*resolved.Path)) {

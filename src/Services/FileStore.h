@@ -44,7 +44,8 @@ public:
 
 private:
     // What a worker may read of an entry: copies made on the main thread.
-    struct Snapshot {
+    struct Snapshot
+    {
         std::shared_ptr<FileEntry> Entry;
         QString LastPath;
         QString Bookmark;

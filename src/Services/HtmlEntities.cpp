@@ -91,10 +91,7 @@ int DigitValue(QChar c, int base)
     return value;
 }
 
-bool IsCharacter(char32_t value)
-{
-    return value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-}
+bool IsCharacter(char32_t value) { return value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF); }
 
 // At text[at] == '&': the character and the length of the reference, or 0 when it is none.
 qsizetype ReadReference(QStringView text, qsizetype at, char32_t &character)
@@ -128,8 +125,9 @@ qsizetype ReadReference(QStringView text, qsizetype at, char32_t &character)
     if (position == nameStart || position >= text.size() || text[position] != u';')
         return 0;
     const QStringView name = text.mid(nameStart, position - nameStart);
-    const auto found = std::lower_bound(std::begin(Named), std::end(Named), name,
-        [](const NamedReference &entry, QStringView key) { return entry.name.compare(key) < 0; });
+    const auto found
+        = std::lower_bound(std::begin(Named), std::end(Named), name,
+                           [](const NamedReference &entry, QStringView key) { return entry.name.compare(key) < 0; });
     if (found == std::end(Named) || found->name != name)
         return 0;
     character = found->character;

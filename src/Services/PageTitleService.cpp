@@ -77,14 +77,13 @@ std::optional<QString> PageTitleService::ParseHtml(const QString &text)
     std::optional<QString> og = FirstCapture(
         QStringLiteral(R"(<meta[^>]+property=["']og:title["'][^>]+content=["']([^"']+)["'])"), caseless, text);
     if (!og) {
-        og = FirstCapture(
-            QStringLiteral(R"(<meta[^>]+content=["']([^"']+)["'][^>]+property=["']og:title["'])"), caseless, text);
+        og = FirstCapture(QStringLiteral(R"(<meta[^>]+content=["']([^"']+)["'][^>]+property=["']og:title["'])"),
+                          caseless, text);
     }
     if (og)
         return Clean(*og);
-    const std::optional<QString> title =
-        FirstCapture(QStringLiteral(R"(<title[^>]*>\s*(.+?)\s*</title>)"),
-                     caseless | QRegularExpression::DotMatchesEverythingOption, text);
+    const std::optional<QString> title = FirstCapture(QStringLiteral(R"(<title[^>]*>\s*(.+?)\s*</title>)"),
+                                                      caseless | QRegularExpression::DotMatchesEverythingOption, text);
     if (title)
         return Clean(*title);
     return std::nullopt;
@@ -140,9 +139,8 @@ void PageTitleService::Fetch(const QString &url, Done done)
     // The oEmbed address is plain ASCII already and its query must reach the server byte for byte; a page
     // address goes out in its encoded form (ACE host, percent-escapes).
     const QString address = useOEmbed ? *oembed : QString::fromUtf8(target->toEncoded());
-    const HttpRequest request = WebRequests::PageTitle(address,
-                                                       useOEmbed ? QByteArray("application/json")
-                                                                 : QByteArray("text/html"));
+    const HttpRequest request
+        = WebRequests::PageTitle(address, useOEmbed ? QByteArray("application/json") : QByteArray("text/html"));
     NetworkPool::Start(
         [request, useOEmbed, done = std::move(done)] {
             const HttpResponse response = HttpClient::Get(request);

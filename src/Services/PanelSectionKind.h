@@ -14,6 +14,6 @@ enum class PanelSectionKind : int {
 };
 
 inline constexpr std::array<PanelSectionKind, 7> AllPanelSectionKinds {
-    PanelSectionKind::Clipboard, PanelSectionKind::Snippets, PanelSectionKind::Urls, PanelSectionKind::Folders,
+    PanelSectionKind::Clipboard, PanelSectionKind::Snippets, PanelSectionKind::Urls,  PanelSectionKind::Folders,
     PanelSectionKind::Apps,      PanelSectionKind::Timer,    PanelSectionKind::Files,
 };

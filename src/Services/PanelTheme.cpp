@@ -14,7 +14,8 @@ ThemeColor PanelTheme::Highlight() const { return m_accent.WithAlpha(0.28f); }
 
 ThemeColor PanelTheme::ItemsBackground() const
 {
-    return m_isDark ? ThemeColor(RgbaColor { 1.0f, 1.0f, 1.0f, 0.07f }) : ThemeColor(RgbaColor { 0.0f, 0.0f, 0.0f, 0.06f });
+    return m_isDark ? ThemeColor(RgbaColor { 1.0f, 1.0f, 1.0f, 0.07f })
+                    : ThemeColor(RgbaColor { 0.0f, 0.0f, 0.0f, 0.06f });
 }
 
 size_t qHash(const PanelTheme &theme, size_t seed) noexcept

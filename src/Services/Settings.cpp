@@ -145,16 +145,11 @@ std::optional<QVariant> PreviewOf(Key key)
 double ApplyReadRule(const Definition &row, double value)
 {
     switch (row.ReadRule) {
-    case Rule::AsStored:
-        return value;
-    case Rule::NonPositiveIsDefault:
-        return value <= 0 ? row.Default : value;
-    case Rule::ZeroIsDefault:
-        return value == 0 ? row.Default : value;
-    case Rule::OutsideRangeIsDefault:
-        return value >= row.Minimum && value <= row.Maximum ? value : row.Default;
-    case Rule::Clamped:
-        return value <= 0 ? row.Default : std::clamp(value, row.Minimum, row.Maximum);
+    case Rule::AsStored: return value;
+    case Rule::NonPositiveIsDefault: return value <= 0 ? row.Default : value;
+    case Rule::ZeroIsDefault: return value == 0 ? row.Default : value;
+    case Rule::OutsideRangeIsDefault: return value >= row.Minimum && value <= row.Maximum ? value : row.Default;
+    case Rule::Clamped: return value <= 0 ? row.Default : std::clamp(value, row.Minimum, row.Maximum);
     }
     return value;
 }
@@ -710,8 +705,8 @@ void Settings::SetWelcomeShown(bool value) { WriteBool(Key::WelcomeShown, value)
 
 QString Settings::FormatColor(const RgbaColor &color)
 {
-    return TextNumbers::FormatFloat(color.R) + QLatin1Char(',') + TextNumbers::FormatFloat(color.G)
-        + QLatin1Char(',') + TextNumbers::FormatFloat(color.B) + QLatin1Char(',') + TextNumbers::FormatFloat(color.A);
+    return TextNumbers::FormatFloat(color.R) + QLatin1Char(',') + TextNumbers::FormatFloat(color.G) + QLatin1Char(',')
+        + TextNumbers::FormatFloat(color.B) + QLatin1Char(',') + TextNumbers::FormatFloat(color.A);
 }
 
 std::optional<RgbaColor> Settings::ParseColor(const QString &text)

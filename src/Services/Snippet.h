@@ -6,7 +6,8 @@
 #include <vector>
 
 // A text snippet: what the Snippets section lists and pastes.
-struct Snippet {
+struct Snippet
+{
     QString Name;
     QString Text;
 };

@@ -102,16 +102,21 @@ private:
             case u'\f': m_out.Append("\\f"); continue;
             case u'\r': m_out.Append("\\r"); continue;
             case u'\\': m_out.Append("\\\\"); continue;
-            case u'"': case u'&': case u'\'': case u'+': case u'<': case u'>': case u'`':
-                break;
+            case u'"':
+            case u'&':
+            case u'\'':
+            case u'+':
+            case u'<':
+            case u'>':
+            case u'`': break;
             default:
                 if (u >= 0x20 && u <= 0x7E) {
                     m_out.Append(static_cast<char>(u));
                     continue;
                 }
             }
-            const char escape[] = { '\\', 'u', hex[(u >> 12) & 0xF], hex[(u >> 8) & 0xF], hex[(u >> 4) & 0xF],
-                                    hex[u & 0xF] };
+            const char escape[]
+                = { '\\', 'u', hex[(u >> 12) & 0xF], hex[(u >> 8) & 0xF], hex[(u >> 4) & 0xF], hex[u & 0xF] };
             m_out.Append(escape, sizeof escape);
         }
         m_out.Append('"');
@@ -355,8 +360,10 @@ ListReadResult<Entry> JsonListCodec<Entry>::DecodeHead(const QByteArray &head) c
         }
         switch (c) {
         case '"': inString = true; break;
-        case '[': case '{': ++depth; break;
-        case ']': case '}':
+        case '[':
+        case '{': ++depth; break;
+        case ']':
+        case '}':
             if (--depth == 1)
                 wholeUpTo = i + 1;
             else if (depth < 1)

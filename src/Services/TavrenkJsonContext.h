@@ -13,7 +13,8 @@
 enum class ListReadOutcome { List, NoList, Unreadable };
 
 template <typename Entry>
-struct ListReadResult {
+struct ListReadResult
+{
     ListReadOutcome Outcome = ListReadOutcome::Unreadable;
     // The entries when Outcome is List; empty otherwise.
     std::vector<std::shared_ptr<Entry>> Entries;

@@ -7,10 +7,7 @@ namespace TextNumbers {
 
 namespace {
 
-bool IsAsciiSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
-}
+bool IsAsciiSpace(QChar c) { return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r')); }
 
 QStringView Trimmed(QStringView text)
 {

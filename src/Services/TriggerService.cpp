@@ -152,26 +152,16 @@ TapVerdict TriggerService::HandleEvent(const TapEvent &event)
 TapVerdict TriggerService::Dispatch(const TapEvent &event)
 {
     switch (event.Type) {
-    case TapEventType::LeftMouseDown:
-        return HandleLeftDown(event);
-    case TapEventType::LeftMouseUp:
-        return HandleLeftUp(event);
-    case TapEventType::RightMouseDown:
-        return HandleRightDown(event);
-    case TapEventType::RightMouseUp:
-        return HandleRightUp(event);
-    case TapEventType::LeftMouseDragged:
-        return HandleLeftDragged(event);
-    case TapEventType::RightMouseDragged:
-        return HandleRightDragged(event);
-    case TapEventType::OtherMouseDown:
-        return HandleOtherDown(event);
-    case TapEventType::OtherMouseUp:
-        return HandleOtherUp(event);
-    case TapEventType::HoldInterrupted:
-        return HandleHoldInterrupted();
-    default:
-        return TapVerdict::Pass;
+    case TapEventType::LeftMouseDown: return HandleLeftDown(event);
+    case TapEventType::LeftMouseUp: return HandleLeftUp(event);
+    case TapEventType::RightMouseDown: return HandleRightDown(event);
+    case TapEventType::RightMouseUp: return HandleRightUp(event);
+    case TapEventType::LeftMouseDragged: return HandleLeftDragged(event);
+    case TapEventType::RightMouseDragged: return HandleRightDragged(event);
+    case TapEventType::OtherMouseDown: return HandleOtherDown(event);
+    case TapEventType::OtherMouseUp: return HandleOtherUp(event);
+    case TapEventType::HoldInterrupted: return HandleHoldInterrupted();
+    default: return TapVerdict::Pass;
     }
 }
 

@@ -7,7 +7,7 @@ namespace UpdateDates {
 namespace {
 
 // Rewrites the unquoted runs of one pattern letter; quoted literals stay as they are.
-template<typename Rewrite>
+template <typename Rewrite>
 QString RewriteRuns(const QString &pattern, QChar letter, Rewrite rewrite)
 {
     QString result;
@@ -57,10 +57,10 @@ QString FormatRoundTrip(const QDateTime &moment)
 QString GeneralPattern(const QLocale &locale)
 {
     // Two-digit years read back as the 1900s; zone names do not read back at all.
-    const QString date = RewriteRuns(locale.dateFormat(QLocale::ShortFormat), u'y',
-                                     [](qsizetype) { return QStringLiteral("yyyy"); });
-    const QString time = RewriteRuns(locale.timeFormat(QLocale::LongFormat), u't',
-                                     [](qsizetype) { return QString(); }).simplified();
+    const QString date
+        = RewriteRuns(locale.dateFormat(QLocale::ShortFormat), u'y', [](qsizetype) { return QStringLiteral("yyyy"); });
+    const QString time
+        = RewriteRuns(locale.timeFormat(QLocale::LongFormat), u't', [](qsizetype) { return QString(); }).simplified();
     return date + u' ' + time;
 }
 
@@ -78,7 +78,8 @@ std::optional<QDateTime> Parse(QStringView text, const QLocale &locale)
     if (!parsed.isValid())
         parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
     if (!parsed.isValid())
-        parsed = QLocale(QLocale::English, QLocale::UnitedStates).toDateTime(value, QStringLiteral("M/d/yyyy h:mm:ss AP"));
+        parsed
+            = QLocale(QLocale::English, QLocale::UnitedStates).toDateTime(value, QStringLiteral("M/d/yyyy h:mm:ss AP"));
     if (!parsed.isValid())
         return std::nullopt;
     return parsed;

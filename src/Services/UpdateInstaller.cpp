@@ -85,7 +85,9 @@ private:
 // Copies a tree keeping symlinks and modes; the errno of the first failure, or 0.
 int CopyTree(const QByteArray &from, const QByteArray &to)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(from.constData(), &info) != 0)
         return errno;
     if (S_ISLNK(info.st_mode)) {
@@ -179,7 +181,9 @@ std::optional<QString> MoveToTrash(const QString &path, QString *error)
     // the home trash: the data home missing, or "Trash" not a folder.
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QDir().mkpath(dataHome);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(Encoded(dataHome + QStringLiteral("/Trash")).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
         *error = QStringLiteral("%1 is not a folder").arg(dataHome + QStringLiteral("/Trash"));
         return std::nullopt;
@@ -210,7 +214,8 @@ std::optional<QString> Install(const QString &newBundle, const QString &installe
     if (::access(Encoded(installFolder).constData(), W_OK) != 0)
         return QStringLiteral("The folder \"%1\" is not writable, so the update cannot be installed automatically.")
             .arg(installFolder);
-    const QString staging = installFolder + QStringLiteral("/.Tavrenk-update-") + RandomSuffix() + QStringLiteral(".app");
+    const QString staging
+        = installFolder + QStringLiteral("/.Tavrenk-update-") + RandomSuffix() + QStringLiteral(".app");
     if (auto error = MoveFolder(newBundle, staging))
         return QStringLiteral("Could not stage the update: ") + *error;
     QString trashError;
@@ -240,7 +245,8 @@ std::optional<QString> RunStepsUnlogged(const QString &installedBundle, const Up
 
 // Everything after the first status, which the caller has given.
 std::optional<QString> RunSteps(const QString &installedBundle, const UpdateInstaller::StatusCallback &status,
-                                const UpdateInstaller::ProgressCallback &progress, const CancellationToken &cancellation)
+                                const UpdateInstaller::ProgressCallback &progress,
+                                const CancellationToken &cancellation)
 {
     auto error = RunStepsUnlogged(installedBundle, status, progress, cancellation);
     if (error && *error != UpdateInstaller::CancelledMessage)
@@ -249,7 +255,8 @@ std::optional<QString> RunSteps(const QString &installedBundle, const UpdateInst
 }
 
 std::optional<QString> RunStepsUnlogged(const QString &installedBundle, const UpdateInstaller::StatusCallback &status,
-                                const UpdateInstaller::ProgressCallback &progress, const CancellationToken &cancellation)
+                                        const UpdateInstaller::ProgressCallback &progress,
+                                        const CancellationToken &cancellation)
 {
     WorkFolder work;
     if (work.Path().isEmpty())
@@ -295,7 +302,8 @@ std::optional<QString> RunStepsUnlogged(const QString &installedBundle, const Up
 
 }
 
-std::optional<QString> UpdateInstaller::DownloadAndInstall(const StatusCallback &status, const ProgressCallback &progress,
+std::optional<QString> UpdateInstaller::DownloadAndInstall(const StatusCallback &status,
+                                                           const ProgressCallback &progress,
                                                            const CancellationToken &cancellation)
 {
     const auto installedBundle = Bundle::ApplicationFolder();
@@ -335,7 +343,8 @@ void UpdateInstaller::DownloadAndInstallAsync(StatusCallback status, ProgressCal
 }
 
 std::optional<QString> UpdateInstaller::Download(const QString &address, const QString &destination,
-                                                 const ProgressCallback &progress, const CancellationToken &cancellation)
+                                                 const ProgressCallback &progress,
+                                                 const CancellationToken &cancellation)
 {
     const QString partial = destination + QStringLiteral(".part");
     HttpRequest request = WebRequests::UpdateDownload(address);
@@ -370,8 +379,8 @@ std::optional<QString> UpdateInstaller::Relaunch(const QString &bundlePath)
         std::lock_guard lock(g_mutex);
         relaunch = g_relaunchForTesting;
     }
-    const auto error = relaunch ? relaunch(executable)
-                                : Relauncher::StartAfter(QCoreApplication::applicationPid(), executable);
+    const auto error
+        = relaunch ? relaunch(executable) : Relauncher::StartAfter(QCoreApplication::applicationPid(), executable);
     if (error)
         return error;
     AppQuit::Post();

@@ -34,7 +34,8 @@ QString TextOf(const QJsonValue &value)
 }
 
 UpdateService::UpdateService(Clock clock, std::chrono::milliseconds loopPeriod)
-    : m_clock(std::move(clock)), m_loopPeriod(loopPeriod)
+    : m_clock(std::move(clock))
+    , m_loopPeriod(loopPeriod)
 {
 }
 

@@ -25,6 +25,9 @@ public:
     bool operator==(const Version &other) const = default;
 
 private:
-    explicit Version(QList<int> components) : m_components(std::move(components)) { }
+    explicit Version(QList<int> components)
+        : m_components(std::move(components))
+    {
+    }
     QList<int> m_components;
 };

@@ -12,8 +12,7 @@ constexpr char WebProtocols[] = "http,https";
 constexpr char SecureOnly[] = "https";
 
 // Icon requests send no headers of their own and follow redirects to https only.
-HttpRequest IconRequest(const QString &url, std::chrono::milliseconds total, qint64 cap,
-                        HttpRequest::BodyLimit limit)
+HttpRequest IconRequest(const QString &url, std::chrono::milliseconds total, qint64 cap, HttpRequest::BodyLimit limit)
 {
     HttpRequest request;
     request.url = url;
@@ -72,7 +71,10 @@ QString ReleaseNotesPage() { return ProductWebPage() + QStringLiteral("latest-ve
 
 QString FeedbackPage() { return ProductWebPage() + QStringLiteral("feedback"); }
 
-QString LatestVersionDocumentAddress() { return ProductWebPage() + QStringLiteral("latest-version/latest-version.json"); }
+QString LatestVersionDocumentAddress()
+{
+    return ProductWebPage() + QStringLiteral("latest-version/latest-version.json");
+}
 
 HttpRequest LatestVersionDocument()
 {

@@ -1,27 +1,27 @@
 #include "app/AppDelegate.h"
 
 #include "Services/AppQuit.h"
-#include "Services/UpdateService.h"
-#include "UI/Widgets/AppArtwork.h"
-#include "UI/Windows/AboutWindow.h"
-#include "UI/Windows/ApplicationMenu.h"
-#include "UI/Windows/StatusMenuController.h"
-#include "UI/Windows/WelcomeWindowController.h"
-#include "platform/StatusItem.h"
 #include "Services/ClipboardHistoryService.h"
 #include "Services/FileStore.h"
 #include "Services/Settings.h"
 #include "Services/SnippetStore.h"
 #include "Services/StorageFailures.h"
 #include "Services/TriggerService.h"
+#include "Services/UpdateService.h"
 #include "UI/Palette/PaletteCommands.h"
 #include "UI/Panel/PanelPlacement.h"
 #include "UI/Panel/PanelSections.h"
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
 #include "UI/Preferences/PreferencesHost.h"
+#include "UI/Widgets/AppArtwork.h"
+#include "UI/Windows/AboutWindow.h"
+#include "UI/Windows/ApplicationMenu.h"
+#include "UI/Windows/StatusMenuController.h"
+#include "UI/Windows/WelcomeWindowController.h"
 #include "platform/DialogService.h"
 #include "platform/NetworkPool.h"
+#include "platform/StatusItem.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -231,7 +231,8 @@ void AppDelegate::SetSectionHooks()
 {
     PreferencesHost *host = m_preferences.get();
     PanelSections::OpenPreferences = [host](const QString &tab) { host->OpenPreferences(tab); };
-    PanelSections::SaveAsSnippet = [host](const QString &name, const QString &text) { host->SaveAsSnippet(name, text); };
+    PanelSections::SaveAsSnippet
+        = [host](const QString &name, const QString &text) { host->SaveAsSnippet(name, text); };
     PanelSections::EditWebsite = [host](const QString &name, const QString &url) { host->EditWebsite(name, url); };
 }
 
@@ -279,8 +280,7 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
             m_panelFrame = frame;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -6,8 +6,8 @@
 
 #include <QObject>
 #include <QPointF>
-#include <QRectF>
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 
 #include <memory>

@@ -2,11 +2,11 @@
 #include "UI/Widgets/WindowFonts.h"
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/DisplayLoss.h"
 #include "platform/ExitDeadline.h"
 #include "platform/HttpClient.h"
-#include "platform/AtomicFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/LoginItem.h"
 #include "platform/Pasteboard.h"
@@ -23,10 +23,10 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -109,12 +109,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     switch (InstanceLock::Acquire(lockPath)) {
-    case InstanceLock::Result::Acquired:
-        RemoveLeftoverTemporaryFiles(std::chrono::system_clock::now());
-        break;
-    case InstanceLock::Result::HeldElsewhere:
-        std::fputs("Tavrenk is already running.\n", stdout);
-        return 0;
+    case InstanceLock::Result::Acquired: RemoveLeftoverTemporaryFiles(std::chrono::system_clock::now()); break;
+    case InstanceLock::Result::HeldElsewhere: std::fputs("Tavrenk is already running.\n", stdout); return 0;
     case InstanceLock::Result::Failed:
         std::fprintf(stderr, "Tavrenk cannot lock %s: %s\n", qPrintable(lockPath), std::strerror(errno));
         return 1;
@@ -151,8 +147,7 @@ int main(int argc, char *argv[])
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
             char buffer[16];
-            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-            }
+            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) { }
             AppDelegate::QuitApp();
         });
     }

@@ -31,17 +31,8 @@ void Accessibility::OpenSettings()
         Workspace::Shared().OpenUrl(SettingsUrl());
 }
 
-Accessibility &Accessibility::Shared()
-{
-    return g_slot.Get();
-}
+Accessibility &Accessibility::Shared() { return g_slot.Get(); }
 
-void Accessibility::SetDesktop(Accessibility &(*desktop)())
-{
-    g_slot.SetDesktop(desktop);
-}
+void Accessibility::SetDesktop(Accessibility &(*desktop)()) { g_slot.SetDesktop(desktop); }
 
-void Accessibility::SetForTesting(Accessibility *accessibility)
-{
-    g_slot.SetForTesting(accessibility);
-}
+void Accessibility::SetForTesting(Accessibility *accessibility) { g_slot.SetForTesting(accessibility); }

@@ -36,8 +36,7 @@ QIcon IconFor(DialogService::AlertStyle alertStyle, const QStyle *style)
 int LineWidth(const QString &text, const QFont &font)
 {
     // The bounding box, not the advance: a label wraps by it, and a glyph's overhang counts there.
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, text).width()
-        + 1;
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft, text).width() + 1;
 }
 
 QString UnbrokenPath(const QString &path, const QFont &font, const QScreen *screen)

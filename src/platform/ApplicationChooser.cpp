@@ -38,8 +38,7 @@ ApplicationChooser::ApplicationChooser(const DialogService::AppChoice &choice,
     List->setAccessibleName(choice.Title);
     List->setIconSize(QSize(IconSide, IconSide));
     List->setUniformItemSizes(true);
-    List->setSelectionMode(choice.Multiple ? QAbstractItemView::ExtendedSelection
-                                           : QAbstractItemView::SingleSelection);
+    List->setSelectionMode(choice.Multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     for (const Workspace::InstalledApp &app : apps) {
         // Every name starts at the same place, also where an entry's picture is missing.
         const QIcon icon = app.Icon.isNull() ? Workspace::Shared().IconForFile(app.Path) : app.Icon;

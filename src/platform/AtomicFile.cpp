@@ -52,7 +52,9 @@ bool RenameWithoutReplacing(const QByteArray &from, const QByteArray &to)
     if (errno != EINVAL)
         return false;
     // Some file systems (network, FUSE) know no RENAME_NOREPLACE.
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::lstat(to.constData(), &existing) == 0) {
         errno = EEXIST;
         return false;
@@ -141,7 +143,9 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
     const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return atomic; // The direct write cannot help: report why the atomic one failed.
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return atomic;
@@ -157,7 +161,9 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
 bool MoveAside(const QString &path)
 {
     const QByteArray source = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(source.constData(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
@@ -173,7 +179,7 @@ bool MoveAside(const QString &path)
             break;
     }
     qCWarning(lcStorage, "Cannot move the unreadable file %s aside: %s; it is left as it is", source.constData(),
-             std::strerror(errno));
+              std::strerror(errno));
     return false;
 }
 
@@ -193,7 +199,9 @@ QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::ti
             continue;
         if (!only.isEmpty() && entry.first(marker) != only)
             continue;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstatat(::dirfd(directory), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
         const long long changed = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;

@@ -25,7 +25,8 @@ constexpr quint32 RecordVersion = 1;
 constexpr int SearchEntryLimit = 50'000;
 constexpr int SearchTimeLimitMs = 2'000;
 
-struct Identity {
+struct Identity
+{
     quint64 Device = 0;
     quint64 Inode = 0;
     // Birth time; 0 when the file system keeps none.
@@ -43,7 +44,8 @@ struct Identity {
     }
 };
 
-struct Record {
+struct Record
+{
     QByteArray Path;
     Identity File;
 };
@@ -52,7 +54,9 @@ enum class Follow { Links, NoLinks };
 
 std::optional<Identity> Examine(const QByteArray &path, Follow follow, bool *isFolder = nullptr)
 {
-    struct statx info {};
+    struct statx info
+    {
+    };
     const int flags = AT_STATX_SYNC_AS_STAT | (follow == Follow::NoLinks ? AT_SYMLINK_NOFOLLOW : 0);
     if (::statx(AT_FDCWD, path.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
         return std::nullopt;
@@ -82,7 +86,10 @@ void Put(QByteArray &out, T value)
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit Reader(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     template <typename T>
     bool Get(T &value)

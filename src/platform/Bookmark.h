@@ -10,7 +10,8 @@
 class Bookmark
 {
 public:
-    struct Resolution {
+    struct Resolution
+    {
         // None when the file cannot be found.
         std::optional<QString> Path;
         // The file is no longer where the record says: make a new record.

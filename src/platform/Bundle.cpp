@@ -75,7 +75,8 @@ QString ReadmePath() { return ReadmePathFor(ExecutablePath()); }
 
 QString ReadmePathFor(const QString &executablePath)
 {
-    return BesideOrInstalled(executablePath, QStringLiteral("README.md"), QStringLiteral("share/doc/tavrenk/README.md"));
+    return BesideOrInstalled(executablePath, QStringLiteral("README.md"),
+                             QStringLiteral("share/doc/tavrenk/README.md"));
 }
 
 std::optional<QString> ApplicationFolderFor(const QString &executablePath)
@@ -91,7 +92,9 @@ std::optional<QString> ApplicationFolderFor(const QString &executablePath)
     const QString name = QFileInfo(folder).fileName();
     if (name.size() <= 4 || !name.endsWith(QStringLiteral(".app")))
         return std::nullopt;
-    struct stat marker {};
+    struct stat marker
+    {
+    };
     const QByteArray markerPath = QFile::encodeName(folder + QStringLiteral("/self-update"));
     if (::lstat(markerPath.constData(), &marker) != 0 || !S_ISREG(marker.st_mode))
         return std::nullopt;
@@ -136,7 +139,8 @@ void SetSystemInstallUpdateNoticesForTesting(std::optional<bool> on)
 
 std::optional<QString> PathForResource(const QString &name, const QString &type, const QString &folder)
 {
-    const QString relative = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + name + QLatin1Char('.') + type;
+    const QString relative
+        = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + name + QLatin1Char('.') + type;
     const QString path = ResourcePath(relative);
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())

@@ -32,7 +32,10 @@ bool CancellationToken::WaitFor(std::chrono::milliseconds duration) const
     return m_state->changed.wait_for(lock, duration, [this] { return m_state->cancelled; });
 }
 
-CancellationSource::CancellationSource() : m_state(std::make_shared<CancellationToken::State>()) { }
+CancellationSource::CancellationSource()
+    : m_state(std::make_shared<CancellationToken::State>())
+{
+}
 
 void CancellationSource::Cancel()
 {

@@ -17,7 +17,10 @@ public:
 private:
     friend class CancellationSource;
     struct State;
-    explicit CancellationToken(std::shared_ptr<State> state) : m_state(std::move(state)) { }
+    explicit CancellationToken(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {
+    }
     std::shared_ptr<State> m_state;
 };
 

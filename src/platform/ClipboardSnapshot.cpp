@@ -147,9 +147,8 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
         if (!targets.contains(mime))
             continue;
         bool sizeKnown = false;
-        const Transfer picture = transfer(mime, PictureLimit, [&sizeKnown](const QByteArray &head) {
-            return PictureHeaderPasses(head, sizeKnown);
-        });
+        const Transfer picture = transfer(
+            mime, PictureLimit, [&sizeKnown](const QByteArray &head) { return PictureHeaderPasses(head, sizeKnown); });
         if (interrupted)
             return std::nullopt;
         if (picture.Result == Outcome::TooLarge || picture.Result == Outcome::TimedOut

@@ -14,12 +14,6 @@ FacilitySlot<Compositor, NoCompositor> g_slot;
 
 }
 
-bool Compositor::IsRunning()
-{
-    return g_slot.Get().HasCompositingManager();
-}
+bool Compositor::IsRunning() { return g_slot.Get().HasCompositingManager(); }
 
-void Compositor::SetDesktop(Compositor &(*desktop)())
-{
-    g_slot.SetDesktop(desktop);
-}
+void Compositor::SetDesktop(Compositor &(*desktop)()) { g_slot.SetDesktop(desktop); }

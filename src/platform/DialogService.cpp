@@ -50,8 +50,8 @@ public:
         for (qsizetype i = 0; i < titles.size(); ++i) {
             // Roles place the buttons the way the desktop orders confirm and cancel.
             const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
-                : i == titles.size() - 1              ? QMessageBox::RejectRole
-                                                      : QMessageBox::ActionRole;
+                : i == titles.size() - 1                ? QMessageBox::RejectRole
+                                                        : QMessageBox::ActionRole;
             buttons.append(box.addButton(titles[i], role));
         }
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));

@@ -14,7 +14,8 @@ class DialogService
 public:
     enum class AlertStyle { Default, Informational, Warning, Critical };
 
-    struct Alert {
+    struct Alert
+    {
         // Default shows the application's icon; the others show the matching standard icon.
         AlertStyle Style = AlertStyle::Default;
         // Shown bold.
@@ -38,21 +39,23 @@ public:
         Save,
     };
 
-    struct FileChoice {
-        QString Title;           // the window's caption; empty: the dialog's own
-        QString StartFolder;     // empty: the dialog's own choice
+    struct FileChoice
+    {
+        QString Title; // the window's caption; empty: the dialog's own
+        QString StartFolder; // empty: the dialog's own choice
         QStringList NameFilters; // "Applications (*.desktop)"; empty: every file
-        QString AcceptLabel;     // the confirm button's title; empty: the desktop's
+        QString AcceptLabel; // the confirm button's title; empty: the desktop's
         FileMode Mode = FileMode::ExistingFile;
         bool Multiple = false;
-        QString ProposedName;    // Save: the file name offered
+        QString ProposedName; // Save: the file name offered
     };
 
     // Installed applications to choose from, by the names and icons their desktop entries give, with a way out
     // to any desktop file or program ("Other…").
-    struct AppChoice {
-        QString Title;           // the window's caption
-        QString AcceptLabel;     // the confirm button's title
+    struct AppChoice
+    {
+        QString Title; // the window's caption
+        QString AcceptLabel; // the confirm button's title
         bool Multiple = false;
     };
 

@@ -66,7 +66,8 @@ std::optional<QByteArray> RawPublicKeyFromPem(const QByteArray &pem)
     }
     if (Bio in = ReadBio(pem)) {
         // An empty passphrase callback: an encrypted key fails instead of prompting on the terminal.
-        if (Key key { PEM_read_bio_PrivateKey(in.get(), nullptr, [](char *, int, int, void *) { return 0; }, nullptr) })
+        if (Key key { PEM_read_bio_PrivateKey(
+                in.get(), nullptr, [](char *, int, int, void *) { return 0; }, nullptr) })
             return RawPublic(key.get());
     }
     return std::nullopt;
@@ -77,7 +78,8 @@ std::optional<QByteArray> Sign(const QByteArray &privatePem, const QByteArray &m
     Bio in = ReadBio(privatePem);
     if (!in)
         return std::nullopt;
-    Key key(PEM_read_bio_PrivateKey(in.get(), nullptr, [](char *, int, int, void *) { return 0; }, nullptr));
+    Key key(PEM_read_bio_PrivateKey(
+        in.get(), nullptr, [](char *, int, int, void *) { return 0; }, nullptr));
     DigestContext context(EVP_MD_CTX_new());
     if (!IsEd25519(key.get()) || !context
         || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
@@ -85,7 +87,8 @@ std::optional<QByteArray> Sign(const QByteArray &privatePem, const QByteArray &m
     QByteArray signature(SignatureSize, '\0');
     size_t size = static_cast<size_t>(signature.size());
     if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char *>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char *>(message.constData()), static_cast<size_t>(message.size()))
+                       reinterpret_cast<const unsigned char *>(message.constData()),
+                       static_cast<size_t>(message.size()))
             != 1
         || size != SignatureSize)
         return std::nullopt;

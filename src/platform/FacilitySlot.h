@@ -5,7 +5,8 @@
 // Where a facility of the platform layer finds its implementation: the one set for testing, else the desktop's
 // (given once at start-up and made on first use), else an inert one that does nothing and fails nothing. Any
 // thread.
-template <typename Interface, typename Inert> class FacilitySlot
+template <typename Interface, typename Inert>
+class FacilitySlot
 {
 public:
     using Maker = Interface &(*)();

@@ -22,10 +22,7 @@ int OpenFailureFor(const QString &path)
     return g_openFailure ? g_openFailure(path) : 0;
 }
 
-Result Unreadable(const QString &why)
-{
-    return { Outcome::Unreadable, {}, why, false };
-}
+Result Unreadable(const QString &why) { return { Outcome::Unreadable, {}, why, false }; }
 
 Result TooLarge(qint64 maxBytes)
 {
@@ -42,7 +39,10 @@ Result Unreadable(const char *what, int error)
 class FdCloser
 {
 public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
+    explicit FdCloser(int fd)
+        : m_fd(fd)
+    {
+    }
     ~FdCloser() { ::close(m_fd); }
     FdCloser(const FdCloser &) = delete;
     FdCloser &operator=(const FdCloser &) = delete;
@@ -69,7 +69,9 @@ Result Read(const QString &path, qint64 maxBytes, Oversize oversize)
         return Unreadable("cannot open", errno);
     }
     FdCloser closer(fd);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
         return Unreadable("cannot examine", errno);
     if (!S_ISREG(info.st_mode))

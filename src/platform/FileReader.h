@@ -11,12 +11,13 @@
 namespace FileReader {
 
 enum class Outcome {
-    Read,       // Bytes holds the whole file.
-    Missing,    // Nothing at the path (a dangling link counts as nothing).
+    Read, // Bytes holds the whole file.
+    Missing, // Nothing at the path (a dangling link counts as nothing).
     Unreadable, // Something is there but cannot be read as a file of its kind: keep it, never overwrite it.
 };
 
-struct Result {
+struct Result
+{
     Outcome Status = Outcome::Missing;
     QByteArray Bytes;
     // Why the file is unreadable, for the log; empty otherwise.

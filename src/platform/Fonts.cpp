@@ -51,9 +51,8 @@ FontSetPtr ListFaces(PatternPtr pattern)
     FontSetPtr faces(FcFontList(nullptr, pattern.get(), objects.get()));
     if (!faces || faces->nfont == 0)
         return {};
-    std::sort(faces->fonts, faces->fonts + faces->nfont, [](FcPattern *a, FcPattern *b) {
-        return StringOf(a, FC_FILE) < StringOf(b, FC_FILE);
-    });
+    std::sort(faces->fonts, faces->fonts + faces->nfont,
+              [](FcPattern *a, FcPattern *b) { return StringOf(a, FC_FILE) < StringOf(b, FC_FILE); });
     return faces;
 }
 

@@ -42,7 +42,8 @@ heif_error AppendToByteArray(heif_context *, const void *data, size_t size, void
 std::optional<QByteArray> Fail(QString *error, const QString &reason, const heif_error &cause)
 {
     if (error)
-        *error = cause.message && *cause.message ? reason + QStringLiteral(": ") + QString::fromUtf8(cause.message) : reason;
+        *error = cause.message && *cause.message ? reason + QStringLiteral(": ") + QString::fromUtf8(cause.message)
+                                                 : reason;
     return std::nullopt;
 }
 
@@ -72,8 +73,8 @@ std::optional<QImage> Decode(const QString &path)
         return std::nullopt;
 
     heif_image *rawImage = nullptr;
-    const heif_error decodeError =
-        heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    const heif_error decodeError
+        = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
     std::unique_ptr<heif_image, ImageDeleter> image(rawImage);
     if (!Ok(decodeError) || !image)
         return std::nullopt;

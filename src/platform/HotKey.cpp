@@ -15,17 +15,8 @@ public:
 FacilitySlot<HotKey, NoHotKey> g_slot;
 }
 
-HotKey &HotKey::Shared()
-{
-    return g_slot.Get();
-}
+HotKey &HotKey::Shared() { return g_slot.Get(); }
 
-void HotKey::SetDesktop(HotKey &(*desktop)())
-{
-    g_slot.SetDesktop(desktop);
-}
+void HotKey::SetDesktop(HotKey &(*desktop)()) { g_slot.SetDesktop(desktop); }
 
-void HotKey::SetForTesting(HotKey *hotKey)
-{
-    g_slot.SetForTesting(hotKey);
-}
+void HotKey::SetForTesting(HotKey *hotKey) { g_slot.SetForTesting(hotKey); }

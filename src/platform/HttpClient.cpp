@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -190,31 +190,22 @@ int OnProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, cu
 HttpResponse::Error ErrorOf(CURLcode code)
 {
     switch (code) {
-    case CURLE_OK:
-        return HttpResponse::Error::None;
+    case CURLE_OK: return HttpResponse::Error::None;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
-    case CURLE_LOGIN_DENIED:
-        return HttpResponse::Error::BadAddress;
+    case CURLE_LOGIN_DENIED: return HttpResponse::Error::BadAddress;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        return HttpResponse::Error::Connect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return HttpResponse::Error::TimedOut;
+    case CURLE_COULDNT_CONNECT: return HttpResponse::Error::Connect;
+    case CURLE_OPERATION_TIMEDOUT: return HttpResponse::Error::TimedOut;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-        return HttpResponse::Error::Tls;
-    case CURLE_FILESIZE_EXCEEDED:
-        return HttpResponse::Error::TooLarge;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return HttpResponse::Error::TooManyRedirects;
-    case CURLE_ABORTED_BY_CALLBACK:
-        return HttpResponse::Error::Aborted;
-    default:
-        return HttpResponse::Error::Other;
+    case CURLE_SSL_CACERT_BADFILE: return HttpResponse::Error::Tls;
+    case CURLE_FILESIZE_EXCEEDED: return HttpResponse::Error::TooLarge;
+    case CURLE_TOO_MANY_REDIRECTS: return HttpResponse::Error::TooManyRedirects;
+    case CURLE_ABORTED_BY_CALLBACK: return HttpResponse::Error::Aborted;
+    default: return HttpResponse::Error::Other;
     }
 }
 

@@ -15,12 +15,6 @@ public:
 FacilitySlot<Keystrokes, NoKeystrokes> g_slot;
 }
 
-Keystrokes &Keystrokes::Shared()
-{
-    return g_slot.Get();
-}
+Keystrokes &Keystrokes::Shared() { return g_slot.Get(); }
 
-void Keystrokes::SetDesktop(Keystrokes &(*desktop)())
-{
-    g_slot.SetDesktop(desktop);
-}
+void Keystrokes::SetDesktop(Keystrokes &(*desktop)()) { g_slot.SetDesktop(desktop); }

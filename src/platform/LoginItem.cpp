@@ -87,7 +87,8 @@ bool Register(const QString &executablePath)
     const std::optional<QString> exec = QuotedExec(executablePath);
     const std::optional<QString> tryExec = TryExecValue(executablePath);
     if (!exec || !tryExec || !QFileInfo(executablePath).isAbsolute()) {
-        qCWarning(lcStorage) << "No autostart entry: the program's path" << executablePath << "cannot be written in one";
+        qCWarning(lcStorage) << "No autostart entry: the program's path" << executablePath
+                             << "cannot be written in one";
         return false;
     }
     const QString path = EntryPath();

@@ -55,9 +55,6 @@ Pasteboard &Pasteboard::Shared()
     return *desktop;
 }
 
-void Pasteboard::SetDesktop(std::unique_ptr<Pasteboard> (*create)(QClipboard *clipboard))
-{
-    g_desktop.store(create);
-}
+void Pasteboard::SetDesktop(std::unique_ptr<Pasteboard> (*create)(QClipboard *clipboard)) { g_desktop.store(create); }
 
 void Pasteboard::SetForTesting(Pasteboard *pasteboard) { g_override.store(pasteboard); }

@@ -39,7 +39,8 @@ private:
     locale_t m_previous = nullptr;
 };
 
-struct NodeDeleter {
+struct NodeDeleter
+{
     void operator()(void *node) const { plist_free(static_cast<plist_t>(node)); }
 };
 using NodePtr = std::unique_ptr<void, NodeDeleter>;
@@ -368,14 +369,10 @@ std::optional<PlistValue> FromNode(plist_t node, int level, bool &tooDeep)
 plist_t ToNode(const PlistValue &value, int level)
 {
     switch (value.type()) {
-    case PlistValue::Type::Bool:
-        return plist_new_bool(value.boolValue() ? 1 : 0);
-    case PlistValue::Type::Integer:
-        return plist_new_uint(static_cast<uint64_t>(value.integerValue()));
-    case PlistValue::Type::Real:
-        return plist_new_real(value.realValue());
-    case PlistValue::Type::String:
-        return plist_new_string(value.stringValue().toUtf8().constData());
+    case PlistValue::Type::Bool: return plist_new_bool(value.boolValue() ? 1 : 0);
+    case PlistValue::Type::Integer: return plist_new_uint(static_cast<uint64_t>(value.integerValue()));
+    case PlistValue::Type::Real: return plist_new_real(value.realValue());
+    case PlistValue::Type::String: return plist_new_string(value.stringValue().toUtf8().constData());
     case PlistValue::Type::Date: {
         const qint64 ms = ReferenceDate().msecsTo(value.dateValue());
         const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
@@ -441,8 +438,8 @@ bool XmlNestingWithin(QByteArrayView xml, int limit)
         const bool closing = rest.startsWith('/');
         const qsizetype name = at + (closing ? 1 : 0);
         const QByteArrayView tag = xml.sliced(name);
-        const bool container = (tag.startsWith("array") && isNameEnd(name + 5))
-            || (tag.startsWith("dict") && isNameEnd(name + 4));
+        const bool container
+            = (tag.startsWith("array") && isNameEnd(name + 5)) || (tag.startsWith("dict") && isNameEnd(name + 4));
         const qsizetype end = find(at, ">");
         if (end < 0)
             return true;
@@ -459,14 +456,62 @@ bool XmlNestingWithin(QByteArrayView xml, int limit)
 
 }
 
-PlistValue PlistValue::FromBool(bool value) { PlistValue v; v.m_type = Type::Bool; v.m_bool = value; return v; }
-PlistValue PlistValue::FromInteger(int64_t value) { PlistValue v; v.m_type = Type::Integer; v.m_integer = value; return v; }
-PlistValue PlistValue::FromReal(double value) { PlistValue v; v.m_type = Type::Real; v.m_real = value; return v; }
-PlistValue PlistValue::FromString(const QString &value) { PlistValue v; v.m_type = Type::String; v.m_string = value; return v; }
-PlistValue PlistValue::FromDate(const QDateTime &value) { PlistValue v; v.m_type = Type::Date; v.m_date = value; return v; }
-PlistValue PlistValue::FromData(const QByteArray &value) { PlistValue v; v.m_type = Type::Data; v.m_data = value; return v; }
-PlistValue PlistValue::FromArray(Array value) { PlistValue v; v.m_type = Type::Array; v.m_array = std::move(value); return v; }
-PlistValue PlistValue::FromDict(Dict value) { PlistValue v; v.m_type = Type::Dict; v.m_dict = std::move(value); return v; }
+PlistValue PlistValue::FromBool(bool value)
+{
+    PlistValue v;
+    v.m_type = Type::Bool;
+    v.m_bool = value;
+    return v;
+}
+PlistValue PlistValue::FromInteger(int64_t value)
+{
+    PlistValue v;
+    v.m_type = Type::Integer;
+    v.m_integer = value;
+    return v;
+}
+PlistValue PlistValue::FromReal(double value)
+{
+    PlistValue v;
+    v.m_type = Type::Real;
+    v.m_real = value;
+    return v;
+}
+PlistValue PlistValue::FromString(const QString &value)
+{
+    PlistValue v;
+    v.m_type = Type::String;
+    v.m_string = value;
+    return v;
+}
+PlistValue PlistValue::FromDate(const QDateTime &value)
+{
+    PlistValue v;
+    v.m_type = Type::Date;
+    v.m_date = value;
+    return v;
+}
+PlistValue PlistValue::FromData(const QByteArray &value)
+{
+    PlistValue v;
+    v.m_type = Type::Data;
+    v.m_data = value;
+    return v;
+}
+PlistValue PlistValue::FromArray(Array value)
+{
+    PlistValue v;
+    v.m_type = Type::Array;
+    v.m_array = std::move(value);
+    return v;
+}
+PlistValue PlistValue::FromDict(Dict value)
+{
+    PlistValue v;
+    v.m_type = Type::Dict;
+    v.m_dict = std::move(value);
+    return v;
+}
 
 bool PlistValue::operator==(const PlistValue &other) const { return Equal(other, 0); }
 

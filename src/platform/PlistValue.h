@@ -22,7 +22,10 @@ public:
     // Keys ordered by UTF-16 code units, as the platform's writer sorts them.
     using Dict = std::map<QString, PlistValue>;
 
-    PlistValue() : m_type(Type::String) {}
+    PlistValue()
+        : m_type(Type::String)
+    {
+    }
     static PlistValue FromBool(bool value);
     static PlistValue FromInteger(int64_t value);
     static PlistValue FromReal(double value);

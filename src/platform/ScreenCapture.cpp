@@ -52,7 +52,4 @@ bool ScreenCapture::GrabInto(QScreen *screen, const QRect &area, QImage &target,
     return true;
 }
 
-void ScreenCapture::SetDesktop(ScreenCapture &(*desktop)())
-{
-    g_slot.SetDesktop(desktop);
-}
+void ScreenCapture::SetDesktop(ScreenCapture &(*desktop)()) { g_slot.SetDesktop(desktop); }

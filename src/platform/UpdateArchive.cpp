@@ -2,8 +2,8 @@
 
 #include "platform/UpdateManifest.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <archive.h>
@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace UpdateArchive {
@@ -141,7 +141,8 @@ std::optional<QString> CopyData(archive *reader, archive *writer, const Cancella
 
 }
 
-std::optional<QString> Extract(const QString &archivePath, const QString &destination, const CancellationToken &cancellation)
+std::optional<QString> Extract(const QString &archivePath, const QString &destination,
+                               const CancellationToken &cancellation)
 {
     if (auto problem = CheckAll(archivePath, cancellation))
         return problem;
@@ -151,8 +152,8 @@ std::optional<QString> Extract(const QString &archivePath, const QString &destin
     Writer writer(archive_write_disk_new());
     // Without _OWNER and _PERM: modes are set below. No _SECURE_NOABSOLUTEPATHS: every name gets an absolute
     // prefix, which that flag would refuse.
-    archive_write_disk_set_options(writer.get(),
-                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_TIME);
+    archive_write_disk_set_options(
+        writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_TIME);
     const QByteArray prefix = QFile::encodeName(QFileInfo(destination).absoluteFilePath()) + '/';
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
@@ -191,7 +192,9 @@ namespace {
 
 std::optional<QString> AddTree(archive *writer, const QByteArray &full, const QByteArray &name)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(full.constData(), &info) != 0)
         return QStringLiteral("cannot read %1").arg(QFile::decodeName(full));
     Entry entry(archive_entry_new());
@@ -231,8 +234,9 @@ std::optional<QString> AddTree(archive *writer, const QByteArray &full, const QB
             return QStringLiteral("cannot read %1").arg(QFile::decodeName(full));
     }
     if (S_ISDIR(info.st_mode)) {
-        QStringList children = QDir(QFile::decodeName(full)).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList children
+            = QDir(QFile::decodeName(full))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &child : children) {
             const QByteArray childName = QFile::encodeName(child);
             if (auto problem = AddTree(writer, full + '/' + childName, name + '/' + childName))
@@ -248,7 +252,9 @@ namespace {
 
 bool IsRealFolder(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -300,7 +306,8 @@ std::optional<QString> Pack(const QString &folder, const QString &archivePath)
     const QByteArray out = QFile::encodeName(archivePath);
     if (archive_write_open_filename(writer.get(), out.constData()) != ARCHIVE_OK)
         return LastError(writer.get());
-    if (auto problem = AddTree(writer.get(), QFile::encodeName(info.absoluteFilePath()), QFile::encodeName(info.fileName())))
+    if (auto problem
+        = AddTree(writer.get(), QFile::encodeName(info.absoluteFilePath()), QFile::encodeName(info.fileName())))
         return problem;
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return LastError(writer.get());

@@ -21,7 +21,8 @@ constexpr qint64 MaximumTotalSize = qint64(2) * 1024 * 1024 * 1024;
 // other than file, folder or symlink (hard links included), a symlink whose target is absolute or leaves the
 // folder, too many entries or bytes. "__MACOSX/" is skipped. Files get 0755 when the owner could execute them,
 // else 0644; folders 0755. None on success, else what went wrong (for logs; callers show their own message).
-std::optional<QString> Extract(const QString &archive, const QString &destination, const CancellationToken &cancellation = {});
+std::optional<QString> Extract(const QString &archive, const QString &destination,
+                               const CancellationToken &cancellation = {});
 
 // The application folder inside an extraction folder: "<folder>/Tavrenk.app" when it is a real folder, else the
 // first folder whose name ends in ".app" (any letter case), listing a folder's entries before descending, in the

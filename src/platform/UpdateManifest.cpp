@@ -20,7 +20,8 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 
 bool IsLowerHex(QByteArrayView text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::optional<qint64> ParseSize(QByteArrayView text)
@@ -94,7 +95,9 @@ bool ScanFolder(const QByteArray &root, const QByteArray &relative, QList<Update
             error = QStringLiteral("the name %1 cannot be listed").arg(shown);
             return false;
         }
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(full.constData(), &info) != 0) {
             error = QStringLiteral("cannot read %1").arg(shown);
             return false;
@@ -251,16 +254,12 @@ QByteArray UpdateManifest::Serialize() const
         out += PublicKeyHeader + ' ' + publicKey->toBase64() + '\n';
     for (const Entry &entry : entries) {
         switch (entry.type) {
-        case Entry::Type::Directory:
-            out += "d\t" + entry.path + '\n';
-            break;
+        case Entry::Type::Directory: out += "d\t" + entry.path + '\n'; break;
         case Entry::Type::File:
             out += QByteArray("f\t") + (entry.executable ? "x" : "-") + Tab + QByteArray::number(entry.size) + Tab
                 + entry.sha256 + Tab + entry.path + '\n';
             break;
-        case Entry::Type::Symlink:
-            out += "l\t" + entry.path + Tab + entry.target + '\n';
-            break;
+        case Entry::Type::Symlink: out += "l\t" + entry.path + Tab + entry.target + '\n'; break;
         }
     }
     return out;

@@ -21,7 +21,9 @@ std::optional<Signer> g_testSigner;
 
 bool IsType(const QString &path, mode_t type)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & S_IFMT) == type;
 }
 
@@ -42,9 +44,10 @@ std::optional<std::pair<QByteArray, QByteArray>> ReadSignatureFiles(const QStrin
     const QString folder = bundle + u'/' + QLatin1String(UpdateManifest::SignatureFolder);
     if (!IsType(bundle, S_IFDIR) || !IsType(folder, S_IFDIR))
         return std::nullopt;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                     QDir::Name);
-    if (names != QStringList { QLatin1String(UpdateManifest::ManifestName), QLatin1String(UpdateManifest::SignatureName) })
+    const QStringList names
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (names
+        != QStringList { QLatin1String(UpdateManifest::ManifestName), QLatin1String(UpdateManifest::SignatureName) })
         return std::nullopt;
     const QString manifestPath = folder + u'/' + QLatin1String(UpdateManifest::ManifestName);
     const QString signaturePath = folder + u'/' + QLatin1String(UpdateManifest::SignatureName);
@@ -72,10 +75,11 @@ Signer LoadTrustedSigner()
     if (!override.isEmpty()) {
         const qsizetype colon = override.indexOf(':');
         QFile file(QFile::decodeName(override.mid(colon + 1)));
-        const auto key = colon > 0 && file.open(QIODevice::ReadOnly) ? Ed25519::RawPublicKeyFromPem(file.readAll())
-                                                                     : std::nullopt;
+        const auto key
+            = colon > 0 && file.open(QIODevice::ReadOnly) ? Ed25519::RawPublicKeyFromPem(file.readAll()) : std::nullopt;
         if (key) {
-            std::fprintf(stderr, "Tavrenk: updates are checked against the test key from TAVRENK_UPDATE_TRUSTED_KEY.\n");
+            std::fprintf(stderr,
+                         "Tavrenk: updates are checked against the test key from TAVRENK_UPDATE_TRUSTED_KEY.\n");
             return Signer { QString::fromUtf8(override.left(colon)), *key };
         }
         std::fprintf(stderr, "Tavrenk: TAVRENK_UPDATE_TRUSTED_KEY is unusable; no update will be trusted.\n");
@@ -91,7 +95,8 @@ std::optional<QString> Verify(const QString &bundle)
 {
     const auto files = ReadSignatureFiles(bundle);
     if (!files) {
-        qCWarning(lcUpdate) << "Update refused: its Signature folder does not hold just a readable manifest and signature";
+        qCWarning(lcUpdate)
+            << "Update refused: its Signature folder does not hold just a readable manifest and signature";
         return VerificationFailedMessage;
     }
     const auto manifest = UpdateManifest::Parse(files->first);

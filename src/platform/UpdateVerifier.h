@@ -12,7 +12,8 @@ namespace UpdateVerifier {
 
 inline const QString VerificationFailedMessage = QStringLiteral("The downloaded app failed signature verification.");
 inline const QString UnreadableSignatureMessage = QStringLiteral("The downloaded app's signature could not be read.");
-inline const QString UnexpectedDeveloperMessage = QStringLiteral("The downloaded app is signed by an unexpected developer.");
+inline const QString UnexpectedDeveloperMessage
+    = QStringLiteral("The downloaded app is signed by an unexpected developer.");
 
 struct Signer
 {

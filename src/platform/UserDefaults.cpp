@@ -53,8 +53,8 @@ int64_t StringToInteger(const QString &text)
         ++i;
     }
     uint64_t magnitude = 0;
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit
+        = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
     bool saturated = false;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         const uint64_t digit = uint64_t(text[i].unicode() - '0');
@@ -111,8 +111,8 @@ float StringToFloat(const QString &text)
             end = j;
     }
     double value = 0;
-    const auto result = std::from_chars(bytes.constData() + start, bytes.constData() + end, value,
-                                        std::chars_format::general);
+    const auto result
+        = std::from_chars(bytes.constData() + start, bytes.constData() + end, value, std::chars_format::general);
     if (result.ec != std::errc())
         return 0;
     const float narrowed = static_cast<float>(negative ? -value : value);
@@ -168,7 +168,7 @@ void UserDefaults::EnsureLoadedLocked() const
     }
     // Unreadable: run on the defaults, but keep the user's bytes by moving them aside before the first write.
     qCWarning(lcStorage, "The preferences file %s cannot be read (%s); running on the defaults", qPrintable(m_filePath),
-             file.Error.isEmpty() ? "not a property list of preferences" : qPrintable(file.Error));
+              file.Error.isEmpty() ? "not a property list of preferences" : qPrintable(file.Error));
     m_moveAsideBeforeWrite = true;
 }
 

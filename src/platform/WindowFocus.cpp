@@ -41,7 +41,4 @@ void WindowFocus::ActivateOwnWindow(QWindow *window)
         ActivateWindow(window->winId());
 }
 
-void WindowFocus::SetDesktop(WindowFocus &(*desktop)())
-{
-    g_slot.SetDesktop(desktop);
-}
+void WindowFocus::SetDesktop(WindowFocus &(*desktop)()) { g_slot.SetDesktop(desktop); }

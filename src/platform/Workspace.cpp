@@ -12,10 +12,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
-#include <QSet>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 
 #include <gio/gdesktopappinfo.h>
 
@@ -101,8 +101,8 @@ QStringList DataDirs()
 {
     QStringList dirs { XdgDirs::DataHome() };
     const char *system = std::getenv("XDG_DATA_DIRS");
-    const QString list = system && *system ? QString::fromLocal8Bit(system)
-                                           : QStringLiteral("/usr/local/share/:/usr/share/");
+    const QString list
+        = system && *system ? QString::fromLocal8Bit(system) : QStringLiteral("/usr/local/share/:/usr/share/");
     for (const QString &dir : list.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (QFileInfo(dir).isAbsolute())
             dirs.append(dir);
@@ -273,10 +273,9 @@ void Workspace::RevealFiles(const QStringList &paths)
     QStringList uris;
     for (const QString &path : paths)
         uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFolder] {

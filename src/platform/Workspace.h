@@ -14,9 +14,9 @@ public:
     // An application the desktop offers in its menus.
     struct InstalledApp
     {
-        QString Name;  // the entry's Name= for the current locale
-        QString Path;  // its .desktop file
-        QIcon Icon;    // null when its Icon= does not resolve
+        QString Name; // the entry's Name= for the current locale
+        QString Path; // its .desktop file
+        QIcon Icon; // null when its Icon= does not resolve
     };
 
     virtual ~Workspace() = default;

@@ -53,7 +53,10 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-QString HistoryFile() { return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Tavrenk/clipboard.json"); }
+QString HistoryFile()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Tavrenk/clipboard.json");
+}
 
 bool SavedFirst(const QString &text)
 {
@@ -90,7 +93,8 @@ ClipboardEntryList MixedHistory(int count)
         default:
             entry->Kind = QStringLiteral("image");
             entry->Text = QStringLiteral("Image");
-            entry->ImagePath = QStringLiteral("/home/user/.local/share/Tavrenk/images/%1.png").arg(i, 32, 16, QLatin1Char('0'));
+            entry->ImagePath
+                = QStringLiteral("/home/user/.local/share/Tavrenk/images/%1.png").arg(i, 32, 16, QLatin1Char('0'));
         }
         list.push_back(entry);
     }
@@ -246,7 +250,8 @@ void PrintFigures(int idleSeconds)
             runs.push_back(Ms(Clock::now() - start));
         }
         std::printf("Copy in another client to entry saved in clipboard.json: median %.1f ms over %zu runs "
-                    "(a finished read is captured at once; the 500 ms poll is the fallback)\n", Median(runs), runs.size());
+                    "(a finished read is captured at once; the 500 ms poll is the fallback)\n",
+                    Median(runs), runs.size());
 
         // The poll's idle cost: nothing is copied meanwhile.
         const double cpuBefore = CpuMs();

@@ -19,8 +19,8 @@
 namespace {
 
 const QStringList Sections { "Clipboard", "Snippets", "Websites", "Folders", "Apps", "Files", "Timer" };
-const QStringList Words { "clip", "board", "quick", "note", "folder", "report", "alpha", "meeting", "query",
-                          "docs", "invoice", "summer", "linux", "terminal", "lookup" };
+const QStringList Words { "clip",  "board", "quick",   "note",   "folder", "report",   "alpha", "meeting",
+                          "query", "docs",  "invoice", "summer", "linux",  "terminal", "lookup" };
 
 // 10,000 section-style titles of 10 to 120 characters, one in a hundred 300 long.
 QStringList SyntheticTitles()
@@ -43,11 +43,11 @@ QStringList Queries()
     const QString typed = QStringLiteral("clip quick note");
     for (int i = 1; i <= typed.size(); ++i)
         queries << typed.left(i);
-    queries << QStringLiteral("zzzzzz");  // matches nothing: every title walks the whole subsequence tier
+    queries << QStringLiteral("zzzzzz"); // matches nothing: every title walks the whole subsequence tier
     return queries;
 }
 
-template<typename Step>
+template <typename Step>
 void PrintPerKeystroke(const char *name, Step step)
 {
     std::vector<double> times;
@@ -55,7 +55,8 @@ void PrintPerKeystroke(const char *name, Step step)
         for (const QString &query : Queries()) {
             const auto start = std::chrono::steady_clock::now();
             step(query);
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
     }
     std::sort(times.begin(), times.end());

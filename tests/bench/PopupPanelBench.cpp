@@ -133,14 +133,8 @@ double StatusMb(const char *field)
     }
     return 0;
 }
-double ResidentMb()
-{
-    return StatusMb("VmRSS");
-}
-double PeakResidentMb()
-{
-    return StatusMb("VmHWM");
-}
+double ResidentMb() { return StatusMb("VmRSS"); }
+double PeakResidentMb() { return StatusMb("VmHWM"); }
 // Starts the peak over at what the process holds now.
 void ResetPeakResident()
 {
@@ -838,10 +832,12 @@ bool CompositorComposites()
     clear.setAttribute(Qt::WA_TranslucentBackground);
     clear.setGeometry(0, 0, 40, 40);
     clear.show();
-    return WaitUntil([] {
-        const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, 1, 1).toImage().pixelColor(0, 0);
-        return c.red() + c.green() + c.blue() > 250;
-    }, 10s);
+    return WaitUntil(
+        [] {
+            const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, 1, 1).toImage().pixelColor(0, 0);
+            return c.red() + c.green() + c.blue() > 250;
+        },
+        10s);
 }
 
 // The figures of the comparison: the line each run prints, and its column's heading.
@@ -911,7 +907,7 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
             made.Arguments << QStringLiteral("--compositor");
         return made;
     };
-    const std::vector<Row> rows = { row(200, 8, false),  row(200, 0, false), row(200, 30, false), row(50, 8, false),
+    const std::vector<Row> rows = { row(200, 8, false),  row(200, 0, false),  row(200, 30, false), row(50, 8, false),
                                     row(1000, 8, false), row(5000, 8, false), row(200, 8, true) };
     struct Program
     {
@@ -1001,7 +997,7 @@ int Compare(const char *self, bool full, const QString &against, int rounds)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -17,7 +17,8 @@ void FillFavorites(int count)
 {
     QList<Favorite> favorites;
     for (int i = 0; i < count; ++i)
-        favorites.append({ QStringLiteral("Site %1").arg(i), QStringLiteral("https://s%1.test/").arg(i), FavoriteType::Url });
+        favorites.append(
+            { QStringLiteral("Site %1").arg(i), QStringLiteral("https://s%1.test/").arg(i), FavoriteType::Url });
     Settings::SetFavorites(favorites);
 }
 

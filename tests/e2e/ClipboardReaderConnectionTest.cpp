@@ -40,8 +40,8 @@ protected:
         auto environment = AppProcess::BaseEnvironment();
         home.ApplyTo(environment);
         environment["DISPLAY"] = server->Display().toStdString();
-        ASSERT_TRUE(silent.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")), { QStringLiteral("silent") },
-                                 environment));
+        ASSERT_TRUE(silent.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                                 { QStringLiteral("silent") }, environment));
         ASSERT_TRUE(silent.WaitForLine(QStringLiteral("^ready$")));
         ASSERT_TRUE(WaitUntil([&] { return reader->ChangeCount() >= 1; }));
     }

@@ -62,10 +62,13 @@ TEST_F(LoggingTest, EverythingSwitchedOnLogsTheDecisionsButNeverTheCopiedText)
                             environment));
     ASSERT_TRUE(owner.WaitForLine("^ready"));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
-    ASSERT_TRUE(WaitUntil([&] {
-        QFile history(historyFile);
-        return history.open(QIODevice::ReadOnly) && history.readAll().contains(Secret);
-    }, 20s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QFile history(historyFile);
+            return history.open(QIODevice::ReadOnly) && history.readAll().contains(Secret);
+        },
+        20s))
+        << app.Output().constData();
 
     // A long right press opens the panel; the trigger's decisions are in the log by the time it fires.
     XTestDriver hand(xvfb.Display());

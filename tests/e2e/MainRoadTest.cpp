@@ -90,7 +90,8 @@ protected:
         Window focus = None;
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);
-        return focus != None && focus != PointerRoot && PanelWindows::CardinalProperty(display, focus, "_NET_WM_PID") == pid;
+        return focus != None && focus != PointerRoot
+            && PanelWindows::CardinalProperty(display, focus, "_NET_WM_PID") == pid;
     }
 
     XvfbServer xvfb { 1280, 800 };
@@ -130,7 +131,8 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
                             environment));
     ASSERT_TRUE(owner.WaitForLine("^ready"));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
-    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "alpha"; }, 20s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "alpha"; }, 20s))
+        << app.Output().constData();
 
     // Click the field and wait until it has the keyboard.
     ASSERT_TRUE(WaitUntil([&] {
@@ -206,7 +208,8 @@ TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
         return owner;
     };
     auto before = copy("before.txt", "before");
-    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "before"; }, 20s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "before"; }, 20s))
+        << app.Output().constData();
 
     LineProcess silent;
     ASSERT_TRUE(silent.Start(ClipOwner::HelperPath("hostile_clip_owner"), { "silent" }, environment));
@@ -229,7 +232,8 @@ TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
     silent.Stop();
 
     auto after = copy("after.txt", "after");
-    EXPECT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "after"; }, 10s)) << app.Output().constData();
+    EXPECT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).value(0) == "after"; }, 10s))
+        << app.Output().constData();
     app.Signal(SIGTERM);
     EXPECT_EQ(app.WaitForExit(3s), 0);
 }

@@ -81,7 +81,8 @@ TEST_F(MouseTriggerTest, ShortRightClickReachesTheWindowAsTheOriginalEvents)
 {
     Boot();
     ExpectShortClickReplayed();
-    const QStringList buttons = scene->Recorder().Lines().filter(QRegularExpression(QStringLiteral("^(press|release) b=3")));
+    const QStringList buttons
+        = scene->Recorder().Lines().filter(QRegularExpression(QStringLiteral("^(press|release) b=3")));
     EXPECT_EQ(buttons.size(), 2) << buttons.join(u'|').toStdString();
     EXPECT_EQ(Count(scene->Host(), QStringLiteral("^trigger")), 0);
 }
@@ -214,7 +215,8 @@ TEST_F(MouseTriggerTest, BusyMainThreadNeverHoldsThePointer)
     scene->Recorder().SkipToEnd();
     scene->Driver().Click(1, 30);
     EXPECT_TRUE(scene->Recorder().WaitForLine(QStringLiteral("^release b=1 ")));
-    EXPECT_EQ(Count(scene->Host(), QStringLiteral("^unblocked")), 1) << "the left click had to wait for the main thread";
+    EXPECT_EQ(Count(scene->Host(), QStringLiteral("^unblocked")), 1)
+        << "the left click had to wait for the main thread";
     EXPECT_TRUE(scene->Host().WaitForLine(QStringLiteral("^trigger")));
     EXPECT_TRUE(scene->Host().WaitForLine(QStringLiteral("^release$")));
 }

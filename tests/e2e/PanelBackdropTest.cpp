@@ -63,12 +63,15 @@ TEST_F(PanelBackdropTest, ScreenUnderThePanelIsCopiedThroughSharedMemory)
         const long pid = long(app.Pid());
 
         // The first press may come before the program listens; each try waits for the panel.
-        ASSERT_TRUE(WaitUntil([&] {
-            hand->Key("Alt_L", true);
-            hand->Tap("space");
-            hand->Key("Alt_L", false);
-            return WaitUntil([&] { return PanelWindows::Frame(display, pid).has_value(); }, 3s);
-        }, 30s)) << app.Output().constData();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                hand->Key("Alt_L", true);
+                hand->Tap("space");
+                hand->Key("Alt_L", false);
+                return WaitUntil([&] { return PanelWindows::Frame(display, pid).has_value(); }, 3s);
+            },
+            30s))
+            << app.Output().constData();
         EXPECT_TRUE(WaitUntil([&] { return MapsScreenCopyMemory(pid); }, 5s));
         XCloseDisplay(display);
         hand.reset();

@@ -38,16 +38,18 @@ constexpr int HotkeyModifiers = 2048;
 // bare root is black).
 QImage ScreenPicture(Display *display, int width, int height, const QRect &frame)
 {
-    WaitUntil([&] {
-        XImage *centre = XGetImage(display, DefaultRootWindow(display), frame.center().x(), frame.y() + 20, 1, 1,
-                                   AllPlanes, ZPixmap);
-        const bool painted = centre && (XGetPixel(centre, 0, 0) & 0xffffff) != 0;
-        if (centre)
-            XDestroyImage(centre);
-        return painted;
-    }, 3s);
-    XImage *grabbed = XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                                ZPixmap);
+    WaitUntil(
+        [&] {
+            XImage *centre = XGetImage(display, DefaultRootWindow(display), frame.center().x(), frame.y() + 20, 1, 1,
+                                       AllPlanes, ZPixmap);
+            const bool painted = centre && (XGetPixel(centre, 0, 0) & 0xffffff) != 0;
+            if (centre)
+                XDestroyImage(centre);
+            return painted;
+        },
+        3s);
+    XImage *grabbed
+        = XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!grabbed)
         return {};
     QImage image(width, height, QImage::Format_RGB32);
@@ -104,8 +106,8 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
         auto expectInside = [&](const char *when) {
             frame = PanelFrame(display, pid);
             ASSERT_TRUE(frame) << when;
-            EXPECT_TRUE(area.contains(*frame)) << when << ": " << frame->x() << "," << frame->y() << " "
-                                               << frame->width() << "x" << frame->height();
+            EXPECT_TRUE(area.contains(*frame))
+                << when << ": " << frame->x() << "," << frame->y() << " " << frame->width() << "x" << frame->height();
         };
         // From expanded sections: Escape collapses them, a second one hides the panel.
         auto hide = [&] {
@@ -125,28 +127,35 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
             SCOPED_TRACE(row.Where);
             hand.MoveTo(screen.Width / 2, row.Y);
             // The first press may come before the program listens; each try holds until the panel shows.
-            ASSERT_TRUE(WaitUntil([&] {
-                hand.Button(3, true);
-                const bool shown = WaitUntil([&] { return PanelFrame(display, pid).has_value(); }, 3s);
-                hand.Button(3, false);
-                return shown;
-            }, 30s)) << app.Output().constData();
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    hand.Button(3, true);
+                    const bool shown = WaitUntil([&] { return PanelFrame(display, pid).has_value(); }, 3s);
+                    hand.Button(3, false);
+                    return shown;
+                },
+                30s))
+                << app.Output().constData();
             // The full panel once it took its final size.
-            ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid)->height() > 400; }));
+            ASSERT_TRUE(
+                WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid)->height() > 400; }));
             expectInside("opened");
             const QRect opened = *frame;
-            SaveLookShot(ScreenPicture(display, screen.Width, screen.Height, *frame),
-                         QStringLiteral("panel-placement-%1x%2-%3").arg(screen.Width).arg(screen.Height).arg(row.Where));
+            SaveLookShot(
+                ScreenPicture(display, screen.Width, screen.Height, *frame),
+                QStringLiteral("panel-placement-%1x%2-%3").arg(screen.Width).arg(screen.Height).arg(row.Where));
 
             hand.Tap("Escape");
             ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid) != opened; }, 3s));
             expectInside("collapsed");
             // The Clipboard section's letter expands it again while the panel is up.
             hand.Tap("c");
-            ASSERT_TRUE(WaitUntil([&] {
-                const std::optional<QRect> now = PanelFrame(display, pid);
-                return now && now->height() > frame->height();
-            }, 3s));
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const std::optional<QRect> now = PanelFrame(display, pid);
+                    return now && now->height() > frame->height();
+                },
+                3s));
             expectInside("expanded again");
             hide();
         }
@@ -155,7 +164,8 @@ TEST_F(PanelPlacementTest, FullPanelStaysOnTheScreen)
         hand.Key("Alt_L", true);
         hand.Tap("space");
         hand.Key("Alt_L", false);
-        ASSERT_TRUE(WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid)->height() > 400; }, 5s));
+        ASSERT_TRUE(
+            WaitUntil([&] { return PanelFrame(display, pid) && PanelFrame(display, pid)->height() > 400; }, 5s));
         expectInside("centred");
         SaveLookShot(ScreenPicture(display, screen.Width, screen.Height, *frame),
                      QStringLiteral("panel-placement-%1x%2-centred").arg(screen.Width).arg(screen.Height));

@@ -10,10 +10,10 @@
 #include <QProcess>
 #include <QRect>
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/keysym.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
@@ -69,10 +69,12 @@ protected:
         tool.start(QStringLiteral(TAVRENK_BUILD_DIR "/bin/prefs-shots"), { QStringLiteral("--live") });
         ASSERT_TRUE(tool.waitForStarted());
         QString ready;
-        ASSERT_TRUE(WaitUntil([&] {
-            ready = NextLine(QStringLiteral("ready "));
-            return !ready.isEmpty();
-        }, std::chrono::seconds(30)));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                ready = NextLine(QStringLiteral("ready "));
+                return !ready.isEmpty();
+            },
+            std::chrono::seconds(30)));
         const QStringList numbers = ready.split(QLatin1Char(' ')).mid(1);
         ASSERT_EQ(numbers.size(), 6);
         preferences = numbers[0].toULong();
@@ -121,13 +123,16 @@ protected:
     bool WaitForLine(const std::function<bool(const QString &)> &matches,
                      std::chrono::milliseconds deadline = std::chrono::seconds(10))
     {
-        return WaitUntil([&] {
-            for (QString line = NextLine(QStringLiteral("theme ")); !line.isEmpty(); line = NextLine(QStringLiteral("theme "))) {
-                if (matches(line))
-                    return true;
-            }
-            return false;
-        }, deadline);
+        return WaitUntil(
+            [&] {
+                for (QString line = NextLine(QStringLiteral("theme ")); !line.isEmpty();
+                     line = NextLine(QStringLiteral("theme "))) {
+                    if (matches(line))
+                        return true;
+                }
+                return false;
+            },
+            deadline);
     }
 
     void MoveTo(QPoint at)
@@ -221,7 +226,8 @@ TEST_F(PreferencesLivePreview, ThemeItemsUnderThePointerPreviewAndEscapeEndsIt)
     for (int step = 0; step < 12 && previewed.isEmpty(); ++step) {
         MoveTo(QPoint(list.center().x(), list.top() + 8 + step * list.height() / 12));
         WaitForLine([&](const QString &line) {
-            if (Field(line, QStringLiteral("theme")) != QLatin1String("Nord") && Field(line, QStringLiteral("open")) == "1")
+            if (Field(line, QStringLiteral("theme")) != QLatin1String("Nord")
+                && Field(line, QStringLiteral("open")) == "1")
                 previewed = Field(line, QStringLiteral("theme"));
             return !previewed.isEmpty();
         });
@@ -230,7 +236,8 @@ TEST_F(PreferencesLivePreview, ThemeItemsUnderThePointerPreviewAndEscapeEndsIt)
 
     PressKey(XK_Escape);
     ASSERT_TRUE(WaitForLine([](const QString &line) {
-        return Field(line, QStringLiteral("theme")) == QLatin1String("Nord") && Field(line, QStringLiteral("open")) == "0";
+        return Field(line, QStringLiteral("theme")) == QLatin1String("Nord")
+            && Field(line, QStringLiteral("open")) == "0";
     })) << lines.join(QLatin1Char('\n')).toStdString();
     for (const QString &line : lines)
         EXPECT_NE(Field(line, QStringLiteral("panelActive")), "1") << line.toStdString();
@@ -281,12 +288,14 @@ TEST_P(PreviewBesideTheWindow, NoOverlapAndTheWindowWholeOnTheScreen)
 {
     const QRect screen(QPoint(0, 0), GetParam().Size);
     QRect window, preview;
-    const bool arranged = WaitUntil([&] {
-        window = OnScreenFrame(preferences);
-        preview = OnScreenFrame(panel);
-        return !window.isEmpty() && !preview.isEmpty() && !window.intersects(preview) && screen.contains(window)
-            && screen.contains(preview);
-    }, std::chrono::seconds(15));
+    const bool arranged = WaitUntil(
+        [&] {
+            window = OnScreenFrame(preferences);
+            preview = OnScreenFrame(panel);
+            return !window.isEmpty() && !preview.isEmpty() && !window.intersects(preview) && screen.contains(window)
+                && screen.contains(preview);
+        },
+        std::chrono::seconds(15));
     EXPECT_TRUE(arranged) << "window " << window.x() << "," << window.y() << " " << window.width() << "x"
                           << window.height() << "; panel " << preview.x() << "," << preview.y() << " "
                           << preview.width() << "x" << preview.height();
@@ -314,14 +323,16 @@ TEST_F(PreviewOverTheWindow, PassesClicksThroughAndLeavesTheTabBarAndControlsCle
 {
     const QRect screen(0, 0, 1024, 768);
     QRect window, preview;
-    ASSERT_TRUE(WaitUntil([&] {
-        window = OnScreenFrame(preferences);
-        preview = OnScreenFrame(panel);
-        return !window.isEmpty() && !preview.isEmpty() && screen.contains(window) && screen.contains(preview)
-            && window.left() == 0;
-    }, std::chrono::seconds(15)))
-        << "window " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height()
-        << "; panel " << preview.x() << "," << preview.y() << " " << preview.width() << "x" << preview.height();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            window = OnScreenFrame(preferences);
+            preview = OnScreenFrame(panel);
+            return !window.isEmpty() && !preview.isEmpty() && screen.contains(window) && screen.contains(preview)
+                && window.left() == 0;
+        },
+        std::chrono::seconds(15)))
+        << "window " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height() << "; panel "
+        << preview.x() << "," << preview.y() << " " << preview.width() << "x" << preview.height();
     ASSERT_TRUE(window.intersects(preview)) << "this screen has no room for both side by side";
     EXPECT_EQ(preview.right(), screen.right());
     // The tab bar and the digit-hint box (one of the controls) stay clear.

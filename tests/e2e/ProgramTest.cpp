@@ -43,7 +43,8 @@ TEST_P(ProgramTest, EndsCleanlyOnATerminationSignal)
 
     AppProcess app;
     ASSERT_TRUE(app.Start(environment));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, std::chrono::seconds(30))) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, std::chrono::seconds(30)))
+        << app.Output().constData();
     app.Signal(GetParam());
     const auto status = app.WaitForExit();
     ASSERT_TRUE(status.has_value());
@@ -159,7 +160,8 @@ TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
     LineProcess alpha;
     ASSERT_TRUE(copy(alpha, "alpha"));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
-    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).contains("alpha"); }, 30s)) << app.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(historyFile).contains("alpha"); }, 30s))
+        << app.Output().constData();
     // A second copy may still be on its way to the disk when the server goes.
     LineProcess beta;
     ASSERT_TRUE(copy(beta, "beta"));

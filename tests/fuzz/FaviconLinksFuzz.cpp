@@ -15,8 +15,8 @@ void CheckKey(const std::optional<QString> &key)
     FUZZ_EXPECT(!key->isEmpty() && key->size() <= 200);
     FUZZ_EXPECT(*key != QLatin1String(".") && *key != QLatin1String(".."));
     for (const QChar c : *key) {
-        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_'
-            || c == u'-';
+        const bool allowed
+            = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
         FUZZ_EXPECT(allowed);
     }
 }

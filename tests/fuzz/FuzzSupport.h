@@ -10,12 +10,12 @@
 
 // A broken promise of a parser (a round trip that does not come back, a result outside its stated range) is a
 // finding like a crash: abort so libFuzzer keeps the input.
-#define FUZZ_EXPECT(condition)                                                                                      \
-    do {                                                                                                             \
-        if (!(condition)) {                                                                                          \
-            std::fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #condition);                            \
-            std::abort();                                                                                            \
-        }                                                                                                            \
+#define FUZZ_EXPECT(condition)                                                                                         \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #condition);                              \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
 namespace Fuzz {

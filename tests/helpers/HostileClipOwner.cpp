@@ -49,10 +49,7 @@ constexpr long Piece = 256 * 1024;
 // A reader that deletes nothing for this long has left the transfer.
 constexpr auto TransferIdle = std::chrono::seconds(2);
 
-int IgnoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
+int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
 
 bool WaitForEvent(Display *display, int timeoutMs)
 {

@@ -11,15 +11,9 @@ namespace {
 
 int g_unguarded = 0;
 
-[[gnu::noinline]] void RaceProbeWritesUnguarded()
-{
-    g_unguarded = 1;
-}
+[[gnu::noinline]] void RaceProbeWritesUnguarded() { g_unguarded = 1; }
 
-[[gnu::noinline]] int RaceProbeReadsUnguarded()
-{
-    return g_unguarded;
-}
+[[gnu::noinline]] int RaceProbeReadsUnguarded() { return g_unguarded; }
 
 }
 

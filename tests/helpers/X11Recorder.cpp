@@ -69,8 +69,7 @@ int main(int argc, char **argv)
                 XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
                 XSync(display, False);
                 std::printf("ready 0x%lx\n", window);
-            }
-            else
+            } else
                 std::printf("mapped\n");
             break;
         case ReparentNotify:
@@ -81,7 +80,8 @@ int main(int argc, char **argv)
         case ButtonRelease:
             std::printf("%s b=%u x=%d y=%d state=0x%x time=%lu send=%d\n",
                         event.type == ButtonPress ? "press" : "release", event.xbutton.button, event.xbutton.x_root,
-                        event.xbutton.y_root, event.xbutton.state, event.xbutton.time, event.xbutton.send_event ? 1 : 0);
+                        event.xbutton.y_root, event.xbutton.state, event.xbutton.time,
+                        event.xbutton.send_event ? 1 : 0);
             break;
         case MotionNotify:
             std::printf("motion x=%d y=%d state=0x%x time=%lu send=%d\n", event.xmotion.x_root, event.xmotion.y_root,
@@ -91,8 +91,9 @@ int main(int argc, char **argv)
         case KeyRelease: {
             const KeySym keysym = XLookupKeysym(&event.xkey, 0);
             const char *name = XKeysymToString(keysym);
-            std::printf("%s keysym=%s state=0x%x time=%lu send=%d\n", event.type == KeyPress ? "key-press" : "key-release",
-                        name ? name : "?", event.xkey.state, event.xkey.time, event.xkey.send_event ? 1 : 0);
+            std::printf("%s keysym=%s state=0x%x time=%lu send=%d\n",
+                        event.type == KeyPress ? "key-press" : "key-release", name ? name : "?", event.xkey.state,
+                        event.xkey.time, event.xkey.send_event ? 1 : 0);
             break;
         }
         case EnterNotify:
@@ -108,12 +109,12 @@ int main(int argc, char **argv)
             if (event.xcookie.extension == xiOpcode && XGetEventData(display, &event.xcookie)) {
                 const auto *device = static_cast<const XIDeviceEvent *>(event.xcookie.data);
                 if (event.xcookie.evtype == XI_Motion)
-                    std::printf("xi-motion device=%d x=%.0f y=%.0f\n", device->deviceid, device->root_x, device->root_y);
+                    std::printf("xi-motion device=%d x=%.0f y=%.0f\n", device->deviceid, device->root_x,
+                                device->root_y);
                 XFreeEventData(display, &event.xcookie);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

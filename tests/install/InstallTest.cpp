@@ -121,7 +121,8 @@ TEST_F(InstallTest, OneProgramAndTheDesktopsFiles)
                                    { Prefix() + QStringLiteral("/share/applications/tavrenk.desktop") });
     EXPECT_EQ(desktop.ExitCode, 0) << desktop.Output.constData();
     EXPECT_TRUE(desktop.Output.trimmed().isEmpty()) << desktop.Output.constData();
-    const Ran metainfo = RunProgram(QStringLiteral("appstreamcli"),
+    const Ran metainfo = RunProgram(
+        QStringLiteral("appstreamcli"),
         { "validate", "--no-net", Prefix() + QStringLiteral("/share/metainfo/com.morsquel.Tavrenk.metainfo.xml") });
     EXPECT_EQ(metainfo.ExitCode, 0) << metainfo.Output.constData();
 }
@@ -154,7 +155,8 @@ TEST_F(InstallTest, TheInstalledProgramAnswersWithoutADisplay)
 class OpenedFiles
 {
 public:
-    explicit OpenedFiles(const QStringList &folders) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit OpenedFiles(const QStringList &folders)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         for (const QString &folder : folders)
             inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);
@@ -235,22 +237,25 @@ TEST_F(InstallTest, TheInstalledProgramFindsItsResources)
     XTestDriver hand(xvfb.Display());
     const int railThickness = Settings::RailIconSize() + 16;
     QImage band;
-    const bool shown = WaitUntil([&] {
-        if (const std::optional<QImage> shot = ProcessWindowShot(display, static_cast<long>(app.Pid()))) {
-            band = shot->copy(0, 0, shot->width(), railThickness);
-            return RailShot::Shows(band, picture.Decoded);
-        }
-        hand.Key("Alt_L", true);
-        hand.Key("space", true);
-        hand.Key("space", false);
-        hand.Key("Alt_L", false);
-        WaitUntil([&] { return ProcessWindowShot(display, static_cast<long>(app.Pid())).has_value(); }, 2s);
-        return false;
-    }, 30s);
+    const bool shown = WaitUntil(
+        [&] {
+            if (const std::optional<QImage> shot = ProcessWindowShot(display, static_cast<long>(app.Pid()))) {
+                band = shot->copy(0, 0, shot->width(), railThickness);
+                return RailShot::Shows(band, picture.Decoded);
+            }
+            hand.Key("Alt_L", true);
+            hand.Key("space", true);
+            hand.Key("space", false);
+            hand.Key("Alt_L", false);
+            WaitUntil([&] { return ProcessWindowShot(display, static_cast<long>(app.Pid())).has_value(); }, 2s);
+            return false;
+        },
+        30s);
     EXPECT_TRUE(shown) << picture.Preset.Name().toStdString() << ": the rail shows "
                        << RailShot::ProbeMean(band).name().toStdString() << ", the picture "
                        << RailShot::ProbeMean(RailShot::Covered(picture.Decoded, band.size())).name().toStdString()
-                       << "\n" << app.Output().constData();
+                       << "\n"
+                       << app.Output().constData();
     EXPECT_TRUE(opened.Names().contains(picture.Preset.Resource() + QStringLiteral(".heic")));
     XCloseDisplay(display);
 

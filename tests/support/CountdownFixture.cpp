@@ -14,11 +14,11 @@ CountdownFixture::CountdownFixture()
     QObject::connect(&timer, &CountdownTimerService::Ticked, &receiver, [this] { ++ticked; });
     QObject::connect(&PanelData::Shared(), &PanelData::Changed, &receiver,
                      [this, seen = PanelData::VersionOf(PanelSectionKind::Timer)]() mutable {
-        const int now = PanelData::VersionOf(PanelSectionKind::Timer);
-        if (now != seen)
-            ++timerBumps;
-        seen = now;
-    });
+                         const int now = PanelData::VersionOf(PanelSectionKind::Timer);
+                         if (now != seen)
+                             ++timerBumps;
+                         seen = now;
+                     });
 }
 
 QString CountdownFixture::WriteSoundFile(const QString &name)

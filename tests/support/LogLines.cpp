@@ -33,10 +33,7 @@ LogLines::LogLines(const char *category)
     g_previous = qInstallMessageHandler(Record);
 }
 
-LogLines::~LogLines()
-{
-    qInstallMessageHandler(g_previous);
-}
+LogLines::~LogLines() { qInstallMessageHandler(g_previous); }
 
 QStringList LogLines::Lines() const
 {

@@ -29,8 +29,8 @@ int RunTestsOnOwnXvfb(int argc, char **argv, const OwnXvfbOptions &options)
     server.Width = width;
     server.Height = height;
     // A case that needs a server without some extension gets its own ctest entry with "-extension NAME" here.
-    server.ExtraArguments =
-        qEnvironmentVariable("TAVRENK_TEST_XVFB_ARGUMENTS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    server.ExtraArguments
+        = qEnvironmentVariable("TAVRENK_TEST_XVFB_ARGUMENTS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     XvfbServer xvfb(server);
     if (!xvfb.IsRunning()) {
         std::fprintf(stderr, "Xvfb did not start: %s\n", qPrintable(xvfb.Error()));

@@ -17,8 +17,9 @@ std::optional<long> CardinalProperty(Display *display, unsigned long window, con
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     const Atom atom = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) != Success || !data) {
+    if (XGetWindowProperty(display, window, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            != Success
+        || !data) {
         return std::nullopt;
     }
     std::optional<long> value;
@@ -38,7 +39,8 @@ std::optional<QRect> LargestWindow(Display *display, long pid, bool unmanagedOnl
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
-            || (unmanagedOnly && !attributes.override_redirect) || CardinalProperty(display, children[i], "_NET_WM_PID") != pid)
+            || (unmanagedOnly && !attributes.override_redirect)
+            || CardinalProperty(display, children[i], "_NET_WM_PID") != pid)
             continue;
         const QRect frame(attributes.x, attributes.y, attributes.width, attributes.height);
         if (!best || frame.width() * frame.height() > best->width() * best->height())
@@ -99,7 +101,10 @@ QList<unsigned long> WindowsCovering(Display *display, unsigned long topLevel)
     return covering;
 }
 
-GoneWindowsIgnored::GoneWindowsIgnored() : m_previous(reinterpret_cast<void *>(XSetErrorHandler(IgnoreGoneWindows))) {}
+GoneWindowsIgnored::GoneWindowsIgnored()
+    : m_previous(reinterpret_cast<void *>(XSetErrorHandler(IgnoreGoneWindows)))
+{
+}
 
 GoneWindowsIgnored::~GoneWindowsIgnored() { XSetErrorHandler(reinterpret_cast<XErrorHandler>(m_previous)); }
 

@@ -31,7 +31,7 @@ public:
     QWidget *Window() const;
 
     // The visible widget of that object name (rebuilt rows leave hidden ones behind until deleted).
-    template<typename T = QWidget>
+    template <typename T = QWidget>
     T *Find(const QString &name) const
     {
         for (T *widget : Window()->findChildren<T *>(name)) {

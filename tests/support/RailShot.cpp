@@ -54,8 +54,8 @@ Picture Vivid()
         if (!decoded)
             continue;
         const QColor mean = ProbeMean(Covered(*decoded, QSize(400, 48)));
-        const int chroma = std::max({ mean.red(), mean.green(), mean.blue() })
-            - std::min({ mean.red(), mean.green(), mean.blue() });
+        const int chroma
+            = std::max({ mean.red(), mean.green(), mean.blue() }) - std::min({ mean.red(), mean.green(), mean.blue() });
         if (chroma > bestChroma) {
             bestChroma = chroma;
             best = Picture { preset, *decoded };

@@ -1,36 +1,34 @@
 #include "TempHome.h"
 
-
-#include "Services/CountdownTimerService.h"
 #include "Services/AppQuit.h"
 #include "Services/ClipboardHistoryService.h"
+#include "Services/CountdownTimerService.h"
 #include "Services/FaviconService.h"
 #include "Services/FileIcons.h"
 #include "Services/FileStore.h"
-#include "Services/ListFile.h"
 #include "Services/GlobalHotkeyService.h"
+#include "Services/ListFile.h"
 #include "Services/PanelData.h"
 #include "Services/PasteService.h"
+#include "Services/Settings.h"
+#include "Services/SnippetStore.h"
+#include "Services/StorageFailures.h"
+#include "Services/ThemeService.h"
+#include "Services/TimerNotificationService.h"
+#include "Services/TimerSoundService.h"
+#include "TestWebServer.h"
+#include "UI/Panel/ImagePreviewPanel.h"
+#include "UI/Panel/PanelSections.h"
+#include "UI/Windows/AboutWindow.h"
+#include "UI/Windows/UpdateDialog.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/DisplayLoss.h"
 #include "platform/FileReader.h"
-#include "platform/UpdateVerifier.h"
-#include "Services/TimerNotificationService.h"
-#include "Services/TimerSoundService.h"
-#include "Services/SnippetStore.h"
-#include "Services/StorageFailures.h"
-#include "platform/AtomicFile.h"
 #include "platform/NetworkPool.h"
 #include "platform/Relauncher.h"
-#include "UI/Panel/ImagePreviewPanel.h"
-#include "UI/Panel/PanelSections.h"
-#include "Services/Settings.h"
-#include "Services/ThemeService.h"
-#include "UI/Windows/AboutWindow.h"
-#include "UI/Windows/UpdateDialog.h"
-#include "platform/Bundle.h"
+#include "platform/UpdateVerifier.h"
 #include "platform/UserDefaults.h"
-#include "TestWebServer.h"
 
 #include <QDir>
 
@@ -39,8 +37,8 @@
 
 namespace {
 
-const char *const Variables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                                  "XDG_CONFIG_DIRS" };
+const char *const Variables[]
+    = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS" };
 
 }
 

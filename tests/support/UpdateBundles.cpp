@@ -69,7 +69,8 @@ void UpdateBundles::WriteTree(const QString &app, const QByteArray &script)
     WriteFile(app + QStringLiteral("/lib/libfoo.so.1"), QByteArrayLiteral("not really a library\n"), Plain);
     WriteFile(app + QStringLiteral("/resources/readme.txt"), QByteArrayLiteral("resources\n"), Plain);
     QFile::link(QStringLiteral("libfoo.so.1"), app + QStringLiteral("/lib/libfoo.so"));
-    for (const QString &folder : { app, app + QStringLiteral("/bin"), app + QStringLiteral("/lib"), app + QStringLiteral("/resources") })
+    for (const QString &folder :
+         { app, app + QStringLiteral("/bin"), app + QStringLiteral("/lib"), app + QStringLiteral("/resources") })
         QFile::setPermissions(folder, Executable | QFile::WriteOwner);
 }
 
@@ -87,20 +88,26 @@ QString UpdateBundles::MakeSigned(const QString &root, const QByteArray &script)
     return app;
 }
 
-QByteArray UpdateBundles::Zip(const QString &folder) { return ZipAs(folder, QFile::encodeName(QFileInfo(folder).fileName())); }
+QByteArray UpdateBundles::Zip(const QString &folder)
+{
+    return ZipAs(folder, QFile::encodeName(QFileInfo(folder).fileName()));
+}
 
 QByteArray UpdateBundles::ZipAs(const QString &folder, const QByteArray &topName)
 {
     QList<Entry> entries;
     const QString root = QFileInfo(folder).absoluteFilePath();
     entries.append(Entry::Folder(topName));
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     QStringList paths;
     while (it.hasNext())
         paths.append(it.next());
     paths.sort();
     for (const QString &path : paths) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::lstat(QFile::encodeName(path).constData(), &info);
         Entry entry;
         entry.name = topName + '/' + QFile::encodeName(path.mid(root.size() + 1));
@@ -136,9 +143,7 @@ QByteArray UpdateBundles::ZipOf(const QList<Entry> &entries)
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_size(entry, item.data.size());
             break;
-        case Entry::Type::Directory:
-            archive_entry_set_filetype(entry, AE_IFDIR);
-            break;
+        case Entry::Type::Directory: archive_entry_set_filetype(entry, AE_IFDIR); break;
         case Entry::Type::Symlink:
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_set_symlink(entry, item.target.constData());
@@ -180,13 +185,16 @@ QByteArray UpdateBundles::TreeHash(const QString &folder)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const QString root = QFileInfo(folder).absoluteFilePath();
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     QStringList paths { root };
     while (it.hasNext())
         paths.append(it.next());
     paths.sort();
     for (const QString &path : paths) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
             continue;
         hash.addData(QFile::encodeName(path.mid(root.size())));

@@ -49,9 +49,15 @@ public:
         QByteArray target;
         int mode = 0644;
 
-        static Entry File(const QByteArray &name, const QByteArray &data, int mode = 0644) { return { Type::File, name, data, {}, mode }; }
+        static Entry File(const QByteArray &name, const QByteArray &data, int mode = 0644)
+        {
+            return { Type::File, name, data, {}, mode };
+        }
         static Entry Folder(const QByteArray &name, int mode = 0755) { return { Type::Directory, name, {}, {}, mode }; }
-        static Entry Link(const QByteArray &name, const QByteArray &target) { return { Type::Symlink, name, {}, target, 0777 }; }
+        static Entry Link(const QByteArray &name, const QByteArray &target)
+        {
+            return { Type::Symlink, name, {}, target, 0777 };
+        }
         static Entry Fifo(const QByteArray &name) { return { Type::Fifo, name, {}, {}, 0644 }; }
         static Entry Device(const QByteArray &name) { return { Type::Device, name, {}, {}, 0644 }; }
     };

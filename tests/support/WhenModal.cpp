@@ -19,12 +19,6 @@ void WhenFound(QWidget *(*find)(), std::function<void(QWidget *)> act)
 
 }
 
-void WhenModal(std::function<void(QWidget *)> act)
-{
-    WhenFound(&QApplication::activeModalWidget, std::move(act));
-}
+void WhenModal(std::function<void(QWidget *)> act) { WhenFound(&QApplication::activeModalWidget, std::move(act)); }
 
-void WhenPopup(std::function<void(QWidget *)> act)
-{
-    WhenFound(&QApplication::activePopupWidget, std::move(act));
-}
+void WhenPopup(std::function<void(QWidget *)> act) { WhenFound(&QApplication::activePopupWidget, std::move(act)); }

@@ -108,8 +108,8 @@ bool X11Scene::Probe(int x, int y)
         }
         XIFreeDeviceInfo(devices);
     }
-    const int grab = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                                  CurrentTime);
+    const int grab
+        = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     if (grab != GrabSuccess) {
         ADD_FAILURE() << "probe: a third client cannot grab the pointer (" << grab << ")";
         ok = false;

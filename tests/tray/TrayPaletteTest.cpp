@@ -33,7 +33,9 @@ TEST(TrayPaletteTest, TheTrayMenuOpensWhileThePaletteRunsAndActionsClosesIt)
     ASSERT_TRUE(user.IsOpen());
 
     CommandPaletteRunner::Hooks hooks;
-    hooks.BuildCommands = [] { return QList<PaletteCommand> { { QStringLiteral("Clear Clipboard History"), {}, {} } }; };
+    hooks.BuildCommands = [] {
+        return QList<PaletteCommand> { { QStringLiteral("Clear Clipboard History"), {}, {} } };
+    };
     CommandPaletteRunner runner(hooks);
     int paletteRequests = 0;
     StatusMenuController::Commands commands;

@@ -33,7 +33,7 @@ protected:
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session";
         Bundle::SetResourceFolderForTesting(QStringLiteral(TAVRENK_SOURCE_DIR "/resources"));
-        UpdateDialog::SetInstallerForTesting([](auto, auto, auto) { });
+        UpdateDialog::SetInstallerForTesting([](auto, auto, auto) {});
     }
 };
 
@@ -49,10 +49,11 @@ TEST_F(TrayStatusItemTest, MenuTooltipAndUpdateItemOverTheBus)
         entries = watcher.Layout();
         return entries.size() == 14;
     })) << Labels(entries).join(u'|').toStdString();
-    EXPECT_EQ(Labels(entries), QStringList({ "Download and Install Latest Version", "-", "Show Panel at Cursor",
-                                             "Actions", "⚠️ Mouse triggers need an X11 session", "-", "Preferences",
-                                             "Check for Updates", "-", "Show Welcome Screen", "Visit Product Website",
-                                             "Give Feedback", "About Tavrenk", "Quit Tavrenk" }));
+    EXPECT_EQ(Labels(entries),
+              QStringList({ "Download and Install Latest Version", "-", "Show Panel at Cursor", "Actions",
+                            "⚠️ Mouse triggers need an X11 session", "-", "Preferences", "Check for Updates", "-",
+                            "Show Welcome Screen", "Visit Product Website", "Give Feedback", "About Tavrenk",
+                            "Quit Tavrenk" }));
     EXPECT_FALSE(entries[0].Visible);
     EXPECT_FALSE(entries[1].Visible);
     EXPECT_TRUE(entries[2].Visible);

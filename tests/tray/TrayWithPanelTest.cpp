@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QProcessEnvironment>
+#include <QScreen>
 
 #include <X11/Xlib.h>
 
@@ -64,9 +64,9 @@ protected:
         XSetWindowAttributes attributes {};
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(x, DefaultScreen(x));
-        trayWindow = XCreateWindow(x, DefaultRootWindow(x), TrayIcon.x(), TrayIcon.y(), TrayIcon.width(),
-                                   TrayIcon.height(), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &attributes);
+        trayWindow
+            = XCreateWindow(x, DefaultRootWindow(x), TrayIcon.x(), TrayIcon.y(), TrayIcon.width(), TrayIcon.height(), 0,
+                            CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XSelectInput(x, trayWindow, ButtonPressMask | ButtonReleaseMask);
         XMapRaised(x, trayWindow);
         XSync(x, False);
@@ -102,13 +102,15 @@ protected:
         std::optional<QPoint> center;
         std::optional<QPoint> previous;
         int unchanged = 0;
-        WaitUntil([&] {
-            const std::optional<QPoint> now = EmbeddedIconNow(menu, panel);
-            unchanged = now && now == previous ? unchanged + 1 : 0;
-            previous = now;
-            center = now;
-            return unchanged >= 5;
-        }, 10s);
+        WaitUntil(
+            [&] {
+                const std::optional<QPoint> now = EmbeddedIconNow(menu, panel);
+                unchanged = now && now == previous ? unchanged + 1 : 0;
+                previous = now;
+                center = now;
+                return unchanged >= 5;
+            },
+            10s);
         return center;
     }
     std::optional<QPoint> EmbeddedIconNow(const QWidget *menu, const QWidget *panel)
@@ -151,9 +153,9 @@ protected:
         std::unique_ptr<StatusNotifierWatcherStub> watcher;
         LineProcess trayer;
         if (embedding) {
-            ASSERT_TRUE(trayer.Start(QStringLiteral("trayer"),
-                                     { "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request" },
-                                     Environment()));
+            ASSERT_TRUE(trayer.Start(
+                QStringLiteral("trayer"),
+                { "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request" }, Environment()));
             const Atom selection = XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False);
             ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(x, selection) != None; }, 10s));
         } else {
@@ -295,4 +297,3 @@ TEST_F(TrayWithPanelTest, ShowPanelAtCursorOnAVisiblePanelIsAFreshShow)
     expected[0] = QStringLiteral("Clipboard open: third copy|second copy|first copy");
     EXPECT_EQ(Contents(panel), expected);
 }
-

@@ -104,8 +104,9 @@ TEST_F(ApplicationChooserTest, TheDesktopsApplicationsByNameAndIcon)
         paths << app.Path;
     }
     EXPECT_EQ(names, QStringList({ "calculator", "Files", "Kate Editor", "XTerm" }));
-    EXPECT_EQ(paths, QStringList({ system + "/applications/calculator.desktop", user + "/org.example.Files.desktop",
-                                   user + "/kde/editor.desktop", user + "/xterm.desktop" }));
+    EXPECT_EQ(paths,
+              QStringList({ system + "/applications/calculator.desktop", user + "/org.example.Files.desktop",
+                            user + "/kde/editor.desktop", user + "/xterm.desktop" }));
     EXPECT_FALSE(apps[1].Icon.isNull());
     EXPECT_EQ(apps[1].Icon.pixmap(32).toImage().pixelColor(16, 16), QColor(40, 120, 220));
 }
@@ -159,7 +160,7 @@ TEST_F(ApplicationChooserTest, SeveralAtOnceOrAnyFileThroughOther)
 
     FakeDialogs dialogs;
     ApplicationChooser chooser(choice, Workspace::Shared().InstalledApplications());
-    chooser.Other->click();  // cancelled
+    chooser.Other->click(); // cancelled
     EXPECT_NE(chooser.result(), QDialog::Accepted);
     ASSERT_EQ(dialogs.PathChoices.size(), 1);
     const DialogService::FileChoice &file = dialogs.PathChoices[0];

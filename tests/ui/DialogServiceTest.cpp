@@ -13,7 +13,8 @@
 
 namespace {
 
-struct Seen {
+struct Seen
+{
     QStringList labels;
     Qt::TextFormat format = Qt::AutoText;
     QStringList buttonsLeftToRight;
@@ -39,8 +40,9 @@ void InspectAndAnswer(Seen &seen, const QString &press)
         }
         seen.hasIcon = box->icon() != QMessageBox::NoIcon;
         QList<QAbstractButton *> buttons = box->buttons();
-        std::sort(buttons.begin(), buttons.end(),
-                  [](QAbstractButton *a, QAbstractButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
         for (QAbstractButton *button : buttons)
             seen.buttonsLeftToRight.append(button->text());
         if (box->defaultButton())
@@ -58,7 +60,8 @@ TEST(DialogService, AlertShowsPlainTextAndAnswersByButtonIndex)
 {
     DialogService::Alert alert;
     alert.Message = QStringLiteral("File is missing");
-    alert.InformativeText = QStringLiteral("\u201C<b>x</b>\u201D can\u2019t be found. It may have been deleted.\n/tmp/<b>x</b>");
+    alert.InformativeText
+        = QStringLiteral("\u201C<b>x</b>\u201D can\u2019t be found. It may have been deleted.\n/tmp/<b>x</b>");
     alert.Buttons = { QStringLiteral("Remove from Files"), QStringLiteral("Keep") };
 
     Seen seen;
@@ -91,8 +94,8 @@ TEST(DialogService, APathAlertHasTheIconTheBoldMessageAndThePathOnOneLine)
     const QString path = QStringLiteral("/home/ada/Documents/Projects in progress/Analytical engine notes/2024");
     DialogService::Alert alert;
     alert.Message = QStringLiteral("Folder is missing");
-    alert.InformativeText =
-        QStringLiteral("“Notes” can’t be found. It may have been deleted or does not exist on this computer.");
+    alert.InformativeText
+        = QStringLiteral("“Notes” can’t be found. It may have been deleted or does not exist on this computer.");
     alert.Path = path;
     alert.Buttons = { QStringLiteral("Remove Shortcut"), QStringLiteral("Keep") };
 
@@ -111,8 +114,9 @@ TEST(DialogService, APathAlertHasTheIconTheBoldMessageAndThePathOnOneLine)
                 informativeText = label->text();
                 // Laid out at the label's width as the label wraps it, the path takes one line.
                 const QFontMetrics metrics = label->fontMetrics();
-                pathOnOneLine = metrics.boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
-                                                     Qt::TextWordWrap, path).height()
+                pathOnOneLine
+                    = metrics.boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), Qt::TextWordWrap, path)
+                          .height()
                     == metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft, path).height();
             }
         }

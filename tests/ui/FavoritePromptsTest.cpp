@@ -70,7 +70,8 @@ TEST_F(FavoritePromptsTest, AddUrlReadsTheAccessoryField)
     EXPECT_EQ(dialogs.Alerts[0].InformativeText, QStringLiteral("The link opens in your browser when clicked."));
     EXPECT_EQ(dialogs.Alerts[0].Buttons, (QStringList { "Add", "Cancel" }));
     EXPECT_EQ(Settings::Favorites(),
-              QList<Favorite> { MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org")) });
+              QList<Favorite> { MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"),
+                                             QStringLiteral("https://example.org")) });
     EXPECT_EQ(added, 1);
 
     // Cancel, an empty text and an unparsable one add nothing.
@@ -98,8 +99,8 @@ TEST_F(FavoritePromptsTest, AddAppAndFolderUseTheChoosers)
     namedFile.write("[Desktop Entry]\nType=Application\nName=Foo\nExec=foo\n");
     namedFile.close();
 
-    FavoritePrompts::AddApp(onAdded);  // cancelled
-    FavoritePrompts::AddFolder(onAdded);  // cancelled
+    FavoritePrompts::AddApp(onAdded); // cancelled
+    FavoritePrompts::AddFolder(onAdded); // cancelled
     EXPECT_EQ(added, 0);
     ASSERT_EQ(dialogs.AppChoices.size(), 1);
     EXPECT_EQ(dialogs.AppChoices[0].Title, QStringLiteral("Add App"));
@@ -118,11 +119,12 @@ TEST_F(FavoritePromptsTest, AddAppAndFolderUseTheChoosers)
     FavoritePrompts::AddApp(onAdded);
     dialogs.ChosenFolder = QStringLiteral("/");
     FavoritePrompts::AddFolder(onAdded);
-    EXPECT_EQ(Settings::Favorites(), (QList<Favorite> {
-                                         MakeFavorite(FavoriteType::App, QStringLiteral("Foo.Bar"), plain),
-                                         MakeFavorite(FavoriteType::App, QStringLiteral("Foo"), named),
-                                         MakeFavorite(FavoriteType::App, QStringLiteral("Foo.Bar"), QStringLiteral("/x/Foo.Bar.desktop")),
-                                         MakeFavorite(FavoriteType::Folder, QStringLiteral("/"), QStringLiteral("/")),
-                                     }));
+    EXPECT_EQ(Settings::Favorites(),
+              (QList<Favorite> {
+                  MakeFavorite(FavoriteType::App, QStringLiteral("Foo.Bar"), plain),
+                  MakeFavorite(FavoriteType::App, QStringLiteral("Foo"), named),
+                  MakeFavorite(FavoriteType::App, QStringLiteral("Foo.Bar"), QStringLiteral("/x/Foo.Bar.desktop")),
+                  MakeFavorite(FavoriteType::Folder, QStringLiteral("/"), QStringLiteral("/")),
+              }));
     EXPECT_EQ(added, 4);
 }

@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
 Favorite Separator() { return MakeFavorite(FavoriteType::Separator, QString(), QStringLiteral("-")); }
 
 QStringList Names(const QList<Favorite> &favorites)
@@ -159,7 +158,7 @@ TEST_F(FavoritesRailTest, AMissingFolderOffersRemoval)
     QDir(folders[1].Target).removeRecursively();
     MakeRail(favorites);
 
-    dialogs.Answer = DialogService::FirstButton + 1;  // "Keep"
+    dialogs.Answer = DialogService::FirstButton + 1; // "Keep"
     Click(rail->Icons[1]);
     ASSERT_EQ(dialogs.Alerts.size(), 1);
     const DialogService::Alert &alert = dialogs.Alerts[0];
@@ -182,7 +181,8 @@ TEST_F(FavoritesRailTest, AMissingFolderOffersRemoval)
 
 TEST_F(FavoritesRailTest, WebLinksOpenWithoutACheck)
 {
-    MakeRail({ MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org/a")) });
+    MakeRail(
+        { MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org/a")) });
     Click(rail->Icons[0]);
     EXPECT_TRUE(dialogs.Alerts.isEmpty());
     EXPECT_EQ(workspace.Opened, QList<QUrl> { QUrl(QStringLiteral("https://example.org/a")) });
@@ -204,7 +204,8 @@ TEST_F(FavoritesRailTest, RemovalChecksTheEntryIsStillTheSame)
     EXPECT_EQ(titles, QStringList { "Remove Separator" });
 
     // Another window added a favorite in front: the index from the reload now points at the wrong entry.
-    const Favorite other = MakeFavorite(FavoriteType::Url, QStringLiteral("other.example"), QStringLiteral("https://other.example"));
+    const Favorite other
+        = MakeFavorite(FavoriteType::Url, QStringLiteral("other.example"), QStringLiteral("https://other.example"));
     Settings::SetFavorites({ other, folders[0], Separator(), folders[1], folders[2] });
     titles.clear();
     ChooseFromNextMenu(QStringLiteral("Remove from Favorites"), &titles);
@@ -315,7 +316,8 @@ TEST_F(FavoritesRailTest, AWebLinkShowsItsSiteIconOrTheLinkSymbol)
     ASSERT_TRUE(siteIcon.save(FaviconService::CachePath(*key), "PNG"));
 
     MakeRail({ MakeFavorite(FavoriteType::Url, QStringLiteral("known.example"), known),
-               MakeFavorite(FavoriteType::Url, QStringLiteral("unknown.example"), QStringLiteral("https://unknown.example")) });
+               MakeFavorite(FavoriteType::Url, QStringLiteral("unknown.example"),
+                            QStringLiteral("https://unknown.example")) });
     const QImage withIcon = RenderAt(rail->Icons[0], 1);
     EXPECT_EQ(withIcon.pixelColor(16, 16), QColor(220, 30, 40));
 
@@ -346,7 +348,11 @@ TEST_F(FavoritesRailTest, AShowRebuildsTheRailOnlyWhenWhatItShowsChanged)
     };
     const Step steps[] = {
         { "nothing changed", [] {}, false },
-        { "the list changed", [this] { Settings::SetFavorites({ folders[0], folders[1] }); }, true },
+        { "the list changed",
+          [this] {
+              Settings::SetFavorites({ folders[0], folders[1] });
+          },
+          true },
         { "nothing changed again", [] {}, false },
         { "a target folder went", [this] { ASSERT_TRUE(QDir(folders[1].Target).removeRecursively()); }, true },
         { "the icon size changed", [] { Settings::SetRailIconSize(40); }, true },

@@ -33,7 +33,7 @@ public:
         return QDir(path).exists() ? Solid(Qt::green) : Solid(Qt::gray);
     }
     QIcon FolderImage() override { return Solid(Qt::blue); }
-    void OpenUrl(const QUrl &) override {}
+    void OpenUrl(const QUrl &) override { }
 
     int probes = 0;
     bool nullIcons = false;

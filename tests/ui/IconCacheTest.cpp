@@ -63,7 +63,8 @@ TEST_F(IconCacheTest, AsksTheProviderAgainOnlyWhenThePathsKindOrTimeChanges)
           [](IconCacheTest &t) {
               QFile file(t.Path());
               ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-              ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+              ASSERT_TRUE(
+                  file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
           },
           true },
         { "gone again", [](IconCacheTest &t) { ASSERT_TRUE(QFile::remove(t.Path())); }, true },

@@ -1,5 +1,5 @@
-#include "UI/Palette/CommandPaletteRunner.h"
 #include "UI/Palette/PaletteCommands.h"
+#include "UI/Palette/CommandPaletteRunner.h"
 
 #include "FakeDesktop.h"
 #include "TempHome.h"
@@ -24,7 +24,8 @@
 
 namespace {
 
-std::shared_ptr<PanelItem> Item(const QString &title, std::function<void()> activate = [] {})
+std::shared_ptr<PanelItem> Item(
+    const QString &title, std::function<void()> activate = [] {})
 {
     auto item = std::make_shared<PanelItem>();
     item->Title = title;
@@ -76,12 +77,15 @@ TEST_F(PaletteCommandsTest, BuildOrderFollowsFavoritesAndTheSectionOrder)
     Settings::SetSectionOrder({ 2, 1 });
 
     const auto commands = PaletteCommands::Build(
-        {}, Sections({
-                { PanelSectionKind::Snippets,
-                  [] { return PanelItemList { Item(QStringLiteral("s1")), Item(QStringLiteral("no action"), {}) }; } },
-                { PanelSectionKind::Clipboard, [] { return PanelItemList { Item(QStringLiteral("t1")) }; } },
-                { PanelSectionKind::Urls, [] { return PanelItemList { Item(QStringLiteral("hidden section")) }; } },
-            }));
+        {},
+        Sections({
+            { PanelSectionKind::Snippets,
+              [] {
+                  return PanelItemList { Item(QStringLiteral("s1")), Item(QStringLiteral("no action"), {}) };
+              } },
+            { PanelSectionKind::Clipboard, [] { return PanelItemList { Item(QStringLiteral("t1")) }; } },
+            { PanelSectionKind::Urls, [] { return PanelItemList { Item(QStringLiteral("hidden section")) }; } },
+        }));
     EXPECT_EQ(Titles(commands),
               QStringList({ "Favorites: Term", "Favorites: ", "Snippets: s1", "Clipboard: t1", "Open Snippets",
                             "Open Clipboard", "Clear Clipboard History" }));
@@ -98,9 +102,10 @@ TEST_F(PaletteCommandsTest, BuildOrderFollowsFavoritesAndTheSectionOrder)
 TEST_F(PaletteCommandsTest, PlaceholdersGiveNothingAndFilesJumpsWithI)
 {
     Settings::SetSectionOrder({ 64, 1 });
-    const auto commands = PaletteCommands::Build(
-        {}, Sections({ { PanelSectionKind::Clipboard,
-                         [] { return PanelSections::Placeholder(QStringLiteral("No clipboard history")); } } }));
+    const auto commands = PaletteCommands::Build({}, Sections({ { PanelSectionKind::Clipboard, [] {
+                                                                     return PanelSections::Placeholder(
+                                                                         QStringLiteral("No clipboard history"));
+                                                                 } } }));
     EXPECT_EQ(Titles(commands), QStringList({ "Open Files", "Open Clipboard", "Clear Clipboard History" }));
     EXPECT_EQ(commands.first().Shortcut, QStringLiteral("I"));
 }
@@ -117,7 +122,7 @@ TEST_F(PaletteCommandsTest, JumpsShowThePanelThenFocusTheSectionAndNeedNoPanel)
     EXPECT_EQ(calls, QStringList({ "show", "1" }));
 
     const auto noPanel = PaletteCommands::Build({}, Sections({}));
-    Find(noPanel, QStringLiteral("Open Clipboard"))->Run();  // nothing to show; must not throw
+    Find(noPanel, QStringLiteral("Open Clipboard"))->Run(); // nothing to show; must not throw
 }
 
 TEST_F(PaletteCommandsTest, ThePendingCopyIsListedOnlyWhenTheHistoryRuns)
@@ -189,10 +194,8 @@ TEST_F(PaletteRunnerTest, APastingCommandRunsAfterTheFrontWindowIsActivatedAgain
     workspace.Front = 0x4a00007;
     QElapsedTimer ranAfter;
     qint64 elapsedAtRun = -1;
-    CommandPaletteRunner runner(HooksWith({ { QStringLiteral("Clipboard: hello"), {}, [&] {
-                                                 elapsedAtRun = ranAfter.elapsed();
-                                             },
-                                             true } }));
+    CommandPaletteRunner runner(
+        HooksWith({ { QStringLiteral("Clipboard: hello"), {}, [&] { elapsedAtRun = ranAfter.elapsed(); }, true } }));
     ChooseWhenOpen(runner, QStringLiteral("hello"));
     runner.Toggle();
     ranAfter.start();
@@ -242,7 +245,9 @@ TEST_F(PaletteRunnerTest, TheChosenEntryOutlivesThePaletteAndAClearedHistory)
         return items;
     };
     CommandPaletteRunner::Hooks hooks;
-    hooks.BuildCommands = [rows] { return PaletteCommands::Build({}, Sections({ { PanelSectionKind::Clipboard, rows } })); };
+    hooks.BuildCommands = [rows] {
+        return PaletteCommands::Build({}, Sections({ { PanelSectionKind::Clipboard, rows } }));
+    };
     CommandPaletteRunner runner(std::move(hooks));
     ChooseWhenOpen(runner, QStringLiteral("kept alive"));
     runner.Toggle();

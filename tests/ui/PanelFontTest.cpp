@@ -49,13 +49,8 @@ TEST_F(PanelFontTest, SizesFormatWithOneDecimalAtMost)
         const char *English;
         const char *German;
     } rows[] = {
-        { 13.0f, "13", "13" },
-        { 12.5f, "12.5", "12,5" },
-        { 12.25f, "12.3", "12,3" },
-        { 12.75f, "12.8", "12,8" },
-        { 10.04f, "10", "10" },
-        { 19.96f, "20", "20" },
-        { 40.0f, "40", "40" },
+        { 13.0f, "13", "13" },  { 12.5f, "12.5", "12,5" }, { 12.25f, "12.3", "12,3" }, { 12.75f, "12.8", "12,8" },
+        { 10.04f, "10", "10" }, { 19.96f, "20", "20" },    { 40.0f, "40", "40" },
     };
     for (const auto &row : rows) {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -87,12 +82,9 @@ TEST_F(PanelFontTest, NamesResolveToInstalledFaces)
         const char *Family; // nullptr: the system font
         bool Bold;
     } rows[] = {
-        { "DejaVuSansMono", "DejaVu Sans Mono", false },
-        { "DejaVuSans-Bold", "DejaVu Sans", true },
-        { "DejaVu Sans", "DejaVu Sans", false },
-        { "dejavusansmono", nullptr, false },
-        { "NoSuchFont-Regular", nullptr, false },
-        { "AvenirNext-Regular", nullptr, false },
+        { "DejaVuSansMono", "DejaVu Sans Mono", false }, { "DejaVuSans-Bold", "DejaVu Sans", true },
+        { "DejaVu Sans", "DejaVu Sans", false },         { "dejavusansmono", nullptr, false },
+        { "NoSuchFont-Regular", nullptr, false },        { "AvenirNext-Regular", nullptr, false },
     };
     for (const auto &row : rows) {
         Settings::SetPanelFontName(QString::fromUtf8(row.Name));

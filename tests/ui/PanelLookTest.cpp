@@ -75,7 +75,10 @@ bool Near(const QColor &a, const QColor &b, int tolerance = 3)
 class PanelLookTest : public TempHomeTest
 {
 protected:
-    void TearDown() override { EXPECT_TRUE(WaitUntil([] { return FaviconService::IsIdleForTesting(); }, 30s)); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(WaitUntil([] { return FaviconService::IsIdleForTesting(); }, 30s));
+    }
 
     FakeWorkspace workspace;
 };
@@ -86,10 +89,11 @@ TEST_F(PanelLookTest, SectionAndRail)
     Settings::SetShowDigitHints(true);
     const QString folder = home.Root() + QStringLiteral("/Projects");
     QDir().mkpath(folder);
-    const Favorite app =
-        MakeFavorite(FavoriteType::App, QStringLiteral("Editor"), QStringLiteral("/usr/share/applications/editor.desktop"));
+    const Favorite app = MakeFavorite(FavoriteType::App, QStringLiteral("Editor"),
+                                      QStringLiteral("/usr/share/applications/editor.desktop"));
     const Favorite separator = MakeFavorite(FavoriteType::Separator, QString(), QStringLiteral("-"));
-    const Favorite web = MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org"));
+    const Favorite web
+        = MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org"));
     const Favorite projects = MakeFavorite(FavoriteType::Folder, QStringLiteral("Projects"), folder);
     Settings::SetFavorites({ app, web, separator, projects });
 
@@ -114,8 +118,9 @@ TEST_F(PanelLookTest, SectionAndRail)
             auto dimmed = Row(QStringLiteral("Quarterly report.pdf"), QStringLiteral("doc"));
             dimmed->Dimmed = true;
             auto buttons = Row(QStringLiteral("{ \"name\": \"tavrenk\" }"), QStringLiteral("curlybraces"));
-            buttons->InlineActions = { PanelItemAction(QStringLiteral("arrow.up.right.square"), QStringLiteral("Open"), {}),
-                                       PanelItemAction(QStringLiteral("trash"), QStringLiteral("Delete"), {}) };
+            buttons->InlineActions
+                = { PanelItemAction(QStringLiteral("arrow.up.right.square"), QStringLiteral("Open"), {}),
+                    PanelItemAction(QStringLiteral("trash"), QStringLiteral("Delete"), {}) };
             auto photo = Row(QStringLiteral("Screenshot 1280 × 800"), QStringLiteral("photo"));
             auto placeholder = std::make_shared<PanelItem>();
             placeholder->Title = QStringLiteral("No pinned files yet");
@@ -141,7 +146,8 @@ TEST_F(PanelLookTest, SectionAndRail)
 
         // As the screen draws it (run with QT_SCALE_FACTOR=2 for a high-density screen).
         const QImage grabbed = host.grab().toImage();
-        SaveLookShot(grabbed, QStringLiteral("section-%1-screen@%2x").arg(QLatin1String(theme)).arg(grabbed.devicePixelRatio()));
+        SaveLookShot(grabbed,
+                     QStringLiteral("section-%1-screen@%2x").arg(QLatin1String(theme)).arg(grabbed.devicePixelRatio()));
         for (const qreal ratio : { 1.0, 2.0 }) {
             const QImage shot = RenderAt(&host, ratio);
             SaveLookShot(shot, QStringLiteral("section-%1@%2x").arg(QLatin1String(theme)).arg(int(ratio)));
@@ -178,10 +184,11 @@ TEST_F(PanelLookTest, SectionAndRail)
             strip.resize(horizontal ? QSize(length, 48) : QSize(48, length));
             r->setGeometry(strip.rect());
             for (const qreal ratio : { 1.0, 2.0 })
-                SaveLookShot(RenderAt(&strip, ratio), QStringLiteral("rail-%1-%2@%3x")
-                                                          .arg(QLatin1String(horizontal ? "horizontal" : "vertical"))
-                                                          .arg(QLatin1String(theme))
-                                                          .arg(int(ratio)));
+                SaveLookShot(RenderAt(&strip, ratio),
+                             QStringLiteral("rail-%1-%2@%3x")
+                                 .arg(QLatin1String(horizontal ? "horizontal" : "vertical"))
+                                 .arg(QLatin1String(theme))
+                                 .arg(int(ratio)));
         }
         Settings::SetRailHorizontal(true);
     }

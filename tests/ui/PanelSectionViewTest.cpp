@@ -194,7 +194,7 @@ TEST_F(PanelSectionViewTest, OnlyALeftReleaseInsideClicks)
     QTest::mousePress(window, Qt::LeftButton, {}, CenterInWindow(row));
     QTest::mouseRelease(window, Qt::LeftButton, {}, InWindow(row, QPoint(row->width(), 3)));
     Click(row, Qt::MiddleButton);
-    Click(row, Qt::RightButton);  // no context menu: nothing
+    Click(row, Qt::RightButton); // no context menu: nothing
     EXPECT_TRUE(events.isEmpty());
     Click(row);
     EXPECT_EQ(events, (QStringList { "activate", "hide" }));
@@ -229,7 +229,9 @@ TEST_F(PanelSectionViewTest, AStayOpenRowThatReloadsItsSectionCanBeClickedTwice)
 TEST_F(PanelSectionViewTest, AnExpandedNeighbourDoesNotCoverTheNextHeader)
 {
     auto first = Make({ MakeItem("One"), MakeItem("Two"), MakeItem("Three") }, 548);
-    auto *second = MakeWith(std::make_shared<PanelSectionDef>(PanelSectionDef { "Folders", "folder", {}, {}, PanelSectionKind::Folders, 'F' }), 548);
+    auto *second = MakeWith(std::make_shared<PanelSectionDef>(
+                                PanelSectionDef { "Folders", "folder", {}, {}, PanelSectionKind::Folders, 'F' }),
+                            548);
     first->SetLayout(548, 0, 268, 2);
     second->SetLayout(548, 280, 268, 2);
     first->SetExpanded(true, false);

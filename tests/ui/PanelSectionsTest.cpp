@@ -72,10 +72,10 @@ TEST_F(PanelSectionsTest, AllHoldsTheSevenDefinitionsInOrder)
         }
         EXPECT_NE(first[i].get(), second[i].get());
         // Each definition builds its own section's rows.
-        PanelItemList (*const builders[])() = { &PanelSections::ClipboardItems, &PanelSections::SnippetItems,
-                                                &PanelSections::UrlItems,       &PanelSections::FolderItems,
-                                                &PanelSections::AppItems,       &PanelSections::FileItems,
-                                                &PanelSections::TimerItems };
+        PanelItemList (*const builders[])()
+            = { &PanelSections::ClipboardItems, &PanelSections::SnippetItems, &PanelSections::UrlItems,
+                &PanelSections::FolderItems,    &PanelSections::AppItems,     &PanelSections::FileItems,
+                &PanelSections::TimerItems };
         QStringList built, direct;
         for (const auto &item : first[i]->Items())
             built << item->Title;
@@ -101,7 +101,7 @@ TEST_F(PanelSectionsTest, OpenInPreferencesHandsItsOwnTitleToTheHook)
 
     PanelSections::OpenPreferences = nullptr;
     for (const auto &def : PanelSections::All())
-        def->HeaderActions.last().Action();  // no hook: nothing happens, nothing fails
+        def->HeaderActions.last().Action(); // no hook: nothing happens, nothing fails
     EXPECT_EQ(tabs.size(), 7);
 }
 

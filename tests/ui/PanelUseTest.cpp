@@ -153,9 +153,8 @@ TEST_F(PanelUseTest, EmptySectionsSayTheirMessageWhole)
         EXPECT_TRUE(panel->rect().contains(inPanel));
         wrapped += label->height() > label->fontMetrics().height() * 1.5;
         if (kind == PanelSectionKind::Urls) {
-            EXPECT_TRUE(WaitUntil([&] {
-                return !section->ItemsView->graphicsEffect() && panel->size() == panel->View->size();
-            }, 5s));
+            EXPECT_TRUE(WaitUntil(
+                [&] { return !section->ItemsView->graphicsEffect() && panel->size() == panel->View->size(); }, 5s));
             SaveLookShot(panel->grab().toImage(), QStringLiteral("panel-empty-websites"));
         }
     }
@@ -213,7 +212,8 @@ TEST_F(PanelUseTest, EveryControlHasANameForScreenReaders)
         MakeFavorite(FavoriteType::Folder, QStringLiteral("Projects"), home.Home()),
     });
     auto snippets = std::make_shared<SnippetList>();
-    snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Greeting"), QStringLiteral("Hello there") }));
+    snippets->push_back(
+        std::make_shared<Snippet>(Snippet { QStringLiteral("Greeting"), QStringLiteral("Hello there") }));
     SnippetStore::Save(snippets);
     Settings::SetDefaultExpandedSections(int(PanelSectionKind::Snippets) | int(PanelSectionKind::Folders));
     ShowPanel();
@@ -221,7 +221,7 @@ TEST_F(PanelUseTest, EveryControlHasANameForScreenReaders)
     QStringList nameless;
     QMap<QString, QAccessibleInterface *> byName;
     std::function<void(QAccessibleInterface *, const QString &)> walk = [&](QAccessibleInterface *node,
-                                                                           const QString &path) {
+                                                                            const QString &path) {
         const QString name = node->text(QAccessible::Name);
         const QString where = path + QLatin1Char('/') + QString::fromLatin1(node->object()->metaObject()->className());
         const bool actionable = node->state().focusable || node->role() == QAccessible::Button

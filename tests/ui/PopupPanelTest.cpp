@@ -2,9 +2,9 @@
 // machine, edge resizing and the keyboard, driven through the window as a user would; plus pictures of the
 // whole panel in a dark and a light theme for a developer to look at.
 #include "LookShots.h"
+#include "PanelTestSupport.h"
 #include "RailShot.h"
 #include "TempHome.h"
-#include "PanelTestSupport.h"
 #include "WaitUntil.h"
 
 #include "Services/PanelData.h"
@@ -46,7 +46,10 @@ public:
     class TaskHandle final : public Handle
     {
     public:
-        explicit TaskHandle(std::shared_ptr<Task> task) : m_task(std::move(task)) {}
+        explicit TaskHandle(std::shared_ptr<Task> task)
+            : m_task(std::move(task))
+        {
+        }
         void Cancel() override { m_task->Cancelled = true; }
 
     private:
@@ -84,12 +87,10 @@ public:
             const std::shared_ptr<Task> task = it->second;
             m_timed.erase(it);
             Run(*task);
-            while (RunOnePost()) {
-            }
+            while (RunOnePost()) { }
         }
         m_now = end;
-        while (RunOnePost()) {
-        }
+        while (RunOnePost()) { }
     }
 
 private:
@@ -147,7 +148,9 @@ protected:
             ++builds[int(kind)];
             PanelItemList rows;
             for (int i = 0; i < count; ++i)
-                rows.append(Row(QStringLiteral("Row %1").arg(i + 1), [this, kind, i] { runs.append({ int(kind), i }); }));
+                rows.append(Row(QStringLiteral("Row %1").arg(i + 1), [this, kind, i] {
+                    runs.append({ int(kind), i });
+                }));
             return rows;
         };
         PanelData::Bump(kind);
@@ -185,12 +188,18 @@ TEST_F(PopupPanelTest, SectionsStayFreshWhileHidden)
     MakePanel();
     PopupPanelView *view = panel->View;
     scheduler->Advance(1000);
-    EXPECT_EQ(view->SeenVersions.size(), 7);  // every section built once after start
+    EXPECT_EQ(view->SeenVersions.size(), 7); // every section built once after start
 
     int relayouts = 0;
     view->ContentSizeChanged = [&] { ++relayouts; };
-    SectionOf(PanelSectionKind::Files)->Def->Items = [this] { ++builds[64]; return PanelItemList(); };
-    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [this] { ++builds[1]; return PanelItemList(); };
+    SectionOf(PanelSectionKind::Files)->Def->Items = [this] {
+        ++builds[64];
+        return PanelItemList();
+    };
+    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [this] {
+        ++builds[1];
+        return PanelItemList();
+    };
     PanelData::Bump(PanelSectionKind::Files);
     scheduler->Advance(300);
     PanelData::Bump(PanelSectionKind::Clipboard);
@@ -203,7 +212,13 @@ TEST_F(PopupPanelTest, SectionsStayFreshWhileHidden)
 
     // A bump from another thread reaches the GUI thread.
     std::thread([] { PanelData::Bump(PanelSectionKind::Clipboard); }).join();
-    ASSERT_TRUE(WaitUntil([&] { QCoreApplication::processEvents(); scheduler->Advance(400); return builds[1] == 2; }, 5s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            scheduler->Advance(400);
+            return builds[1] == 2;
+        },
+        5s));
 
     // A bump that lands during a rebuild leaves the section dirty.
     SectionOf(PanelSectionKind::Clipboard)->Def->Items = [this] {
@@ -342,7 +357,7 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
     PanelSectionView *snippets = SectionOf(PanelSectionKind::Snippets);
 
-    Key(Qt::Key_Return);  // consumed without focus, nothing runs
+    Key(Qt::Key_Return); // consumed without focus, nothing runs
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_TRUE(panel->isVisible());
     Key(Qt::Key_Down);
@@ -353,18 +368,18 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     Key(Qt::Key_Down);
     Key(Qt::Key_Down);
     EXPECT_EQ(FocusedRow(), clipboard->Rows[1]);
-    Key(Qt::Key_Right);  // a row: nothing
+    Key(Qt::Key_Right); // a row: nothing
     EXPECT_EQ(FocusedRow(), clipboard->Rows[1]);
     EXPECT_EQ(FocusedCount(), 1);
 
-    Key(Qt::Key_S, Qt::ShiftModifier);  // the Snippets mnemonic
+    Key(Qt::Key_S, Qt::ShiftModifier); // the Snippets mnemonic
     EXPECT_TRUE(snippets->IsExpanded);
     EXPECT_FALSE(clipboard->IsExpanded);
     EXPECT_EQ(FocusedRow(), snippets->Rows[0]);
     Key(Qt::Key_0);
     Key(Qt::Key_2);
     EXPECT_EQ(runs, (QList<std::pair<int, int>> { { 2, 1 } }));
-    EXPECT_FALSE(panel->isVisible());  // an item ran: the panel hides
+    EXPECT_FALSE(panel->isVisible()); // an item ran: the panel hides
 
     panel->Show(false);
     view->FocusSection(PanelSectionKind::Clipboard);
@@ -374,7 +389,7 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     EXPECT_EQ(FocusedRow(), clipboard->Rows[0]);
     Settings::SetSectionOrder({ 1, 2 });
     view->Relayout();
-    view->FocusSection(PanelSectionKind::Timer);  // not shown: nothing
+    view->FocusSection(PanelSectionKind::Timer); // not shown: nothing
     EXPECT_EQ(FocusedRow(), clipboard->Rows[0]);
 
     // Space opens the palette (Shift allowed, Super not); Ctrl+Shift+A too, but not with Alt.
@@ -404,13 +419,10 @@ TEST(EntranceSpring, ScaleFollowsTheDampedSpring)
         double Scale;
     };
     const Case cases[] = {
-        { 0.0, 0.92 },
-        { 0.05, 0.940676 },
-        { 0.1, 0.971072 },
-        { 0.188, 1.000003 },  // the offset crosses zero here, but the spring swings on
-        { 0.25, 1.003678 },   // past full size
-        { 0.4, 1.000426 },
-        { 0.59, 0.999917 },
+        { 0.0, 0.92 },      { 0.05, 0.940676 },
+        { 0.1, 0.971072 },  { 0.188, 1.000003 }, // the offset crosses zero here, but the spring swings on
+        { 0.25, 1.003678 }, // past full size
+        { 0.4, 1.000426 },  { 0.59, 0.999917 },
     };
     for (const Case &c : cases)
         EXPECT_NEAR(EntranceSpring::ScaleAt(c.Seconds), c.Scale, 1e-5) << c.Seconds;
@@ -444,7 +456,7 @@ TEST_F(PopupPanelTest, EntranceScalesInAndLeavesNoEffect)
     const QImage moving = panel->grab().toImage();
     const QPoint nearEdge(4, panel->height() / 2);
     EXPECT_NE(moving.pixelColor(nearEdge), still.pixelColor(nearEdge));
-    scheduler->Advance(530);  // 0.578 s: still settling
+    scheduler->Advance(530); // 0.578 s: still settling
     EXPECT_NE(view->graphicsEffect(), nullptr);
     scheduler->Advance(32);
     EXPECT_EQ(view->graphicsEffect(), nullptr);
@@ -452,9 +464,7 @@ TEST_F(PopupPanelTest, EntranceScalesInAndLeavesNoEffect)
 
     // Stopped mid-way by every path that removes the animations.
     const std::function<void()> stops[] = {
-        [&] { panel->HideNow(); },
-        [&] { panel->KeepOpen(); },
-        [&] { panel->Show(true); },  // a visible panel only moves
+        [&] { panel->HideNow(); }, [&] { panel->KeepOpen(); }, [&] { panel->Show(true); }, // a visible panel only moves
     };
     for (const auto &stop : stops) {
         panel->HideNow();
@@ -508,7 +518,7 @@ TEST_F(PopupPanelTest, SuperReturnAndMenuKeyOpenTheFocusedMenu)
         opened.append(entry);
     };
 
-    Key(Qt::Key_Return, Qt::MetaModifier);  // nothing focused: nothing opens
+    Key(Qt::Key_Return, Qt::MetaModifier); // nothing focused: nothing opens
     Key(Qt::Key_Menu);
     EXPECT_TRUE(opened.isEmpty());
 
@@ -521,7 +531,7 @@ TEST_F(PopupPanelTest, SuperReturnAndMenuKeyOpenTheFocusedMenu)
         headerTitles.append(entry.Title);
     EXPECT_EQ(opened[0].Titles, headerTitles);
     EXPECT_EQ(opened[0].At, clipboard->Header->mapToGlobal(QPoint(0, clipboard->Header->height())));
-    EXPECT_FALSE(clipboard->IsExpanded);  // Super+Return opens the menu instead of toggling
+    EXPECT_FALSE(clipboard->IsExpanded); // Super+Return opens the menu instead of toggling
 
     Key(Qt::Key_Right);
     Key(Qt::Key_Down);
@@ -544,7 +554,8 @@ TEST_F(PopupPanelTest, LooksOfTheWholePanel)
     Settings::SetShowDigitHints(true);
     Settings::SetDefaultExpandedSections(1 | 2);
     Settings::SetSectionColumns(2);
-    const Favorite web = MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org"));
+    const Favorite web
+        = MakeFavorite(FavoriteType::Url, QStringLiteral("example.org"), QStringLiteral("https://example.org"));
     const Favorite separator = MakeFavorite(FavoriteType::Separator, QString(), QStringLiteral("-"));
     Settings::SetFavorites({ web, separator, web });
     for (const char *theme : { "Default", "Paper" }) {
@@ -594,4 +605,4 @@ TEST_F(PopupPanelTest, TheStoredRailPictureCoversTheRail)
     Bundle::SetResourceFolderForTesting({});
 }
 
-}  // namespace
+} // namespace

@@ -39,10 +39,8 @@ bool IsControl(QAccessible::Role role)
     case QAccessible::Link:
     case QAccessible::ButtonMenu:
     case QAccessible::ButtonDropDown:
-    case QAccessible::PageTab:
-        return true;
-    default:
-        return false;
+    case QAccessible::PageTab: return true;
+    default: return false;
     }
 }
 

@@ -66,8 +66,11 @@ TEST_F(AppearanceTab, EachControlStoresItsPreference)
               t.Click(t.Find<QPushButton>("appearance.themeBackground"));
               ColorWell::SharedDialog()->setCurrentColor(QColor(10, 20, 30, 40));
           },
-          [] { ExpectColorText(Stored("Panel.CustomThemeBackground"), RgbaColor::FromBytes(10, 20, 30, 40 / 255.0f)); } },
-        { "opacity", [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.opacity"), QStringLiteral("Medium")); },
+          [] {
+              ExpectColorText(Stored("Panel.CustomThemeBackground"), RgbaColor::FromBytes(10, 20, 30, 40 / 255.0f));
+          } },
+        { "opacity",
+          [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.opacity"), QStringLiteral("Medium")); },
           [] { EXPECT_EQ(Settings::PanelOpacity(), 80); } },
         { "font", [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.font"), QStringLiteral("Menlo 12")); },
           [] {
@@ -76,14 +79,18 @@ TEST_F(AppearanceTab, EachControlStoresItsPreference)
           } },
         { "digit hints", [](AppearanceTab &t) { t.Click(t.Find<QCheckBox>("appearance.digitHints")); },
           [] { EXPECT_TRUE(Settings::ShowDigitHints()); } },
-        { "columns", [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.columns"), QStringLiteral("Three")); },
+        { "columns",
+          [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.columns"), QStringLiteral("Three")); },
           [] { EXPECT_EQ(Settings::SectionColumns(), 3); } },
         { "rail hidden", [](AppearanceTab &t) { t.Click(t.Find<QCheckBox>("appearance.showRail")); },
           [] { EXPECT_TRUE(Settings::RailHidden()); } },
-        { "icon size", [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.iconSize"), QStringLiteral("Huge (56 px)")); },
+        { "icon size",
+          [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.iconSize"), QStringLiteral("Huge (56 px)")); },
           [] { EXPECT_EQ(Settings::RailIconSize(), 56); } },
         { "orientation",
-          [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.orientation"), QStringLiteral("Vertical (left)")); },
+          [](AppearanceTab &t) {
+              t.Choose(t.Find<QComboBox>("appearance.orientation"), QStringLiteral("Vertical (left)"));
+          },
           [] { EXPECT_FALSE(Settings::RailHorizontal()); } },
         { "rail style", [](AppearanceTab &t) { t.Choose(t.Find<QComboBox>("appearance.railStyle"), 5); },
           [] { EXPECT_FALSE(Settings::RailStyle().isEmpty()); } },
@@ -275,8 +282,8 @@ void KeepWarnings(QtMsgType type, const QMessageLogContext &, const QString &mes
 // Selects the row showing `text` in one of the font dialog's lists, as a click does.
 bool ChooseInList(QAbstractItemView *list, const QString &text)
 {
-    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
-                                                       Qt::MatchExactly);
+    const QModelIndexList found
+        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     if (found.isEmpty())
         return false;
     list->setCurrentIndex(found.first());

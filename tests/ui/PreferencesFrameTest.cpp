@@ -10,10 +10,10 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
-#include <QKeyEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -36,8 +36,9 @@ TEST_F(PreferencesFrame, FixedWindowWithElevenTabsInOrder)
     QStringList labels;
     for (int i = 0; i < prefs->TabView->count(); ++i)
         labels << prefs->TabView->tabText(i);
-    EXPECT_EQ(labels, QStringList({ "General", "Appearance", "Sections", "Clipboard", "Snippets", "Websites", "Folders",
-                                    "Apps", "Files", "Timer", "Backup" }));
+    EXPECT_EQ(labels,
+              QStringList({ "General", "Appearance", "Sections", "Clipboard", "Snippets", "Websites", "Folders", "Apps",
+                            "Files", "Timer", "Backup" }));
     EXPECT_EQ(prefs->TabView->geometry(), QRect(10, 10, 920, 560));
 }
 

@@ -29,8 +29,7 @@ struct GeneralCase
 TEST_F(GeneralTab, EachControlStoresItsPreferenceWithoutBumpOrNotice)
 {
     const std::vector<GeneralCase> cases {
-        { "long right-click off",
-          [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.longRightClick")); },
+        { "long right-click off", [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.longRightClick")); },
           [this] {
               EXPECT_FALSE(Settings::TriggerLongRightClick());
               EXPECT_FALSE(Find<QSlider>("general.holdSlider")->isEnabled());
@@ -42,23 +41,20 @@ TEST_F(GeneralTab, EachControlStoresItsPreferenceWithoutBumpOrNotice)
         { "Super+Alt+Space",
           [](GeneralTab &t) { t.Choose(t.Find<QComboBox>("general.hotkey"), QStringLiteral("Super+Alt+Space")); },
           [] { EXPECT_EQ(UserDefaults::Standard().StringForKey(QStringLiteral("Trigger.Hotkey")), "49:6144"); }, 1 },
-        { "hot key Off",
-          [](GeneralTab &t) { t.Choose(t.Find<QComboBox>("general.hotkey"), QStringLiteral("Off")); },
+        { "hot key Off", [](GeneralTab &t) { t.Choose(t.Find<QComboBox>("general.hotkey"), QStringLiteral("Off")); },
           [] { EXPECT_EQ(UserDefaults::Standard().StringForKey(QStringLiteral("Trigger.Hotkey")), "-1:0"); }, 1 },
         { "Top section center",
-          [](GeneralTab &t) { t.Choose(t.Find<QComboBox>("general.cursorAnchor"), QStringLiteral("Top section center")); },
+          [](GeneralTab &t) {
+              t.Choose(t.Find<QComboBox>("general.cursorAnchor"), QStringLiteral("Top section center"));
+          },
           [] { EXPECT_EQ(Settings::PanelCursorAnchor(), 3); }, 0 },
-        { "hot key at the cursor",
-          [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.hotkeyAtCursor")); },
+        { "hot key at the cursor", [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.hotkeyAtCursor")); },
           [] { EXPECT_TRUE(Settings::HotkeyShowsAtCursor()); }, 0 },
-        { "hot key shows Actions",
-          [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.hotkeyShowsActions")); },
+        { "hot key shows Actions", [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.hotkeyShowsActions")); },
           [] { EXPECT_TRUE(Settings::HotkeyShowsActions()); }, 0 },
-        { "animate on",
-          [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.animate")); },
+        { "animate on", [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.animate")); },
           [] { EXPECT_FALSE(Settings::PanelNoOpenAnimation()); }, 0 },
-        { "update reminders on",
-          [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.updateReminders")); },
+        { "update reminders on", [](GeneralTab &t) { t.Click(t.Find<QCheckBox>("general.updateReminders")); },
           [] { EXPECT_FALSE(Settings::NoUpdateReminders()); }, 0 },
     };
     Settings::SetNoUpdateReminders(true);

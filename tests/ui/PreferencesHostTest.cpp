@@ -96,8 +96,8 @@ TEST_F(PreferencesHostTest, ThemeChangesShowThePreview)
 
 TEST_F(PreferencesHostTest, EditingAWebsiteFindsTheFirstExactUrl)
 {
-    Settings::SetListUrls({ { "a", "https://example.org/x" }, { "b", "https://example.org/y" },
-                            { "c", "https://example.org/y" } });
+    Settings::SetListUrls(
+        { { "a", "https://example.org/x" }, { "b", "https://example.org/y" }, { "c", "https://example.org/y" } });
     host->EditWebsite(QStringLiteral("B"), QStringLiteral("https://example.org/y"));
     EXPECT_EQ(host->Preferences()->EditedWebsiteRow(), 1);
     EXPECT_EQ(host->Preferences()->TabView->tabText(host->Preferences()->TabView->currentIndex()), "Websites");

@@ -9,18 +9,18 @@
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/WindowFonts.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
-#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <map>
 
@@ -188,7 +188,8 @@ std::optional<QRect> FittedFrame(const QWidget *widget)
     if (name == QLatin1String("folders.dunmarrowLink")) {
         const auto *note = widget->parentWidget()->findChild<QLabel *>(QStringLiteral("folders.learnMore"));
         const QFontMetrics noteMetrics(note->font());
-        const int x = 20 + noteMetrics.horizontalAdvance(note->text()) + noteMetrics.horizontalAdvance(QLatin1Char(' '));
+        const int x
+            = 20 + noteMetrics.horizontalAdvance(note->text()) + noteMetrics.horizontalAdvance(QLatin1Char(' '));
         const auto *link = qobject_cast<const QAbstractButton *>(widget);
         return QRect(x, 412, metrics.horizontalAdvance(link->text()), metrics.height());
     }
@@ -224,7 +225,8 @@ protected:
                 // The font item naming a custom font is meant to be elided.
                 if (text.startsWith(QLatin1String("Custom: ")))
                     continue;
-                EXPECT_LE(metrics.horizontalAdvance(text), room.width()) << name.toStdString() << ": " << text.toStdString();
+                EXPECT_LE(metrics.horizontalAdvance(text), room.width())
+                    << name.toStdString() << ": " << text.toStdString();
             }
             EXPECT_LE(metrics.height(), popup->height()) << name.toStdString();
         } else if (auto *button = qobject_cast<RoundedButton *>(widget)) {
@@ -281,7 +283,8 @@ protected:
         for (int i = 0; i < children.size(); ++i) {
             for (int j = i + 1; j < children.size(); ++j) {
                 EXPECT_FALSE(children[i]->geometry().intersects(children[j]->geometry()))
-                    << children[i]->objectName().toStdString() << " overlaps " << children[j]->objectName().toStdString();
+                    << children[i]->objectName().toStdString() << " overlaps "
+                    << children[j]->objectName().toStdString();
             }
         }
     }

@@ -18,7 +18,8 @@ protected:
         PrefsFixture::SetUp();
         seams.LoginItemEnabled = [] { return LoginItem::IsEnabled(); };
         seams.SetLoginItemEnabled = [](bool on) {
-            return on ? LoginItem::Register(QStringLiteral("/opt/My Apps/ta$v\"x\\y%z/tavrenk")) : LoginItem::Unregister();
+            return on ? LoginItem::Register(QStringLiteral("/opt/My Apps/ta$v\"x\\y%z/tavrenk"))
+                      : LoginItem::Unregister();
         };
     }
 };

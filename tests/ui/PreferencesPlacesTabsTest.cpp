@@ -31,7 +31,8 @@ protected:
     {
         Pairs rows;
         for (int i = 0; i < table->model()->rowCount(); ++i)
-            rows.append({ table->model()->index(i, 0).data().toString(), table->model()->index(i, 1).data().toString() });
+            rows.append(
+                { table->model()->index(i, 0).data().toString(), table->model()->index(i, 1).data().toString() });
         return rows;
     }
 
@@ -79,11 +80,17 @@ TEST_F(PlacesTabs, AddingFoldersAndAppsSkipsDuplicatesAndLineFeedsAndAlwaysStore
         QStringList chosen;
         QStringList stored;
     } cases[] = {
-        { "duplicates within one choice", "apps", {}, { "/a.desktop", "/a.desktop", "/b.desktop" },
+        { "duplicates within one choice",
+          "apps",
+          {},
+          { "/a.desktop", "/a.desktop", "/b.desktop" },
           { "/a.desktop", "/b.desktop" } },
         { "only listed paths", "apps", { "/a.desktop" }, { "/a.desktop" }, { "/a.desktop" } },
         { "case counts", "folders", { "/srv/A" }, { "/srv/a", "" }, { "/srv/A", "/srv/a" } },
-        { "a line feed would split the path", "folders", { "/srv" }, { "/srv/two\nlines", "/srv/ok" },
+        { "a line feed would split the path",
+          "folders",
+          { "/srv" },
+          { "/srv/two\nlines", "/srv/ok" },
           { "/srv", "/srv/ok" } },
     };
     for (const auto &c : cases) {

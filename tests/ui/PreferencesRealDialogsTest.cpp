@@ -120,9 +120,8 @@ TEST_F(RealDialogs, BackupErrorsShowAsPlainText)
             buttons << button->text();
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    BackupTab::ShowBackupAlert(QStringLiteral("Export Failed"),
-                                                 QStringLiteral("Cannot write <img src=x>"),
-                                                 DialogService::AlertStyle::Critical);
+    BackupTab::ShowBackupAlert(QStringLiteral("Export Failed"), QStringLiteral("Cannot write <img src=x>"),
+                               DialogService::AlertStyle::Critical);
     EXPECT_TRUE(texts.contains("Export Failed"));
     EXPECT_TRUE(texts.contains("Cannot write <img src=x>"));
     EXPECT_EQ(buttons, QStringList { "OK" });

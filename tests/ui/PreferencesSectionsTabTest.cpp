@@ -1,8 +1,8 @@
 #include "PrefsFixture.h"
 
 #include "Services/Settings.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Panel/SectionRowView.h"
+#include "UI/Preferences/PreferencesWindowController.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -123,8 +123,7 @@ TEST_F(SectionsTab, RowsDropIntoTheNearestSlotHalvesToEven)
         int Dy;
         QString Order;
     };
-    for (const Case &c : { Case { 70, "2,4,1,8,16,32,64" }, Case { 50, "2,4,1,8,16,32,64" },
-                           Case { 3, "" } }) {
+    for (const Case &c : { Case { 70, "2,4,1,8,16,32,64" }, Case { 50, "2,4,1,8,16,32,64" }, Case { 3, "" } }) {
         SCOPED_TRACE(c.Dy);
         UserDefaults::Standard().Remove(QStringLiteral("Panel.SectionOrder"));
         Build();

@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -61,7 +61,8 @@ protected:
     {
         Pairs rows;
         for (int i = 0; i < table->model()->rowCount(); ++i)
-            rows.append({ table->model()->index(i, 0).data().toString(), table->model()->index(i, 1).data().toString() });
+            rows.append(
+                { table->model()->index(i, 0).data().toString(), table->model()->index(i, 1).data().toString() });
         return rows;
     }
 
@@ -148,7 +149,10 @@ TEST_F(ListTabs, AddOrUpdateSnippet)
         { "empty text", { { "A", "a" } }, "Sig", "", { { "A", "a" } } },
         { "empty name", {}, "   ", "text", {} },
         { "one space is text", {}, "Sig", " ", { { "Sig", " " } } },
-        { "a name equal but for case replaces in place", { { "Sig", "old" }, { "Other", "o" } }, "sIG", "new",
+        { "a name equal but for case replaces in place",
+          { { "Sig", "old" }, { "Other", "o" } },
+          "sIG",
+          "new",
           { { "sIG", "new" }, { "Other", "o" } } },
         { "a new name appends", { { "A", "a" } }, "B", "b", { { "A", "a" }, { "B", "b" } } },
     };
@@ -317,7 +321,8 @@ TEST_F(ListTabs, ANamelessWebsiteIsNamedAfterItsHostThenItsTitle)
 
     // Renamed before the answer: the answer changes nothing.
     AddWebsite(QString(), QStringLiteral("Example.COM"));
-    EXPECT_EQ(Settings::ListUrls().last(), std::pair(QStringLiteral("example.com"), QStringLiteral("https://Example.COM")));
+    EXPECT_EQ(Settings::ListUrls().last(),
+              std::pair(QStringLiteral("example.com"), QStringLiteral("https://Example.COM")));
     DoubleClick(Find<QTableView>("websites.table"), 1);
     AddWebsite(QStringLiteral("Mine"), QStringLiteral("https://Example.COM"));
     before = CurrentVersions();
@@ -335,8 +340,8 @@ TEST_F(ListTabs, WebsiteInputThatStoresNothing)
 {
     Settings::SetListUrls({ { "Keep", "https://keep.test/" } });
     Build();
-    for (const char *url : { "", "https://", "https://exa mple.com", "http://[::1", "https://h.test:70000/",
-                             "file:///srv/notes.txt" }) {
+    for (const char *url :
+         { "", "https://", "https://exa mple.com", "http://[::1", "https://h.test:70000/", "file:///srv/notes.txt" }) {
         SCOPED_TRACE(url);
         const Versions before = CurrentVersions();
         AddWebsite(QString(), QString::fromLatin1(url));

@@ -168,8 +168,9 @@ TEST_F(TimerAndBackupTabs, SoundNameAndDuration)
         auto *name = Find<QLabel>("timer.soundName");
         EXPECT_EQ(name->textFormat(), Qt::PlainText);
         const QString fileName = QFileInfo(c.path).fileName();
-        EXPECT_EQ(name->text(), c.set ? name->fontMetrics().elidedText(fileName, Qt::ElideMiddle, 180)
-                                      : QStringLiteral("Notification"));
+        EXPECT_EQ(name->text(),
+                  c.set ? name->fontMetrics().elidedText(fileName, Qt::ElideMiddle, 180)
+                        : QStringLiteral("Notification"));
         EXPECT_EQ(Find<QComboBox>("timer.duration")->isEnabled(), c.set);
     }
     EXPECT_EQ(Find<QLabel>("timer.soundName")->text().count(QStringLiteral("…")), 1);

@@ -24,7 +24,8 @@ protected:
 
 QImage Reduced(const QImage &image)
 {
-    return image.convertToFormat(QImage::Format_RGB32).scaled(150, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_RGB32)
+        .scaled(150, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Mean absolute difference per channel, in 0..255.
@@ -85,8 +86,8 @@ TEST(RailLuminanceTest, CheckUsesBandAndWindowLimits)
         return image;
     };
     EXPECT_FALSE(RailLuminance::Check(plain(QColor(170, 170, 170)), true)); // luma 0.667
-    EXPECT_TRUE(RailLuminance::Check(plain(QColor(150, 150, 150)), true));  // 0.588: band mean too low
-    EXPECT_FALSE(RailLuminance::Check(plain(QColor(90, 90, 90)), false));   // 0.353
+    EXPECT_TRUE(RailLuminance::Check(plain(QColor(150, 150, 150)), true)); // 0.588: band mean too low
+    EXPECT_FALSE(RailLuminance::Check(plain(QColor(90, 90, 90)), false)); // 0.353
     EXPECT_TRUE(RailLuminance::Check(plain(QColor(110, 110, 110)), false)); // 0.431: band mean too high
 
     // One dark square on a light picture: the band mean holds, a window along the thin band does not.

@@ -40,11 +40,11 @@ struct Case
 {
     const char *Name;
     QSize Size;
-    QPoint Offset;  // where the shape sits in the painted image, in logical pixels
+    QPoint Offset; // where the shape sits in the painted image, in logical pixels
     qreal Radius;
-    qreal Ratio;    // the device's pixel ratio
+    qreal Ratio; // the device's pixel ratio
     qreal Opacity;
-    bool Clipped;   // the caller has its own clip already
+    bool Clipped; // the caller has its own clip already
 };
 
 void PrintTo(const Case &c, std::ostream *out) { *out << c.Name; }
@@ -170,10 +170,7 @@ struct TallCase
     int Alpha; // of the fill: each case its own colour, so none finds the drawing of another
 };
 
-void PrintTo(const TallCase &c, std::ostream *out)
-{
-    *out << c.Name;
-}
+void PrintTo(const TallCase &c, std::ostream *out) { *out << c.Name; }
 
 class TallRoundedShapeTest : public ::testing::TestWithParam<TallCase>
 {
@@ -267,4 +264,4 @@ TEST(TallRoundedShapeInWidgetTest, AScrolledListsBackdropPaintsOnlyWhatTheWindow
     EXPECT_LE(difference, Tolerance) << "at device pixel " << where.x() << ", " << where.y();
 }
 
-}  // namespace
+} // namespace

@@ -19,11 +19,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QStyle>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -136,11 +136,20 @@ TEST_F(SectionRowsTest, TextRowsTakeTheirShapeFromTheContent)
         QStringList Inline;
         QStringList Menu;
     } cases[] = {
-        { "text", "https://x.org", "link", { "Open URL" },
+        { "text",
+          "https://x.org",
+          "link",
+          { "Open URL" },
           { "Paste", "Copy", "Open URL", "Save as Snippet…", "Save as Website…", "Delete Entry" } },
-        { "text", "{bad", json, { "Format JSON and paste" },
+        { "text",
+          "{bad",
+          json,
+          { "Format JSON and paste" },
           { "Paste", "Copy", "Paste Formatted JSON", "Save as Snippet…", "Delete Entry" } },
-        { "text", "<a/>", xml, { "Format XML and paste" },
+        { "text",
+          "<a/>",
+          xml,
+          { "Format XML and paste" },
           { "Paste", "Copy", "Paste Formatted XML", "Save as Snippet…", "Delete Entry" } },
         { "text", "hello", "doc.plaintext", {}, { "Paste", "Copy", "Save as Snippet…", "Delete Entry" } },
         { "weird", "hello", "doc.plaintext", {}, { "Paste", "Copy", "Save as Snippet…", "Delete Entry" } },
@@ -349,8 +358,7 @@ TEST_F(SectionRowsTest, FolderTitles)
     Settings::SetShowTrashInFolders(false);
     const QString homePath = home.Home();
     Settings::SetListFolders({ homePath, homePath + "/", "/", "/tmp/a", "rel" });
-    EXPECT_EQ(Titles(PanelSections::FolderItems()),
-              (QStringList { "Home", homePath + "/", "/", "a", "rel" }));
+    EXPECT_EQ(Titles(PanelSections::FolderItems()), (QStringList { "Home", homePath + "/", "/", "a", "rel" }));
 }
 
 TEST_F(SectionRowsTest, MissingFolderPromptRemovesOnlyTheFirstEqualPath)
@@ -409,7 +417,8 @@ TEST_F(SectionRowsTest, DeletesRemoveThisVeryObject)
 
 TEST_F(SectionRowsTest, WebsiteRows)
 {
-    Settings::SetListUrls({ { "A", "https://a.example" }, { "Bad", "http://exa mple.com" }, { "A", "https://a.example" } });
+    Settings::SetListUrls(
+        { { "A", "https://a.example" }, { "Bad", "http://exa mple.com" }, { "A", "https://a.example" } });
     PanelItemList rows = PanelSections::UrlItems();
     EXPECT_EQ(Titles(rows[0]->ContextMenu), (QStringList { "Copy URL", "Edit Shortcut…", "Delete Shortcut" }));
     rows[1]->OnActivate();
@@ -419,7 +428,8 @@ TEST_F(SectionRowsTest, WebsiteRows)
 
     const int apps = PanelData::VersionOf(PanelSectionKind::Apps);
     Choose(*rows[2], "Delete Shortcut");
-    EXPECT_EQ(Settings::ListUrls(), (QList<Settings::Website> { { "Bad", "http://exa mple.com" }, { "A", "https://a.example" } }));
+    EXPECT_EQ(Settings::ListUrls(),
+              (QList<Settings::Website> { { "Bad", "http://exa mple.com" }, { "A", "https://a.example" } }));
     EXPECT_GT(PanelData::VersionOf(PanelSectionKind::Apps), apps);
 }
 
@@ -443,16 +453,16 @@ TEST_F(SectionRowsTest, AppsLaunchTheirEntryWithoutAShell)
     {
         QFile script(recorder);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out.tmp\"\nmv \"$0.out.tmp\" \"" +
-                     record.toUtf8() + "\"\n");
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out.tmp\"\nmv \"$0.out.tmp\" \""
+                     + record.toUtf8() + "\"\n");
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
     const QString entry = dir + "/rec.desktop";
     {
         QFile file(entry);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Desktop Entry]\nType=Application\nName=Recorder App\nExec=" + recorder.toUtf8() +
-                   " %U \"a b\" \"x;y\" \"\\\\$(touch z)\" \"q\\\\`w\"\n");
+        file.write("[Desktop Entry]\nType=Application\nName=Recorder App\nExec=" + recorder.toUtf8()
+                   + " %U \"a b\" \"x;y\" \"\\\\$(touch z)\" \"q\\\\`w\"\n");
     }
     const QString noExec = dir + "/noexec.desktop";
     {
@@ -490,9 +500,9 @@ class TimerRowsTest : public CountdownFixture
 TEST_F(TimerRowsTest, PresetLabels)
 {
     const std::pair<int, QString> cases[] = {
-        { 0, "0 minutes" }, { 1, "1 minute" }, { 2, "2 minutes" }, { 59, "59 minutes" }, { 60, "1 h" },
-        { 61, "1 h 1 min" }, { 90, "1 h 30 min" }, { 120, "2 h" }, { 125, "2 h 5 min" }, { 1440, "24 h" },
-        { 6000, "100 h" },
+        { 0, "0 minutes" },   { 1, "1 minute" },   { 2, "2 minutes" },   { 59, "59 minutes" },
+        { 60, "1 h" },        { 61, "1 h 1 min" }, { 90, "1 h 30 min" }, { 120, "2 h" },
+        { 125, "2 h 5 min" }, { 1440, "24 h" },    { 6000, "100 h" },
     };
     for (const auto &[minutes, label] : cases)
         EXPECT_EQ(PanelSections::TimerPresetLabel(minutes), label) << minutes;

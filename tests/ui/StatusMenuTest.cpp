@@ -10,8 +10,8 @@
 #include "Services/Settings.h"
 #include "Services/TriggerService.h"
 #include "Services/WebRequests.h"
-#include "UI/Windows/StatusMenuController.h"
 #include "UI/Widgets/StatusTitle.h"
+#include "UI/Windows/StatusMenuController.h"
 #include "UI/Windows/UpdateDialog.h"
 
 #include "platform/Bundle.h"
@@ -19,8 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 
@@ -150,13 +150,15 @@ TEST_F(StatusMenuTest, MenuTitlesOrderAndKeys)
     QStringList all;
     for (QAction *action : controller->Menu()->actions())
         all << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(all, QStringList({ "Download and Install Latest Version", "-", "Show Panel at Cursor", "Actions",
-                                 "⚠️ Mouse triggers need an X11 session", "-", "Preferences", "Check for Updates", "-",
-                                 "Show Welcome Screen", "Visit Product Website", "Give Feedback", "About Tavrenk",
-                                 "Quit Tavrenk" }));
-    EXPECT_EQ(VisibleTitles(), QStringList({ "Show Panel at Cursor", "Actions", "-", "Preferences", "Check for Updates",
-                                             "-", "Show Welcome Screen", "Visit Product Website", "Give Feedback",
-                                             "About Tavrenk", "Quit Tavrenk" }));
+    EXPECT_EQ(all,
+              QStringList({ "Download and Install Latest Version", "-", "Show Panel at Cursor", "Actions",
+                            "⚠️ Mouse triggers need an X11 session", "-", "Preferences", "Check for Updates", "-",
+                            "Show Welcome Screen", "Visit Product Website", "Give Feedback", "About Tavrenk",
+                            "Quit Tavrenk" }));
+    EXPECT_EQ(VisibleTitles(),
+              QStringList({ "Show Panel at Cursor", "Actions", "-", "Preferences", "Check for Updates", "-",
+                            "Show Welcome Screen", "Visit Product Website", "Give Feedback", "About Tavrenk",
+                            "Quit Tavrenk" }));
     EXPECT_EQ(ItemTitled("Preferences")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(ItemTitled("Quit Tavrenk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(item->Menu, controller->Menu());

@@ -55,8 +55,8 @@ TEST(SymbolIcons, UnknownAndEmptyNamesGiveNoPicture)
 
 TEST(SymbolIcons, TheShippedFilesAreExactlyThePanelsSymbols)
 {
-    const QStringList files = QDir(QStringLiteral(TAVRENK_SOURCE_DIR "/resources/symbols"))
-                                  .entryList(QDir::Files, QDir::Name);
+    const QStringList files
+        = QDir(QStringLiteral(TAVRENK_SOURCE_DIR "/resources/symbols")).entryList(QDir::Files, QDir::Name);
     QStringList expected;
     for (const QString &name : Names)
         expected << name + QStringLiteral(".svg");

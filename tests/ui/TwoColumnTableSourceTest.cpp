@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QTableView>
 #include <QWidget>
 
@@ -86,8 +86,8 @@ TEST_F(TableSource, PayloadsAreCheckedBeforeAnythingMoves)
     {
         QByteArray Text;
         bool Accepted;
-    } cases[] = { { "abc", false }, { "", false }, { "5", false }, { "99999999999", false }, { "-1", false },
-                  { " 2 ", true } };
+    } cases[] = { { "abc", false },         { "", false },   { "5", false },
+                  { "99999999999", false }, { "-1", false }, { " 2 ", true } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
         moves.clear();

@@ -47,7 +47,10 @@ protected:
     }
 
     // The window's close button (or the window manager) asks the window to close.
-    static bool Closed() { return WaitUntil([] { return UpdateDialog::Instance() == nullptr; }); }
+    static bool Closed()
+    {
+        return WaitUntil([] { return UpdateDialog::Instance() == nullptr; });
+    }
 
     // Runs `work` on another thread, as the installer calls back.
     static void FromWorker(const std::function<void()> &work)

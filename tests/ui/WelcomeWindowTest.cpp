@@ -150,9 +150,14 @@ TEST(ApplicationMenuTest, ItemsAndKeys)
         keys << action->shortcut();
         EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
     }
-    EXPECT_EQ(titles, QStringList({ "About Tavrenk", "Check for Updates…", "Actions…", "Preferences…", "Quit Tavrenk" }));
-    EXPECT_EQ(keys, QList<QKeySequence>({ {}, {}, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
-                                          QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::CTRL | Qt::Key_Q) }));
+    EXPECT_EQ(titles,
+              QStringList({ "About Tavrenk", "Check for Updates…", "Actions…", "Preferences…", "Quit Tavrenk" }));
+    EXPECT_EQ(keys,
+              QList<QKeySequence>({ {},
+                                    {},
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Q) }));
     menu.ActionsItem->trigger(); // no command: nothing
     EXPECT_EQ(ApplicationMenu::Current(), &menu);
 }

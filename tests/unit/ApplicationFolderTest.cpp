@@ -35,7 +35,8 @@ TEST_F(ApplicationFolderTest, OnlyAMarkedAppFolderAroundBinCounts)
     EXPECT_FALSE(Bundle::ApplicationFolderFor(Make(QStringLiteral("b/Tavrenk.app/bin/tavrenk"))));
     // The marker a symlink to a real file, or a folder.
     Make(QStringLiteral("c/Tavrenk.app/real-marker"));
-    QFile::link(home.Root() + QStringLiteral("/c/Tavrenk.app/real-marker"), home.Root() + QStringLiteral("/c/Tavrenk.app/self-update"));
+    QFile::link(home.Root() + QStringLiteral("/c/Tavrenk.app/real-marker"),
+                home.Root() + QStringLiteral("/c/Tavrenk.app/self-update"));
     EXPECT_FALSE(Bundle::ApplicationFolderFor(Make(QStringLiteral("c/Tavrenk.app/bin/tavrenk"))));
     QDir().mkpath(home.Root() + QStringLiteral("/d/Tavrenk.app/self-update"));
     EXPECT_FALSE(Bundle::ApplicationFolderFor(Make(QStringLiteral("d/Tavrenk.app/bin/tavrenk"))));
@@ -76,15 +77,19 @@ TEST_F(ApplicationFolderTest, ResourcesAndReadmeBesideTheProgramOrUnderShare)
         QString Readme;
     };
     const Case cases[] = {
-        { "build tree", { "build/bin/tavrenk", "build/bin/resources/tavrenk.svg", "build/bin/README.md" },
-          "build/bin/resources", "build/bin/README.md" },
+        { "build tree",
+          { "build/bin/tavrenk", "build/bin/resources/tavrenk.svg", "build/bin/README.md" },
+          "build/bin/resources",
+          "build/bin/README.md" },
         { "application folder",
           { "Tavrenk.app/self-update", "Tavrenk.app/bin/tavrenk", "Tavrenk.app/bin/resources/tavrenk.svg",
             "Tavrenk.app/bin/README.md" },
-          "Tavrenk.app/bin/resources", "Tavrenk.app/bin/README.md" },
+          "Tavrenk.app/bin/resources",
+          "Tavrenk.app/bin/README.md" },
         { "prefix",
           { "usr/bin/tavrenk", "usr/share/tavrenk/tavrenk.svg", "usr/share/doc/tavrenk/README.md" },
-          "usr/share/tavrenk", "usr/share/doc/tavrenk/README.md" },
+          "usr/share/tavrenk",
+          "usr/share/doc/tavrenk/README.md" },
         // Nothing found: the installed places, so a missing file is reported where a packager would look.
         { "bare", { "bare/bin/tavrenk" }, "bare/share/tavrenk", "bare/share/doc/tavrenk/README.md" },
     };

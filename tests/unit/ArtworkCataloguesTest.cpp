@@ -125,7 +125,8 @@ TEST_F(ArtworkCataloguesTest, PicturesNameTheirResources)
     int light = 0;
     for (const RailImagePreset &preset : all) {
         light += preset.Light() ? 1 : 0;
-        EXPECT_EQ(preset.Resource(), QStringLiteral("rail-") + preset.Name().toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+        EXPECT_EQ(preset.Resource(),
+                  QStringLiteral("rail-") + preset.Name().toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         EXPECT_NE(preset.Name(), QStringLiteral("Custom"));
     }
     EXPECT_EQ(light, 14);

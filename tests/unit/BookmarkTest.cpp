@@ -38,13 +38,16 @@ public:
 
     static bool HasBirthTime(const QString &path)
     {
-        struct statx info {};
+        struct statx info
+        {
+        };
         return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BTIME, &info) == 0
             && (info.stx_mask & STATX_BTIME);
     }
 };
 
-struct Case {
+struct Case
+{
     const char *change;
     bool needsBirthTime;
     std::function<void(BookmarkTest &)> apply;

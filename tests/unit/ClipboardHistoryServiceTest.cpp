@@ -25,7 +25,7 @@ namespace {
 QImage Sample()
 {
     QImage image(3, 2, QImage::Format_ARGB32);
-    const QRgb pixels[] = { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+    const QRgb pixels[] = { qRgb(255, 0, 0),  qRgb(0, 255, 0),    qRgb(0, 0, 255),
                             qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(255, 255, 255) };
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, pixels[i]);
@@ -58,8 +58,7 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 
 bool SamePixels(const QImage &a, const QImage &b)
 {
-    return a.size() == b.size()
-        && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+    return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
 class ClipboardHistoryTest : public TempHomeTest
@@ -100,7 +99,8 @@ TEST_F(ClipboardHistoryTest, CaptureRules)
     const QImage image = Sample();
     const QByteArray png = Encode(image, "png");
     const QByteArray tiff = Encode(image, "tiff");
-    struct Case {
+    struct Case
+    {
         const char *name;
         QMap<QString, QByteArray> typed;
         QStringList fileUrls;
@@ -218,17 +218,21 @@ TEST_F(ClipboardHistoryTest, SameContentMovesUpInsteadOfRepeating)
     EXPECT_EQ(history.Entries().front(), original);
     EXPECT_EQ(history.Entries().front()->CopiedAt, first);
 
-    const QStringList files { QStringLiteral("file:///f/1"), QStringLiteral("file:///f/2"), QStringLiteral("file:///f/3") };
+    const QStringList files { QStringLiteral("file:///f/1"), QStringLiteral("file:///f/2"),
+                              QStringLiteral("file:///f/3") };
     pasteboard.Offer({}, files);
     history.Capture();
     CopyText(QStringLiteral("C"));
     pasteboard.Offer({}, files);
     history.Capture();
-    EXPECT_EQ(Texts(), (QStringList { QStringLiteral("1 (+2 more)"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(
+        Texts(),
+        (QStringList { QStringLiteral("1 (+2 more)"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B") }));
     pasteboard.Offer({}, { files[2], files[0], files[1] });
     history.Capture();
-    EXPECT_EQ(Texts(), (QStringList { QStringLiteral("3 (+2 more)"), QStringLiteral("1 (+2 more)"), QStringLiteral("C"),
-                                      QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(Texts(),
+              (QStringList { QStringLiteral("3 (+2 more)"), QStringLiteral("1 (+2 more)"), QStringLiteral("C"),
+                             QStringLiteral("A"), QStringLiteral("B") }));
 
     const QByteArray png = Encode(Sample(), "png");
     for (int i = 0; i < 2; ++i) {
@@ -373,7 +377,8 @@ TEST_F(ClipboardHistoryTest, TheSavedHistoryFollowsWhatWasCapturedSinceLaunchAnd
     // saved entries are never lost from the file.
     pasteboard.OfferText(QStringLiteral("new"));
     history.Start();
-    ASSERT_TRUE(WaitUntil([&] { return Texts().contains(QStringLiteral("new")) && Texts().contains(QStringLiteral("s1")); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Texts().contains(QStringLiteral("new")) && Texts().contains(QStringLiteral("s1")); }));
     EXPECT_EQ(Texts(), (QStringList { QStringLiteral("new"), QStringLiteral("s1"), QStringLiteral("s2") }));
     Settle();
     EXPECT_EQ(ReadFile(HistoryFile()), Encoded());

@@ -54,20 +54,21 @@ struct Owner
         QStringList targets;
         for (const auto &[target, data] : Offers)
             targets << target;
-        return ClipboardSnapshot::Take(targets, [this](const QString &target, qsizetype limit,
-                                                       const std::function<bool(const QByteArray &)> &wanted) {
-            Asked << target;
-            ClipboardSnapshot::Transfer transfer;
-            for (const auto &[name, data] : Offers) {
-                if (name != target)
-                    continue;
-                const bool fits = data.size() <= limit && (!wanted || wanted(data));
-                transfer.Result = fits ? ClipboardSnapshot::Outcome::Done : ClipboardSnapshot::Outcome::TooLarge;
-                if (fits)
-                    transfer.Data = data;
-            }
-            return transfer;
-        });
+        return ClipboardSnapshot::Take(
+            targets,
+            [this](const QString &target, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
+                Asked << target;
+                ClipboardSnapshot::Transfer transfer;
+                for (const auto &[name, data] : Offers) {
+                    if (name != target)
+                        continue;
+                    const bool fits = data.size() <= limit && (!wanted || wanted(data));
+                    transfer.Result = fits ? ClipboardSnapshot::Outcome::Done : ClipboardSnapshot::Outcome::TooLarge;
+                    if (fits)
+                        transfer.Data = data;
+                }
+                return transfer;
+            });
     }
 };
 
@@ -77,7 +78,8 @@ TEST(ClipboardSnapshotTest, TakesTheOneTargetTheHistoryNeedsWithinTheBounds)
 {
     const QByteArray png = Png(3, 2);
     const QByteArray bigText(ClipboardSnapshot::TextLimit + 1, 'x');
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<QPair<QString, QByteArray>> offers;
         QStringList asked;

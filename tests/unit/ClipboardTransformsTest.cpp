@@ -8,7 +8,8 @@
 
 namespace {
 
-struct Case {
+struct Case
+{
     const char16_t *input;
     const char16_t *output;
 };
@@ -100,9 +101,7 @@ TEST(PrettyJsonTest, RefusesAnythingButStrictJson)
 
 TEST(PrettyJsonTest, AcceptsSixtyFourNestedContainersAndNoMore)
 {
-    const auto nested = [](int depth) {
-        return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
-    };
+    const auto nested = [](int depth) { return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']')); };
     EXPECT_TRUE(ClipboardTransforms::PrettyJson(nested(64)).has_value());
     EXPECT_FALSE(ClipboardTransforms::PrettyJson(nested(65)).has_value());
     QString objects;
@@ -152,8 +151,8 @@ TEST(RecognitionTest, JsonXmlAndUrls)
 
     for (const char *url : { " https://x.org ", "HTTPS://X.ORG", "http://example.com/a?b#c", "\nhttp://x\t" })
         EXPECT_TRUE(ClipboardTransforms::IsUrl(QString::fromUtf8(url))) << url;
-    for (const char *text : { "ftp://x", "mailto:a@b", "example.com", "http://", "https:///path", "http://a b",
-                              "", "file:///etc" })
+    for (const char *text :
+         { "ftp://x", "mailto:a@b", "example.com", "http://", "https:///path", "http://a b", "", "file:///etc" })
         EXPECT_FALSE(ClipboardTransforms::IsUrl(QString::fromUtf8(text))) << text;
 }
 
@@ -197,7 +196,8 @@ TEST_F(PrettyXmlTest, AMegabyteOfBrokenXmlEndsWithoutHanging)
 
 TEST_F(PrettyXmlTest, AFormatterThatDoesNotExitIsKilledAtTheDeadline)
 {
-    ClipboardTransforms::SetXmlFormatterForTesting(Script("cat >/dev/null\nprintf '<a/>\\n'\nexec >&-\nexec sleep 30\n"));
+    ClipboardTransforms::SetXmlFormatterForTesting(
+        Script("cat >/dev/null\nprintf '<a/>\\n'\nexec >&-\nexec sleep 30\n"));
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(ClipboardTransforms::PrettyXml(QStringLiteral("<a/>")).has_value());

@@ -143,8 +143,8 @@ TEST_F(CountdownTimerServiceTest, WallClockJumpsMoveNeitherTheTimeLeftNorTheEnd)
 
 TEST_F(CountdownTimerServiceTest, EachActionMakesItsNotificationAndSoundCalls)
 {
-    const QStringList cancel = { QStringLiteral("RemovePending TavrenkTimer"),
-                                 QStringLiteral("RemoveDelivered TavrenkTimer") };
+    const QStringList cancel
+        = { QStringLiteral("RemovePending TavrenkTimer"), QStringLiteral("RemoveDelivered TavrenkTimer") };
     const QString changedLine = QStringLiteral("Changed");
     struct Case
     {

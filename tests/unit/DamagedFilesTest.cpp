@@ -63,14 +63,13 @@ bool FinishesWithin(const QString &path, const std::function<bool()> &work)
 
 mode_t ModeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    return FileReader::Read(path, FileReader::ListFileCap).Bytes;
-}
+QByteArray ReadAll(const QString &path) { return FileReader::Read(path, FileReader::ListFileCap).Bytes; }
 
 QByteArray DeepPlist()
 {
@@ -81,7 +80,8 @@ QByteArray DeepPlist()
 QByteArray DeepJson() { return QByteArray("[").repeated(50'000) + QByteArray("]").repeated(50'000); }
 
 // One kept file: how to find it, what the user had in it, and how its store starts and saves.
-struct StoredFile {
+struct StoredFile
+{
     const char *name;
     std::function<QString()> path;
     QByteArray content;
@@ -192,9 +192,7 @@ TEST_F(DamagedFilesTest, StoresStartOnDefaultsKeepTheBytesAndSaveAReadableFile)
                 inside.write(original);
                 break;
             }
-            case Damage::Fifo:
-                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-                break;
+            case Damage::Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
             case Damage::DeepNesting: {
                 original = file.deep;
                 QFile out(path);
@@ -228,12 +226,8 @@ TEST_F(DamagedFilesTest, StoresStartOnDefaultsKeepTheBytesAndSaveAReadableFile)
                 ::chmod(QFile::encodeName(kept).constData(), 0600);
                 EXPECT_EQ(ReadAll(kept), original);
                 break;
-            case Damage::Folder:
-                EXPECT_EQ(ReadAll(kept + QStringLiteral("/inside")), original);
-                break;
-            case Damage::Fifo:
-                EXPECT_TRUE(S_ISFIFO(ModeOf(kept)));
-                break;
+            case Damage::Folder: EXPECT_EQ(ReadAll(kept + QStringLiteral("/inside")), original); break;
+            case Damage::Fifo: EXPECT_TRUE(S_ISFIFO(ModeOf(kept))); break;
             }
             if (history) {
                 history->Dispose();

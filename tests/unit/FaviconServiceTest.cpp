@@ -134,8 +134,7 @@ TEST_F(FaviconServiceTest, TheDeclaredIconDecidesTheFirstCandidate)
           "site.test/touch.png" },
         { "sizes any keeps 16", R"(<link rel="icon" sizes="any" href="/any.png">)", "site.test/apple-touch-icon.png" },
         { "sizes any keeps 180 for apple-touch",
-          R"(<link rel="apple-touch-icon-precomposed" sizes="any" href="/t.png">)",
-          "site.test/t.png" },
+          R"(<link rel="apple-touch-icon-precomposed" sizes="any" href="/t.png">)", "site.test/t.png" },
         { "the first of two equal sizes",
           R"(<link rel="icon" sizes="192x192" href="/first.png"><link rel="icon" sizes="192x192" href="/second.png">)",
           "site.test/first.png" },
@@ -183,8 +182,8 @@ TEST_F(FaviconServiceTest, RelativeIconOfARedirectedHomePageIsOnTheFinalHost)
 
 TEST_F(FaviconServiceTest, UnfetchableDeclaredAddressesFallThrough)
 {
-    const QByteArray hrefs[] = { "data:image/png;base64,iVBORw0KGgo=", "file:///etc/hostname",
-                                 "ftp://site.test/icon.png" };
+    const QByteArray hrefs[]
+        = { "data:image/png;base64,iVBORw0KGgo=", "file:///etc/hostname", "ftp://site.test/icon.png" };
     for (const QByteArray &href : hrefs) {
         SCOPED_TRACE(href.toStdString());
         server.Reset();
@@ -253,8 +252,9 @@ TEST_F(FaviconServiceTest, TheFallbackServiceIsAskedLast)
 {
     server.SetRoute("icons.duckduckgo.com", "/ip3/site.test.ico", Serve(TransparentPng()));
     Search(QStringLiteral("http://Site.Test:81/x"));
-    EXPECT_EQ(Targets(), (QList<QByteArray> { "site.test/", "site.test/apple-touch-icon.png", "site.test/favicon.ico",
-                                              "icons.duckduckgo.com/ip3/site.test.ico" }));
+    EXPECT_EQ(Targets(),
+              (QList<QByteArray> { "site.test/", "site.test/apple-touch-icon.png", "site.test/favicon.ico",
+                                   "icons.duckduckgo.com/ip3/site.test.ico" }));
     for (const TestWebServer::Request &request : server.Requests())
         EXPECT_TRUE(request.secure) << request.target.toStdString();
     EXPECT_FALSE(Stored().isNull());

@@ -35,7 +35,8 @@ TEST_F(FileReaderTest, ReadsOnlyRegularFilesWithinTheCap)
     ASSERT_TRUE(QFile::link(At("plain"), At("link")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), At("device")));
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         qint64 cap;
         FileReader::Outcome status;

@@ -19,7 +19,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(Files())); }
 
     QString Files() const { return home.Home() + QStringLiteral("/files"); }
-    QString At(const QString &relative) const { return relative.isEmpty() ? QString() : Files() + QLatin1Char('/') + relative; }
+    QString At(const QString &relative) const
+    {
+        return relative.isEmpty() ? QString() : Files() + QLatin1Char('/') + relative;
+    }
     QString ListPath() const { return home.Data() + QStringLiteral("/Tavrenk/files.json"); }
 
     static void Touch(const QString &path)
@@ -48,11 +51,12 @@ protected:
     FakeDialogs dialogs;
 };
 
-struct OpenCase {
+struct OpenCase
+{
     const char *label;
-    QStringList files;     // made before opening
+    QStringList files; // made before opening
     QStringList folders;
-    const char *lastPath;  // relative to the files folder
+    const char *lastPath; // relative to the files folder
     const char *name;
     // The entry's bookmark: none, a record, or text that is not base64.
     enum { NoBookmark, Record, NotBase64 } bookmark;
@@ -60,7 +64,7 @@ struct OpenCase {
     bool stale;
     bool createFails;
     // Expected
-    const char *opened;     // relative; empty: the file is missing
+    const char *opened; // relative; empty: the file is missing
     bool refreshed;
     const char *nameAfter;
 };
@@ -114,8 +118,8 @@ TEST_F(FileStoreTest, OpenResolvesRefreshesOrReportsMissing)
             bookmark = QString::fromLatin1(record.toBase64());
         else if (c.bookmark == OpenCase::NotBase64)
             bookmark = QStringLiteral("**not base64**");
-        bookmarks.SetResolution(record, { *c.resolvesTo ? std::optional(At(QString::fromUtf8(c.resolvesTo))) : std::nullopt,
-                                          c.stale });
+        bookmarks.SetResolution(
+            record, { *c.resolvesTo ? std::optional(At(QString::fromUtf8(c.resolvesTo))) : std::nullopt, c.stale });
         const auto entry = Pin(QString::fromUtf8(c.name), At(QString::fromUtf8(c.lastPath)), bookmark);
         const int before = PanelData::VersionOf(PanelSectionKind::Files);
         QString pathWhenOpened;
@@ -166,7 +170,8 @@ TEST_F(FileStoreTest, MissingFileAlertRemovesOnlyThisEntry)
     const DialogService::Alert &alert = dialogs.Alerts.first();
     EXPECT_EQ(alert.Style, DialogService::AlertStyle::Default);
     EXPECT_EQ(alert.Message, QStringLiteral("File is missing"));
-    EXPECT_EQ(alert.InformativeText, QStringLiteral("\u201Cgone.txt\u201D can\u2019t be found. It may have been deleted."));
+    EXPECT_EQ(alert.InformativeText,
+              QStringLiteral("\u201Cgone.txt\u201D can\u2019t be found. It may have been deleted."));
     EXPECT_EQ(alert.Path, gone);
     EXPECT_EQ(alert.Buttons, (QStringList { QStringLiteral("Remove from Files"), QStringLiteral("Keep") }));
     EXPECT_TRUE(twin->Missing);

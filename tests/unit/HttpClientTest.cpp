@@ -167,9 +167,8 @@ TEST_F(HttpClientTest, NothingLeavesTheLocalServer)
 {
     server.SetRoute("site.test", "/", Body("home"));
     const char *const refused[] = {
-        "https://unmapped.test/",       "https://example.com/",        "http://example.com:8080/",
-        "https://93.184.216.34/",       "https://[2001:db8::1]/",      "https://site.test:8443/",
-        "https://localhost/",
+        "https://unmapped.test/", "https://example.com/",    "http://example.com:8080/", "https://93.184.216.34/",
+        "https://[2001:db8::1]/", "https://site.test:8443/", "https://localhost/",
     };
     for (const char *url : refused) {
         SCOPED_TRACE(url);
@@ -185,8 +184,7 @@ TEST_F(HttpClientTest, NothingLeavesTheLocalServer)
 
     // A redirect to an unmapped host fails the same way.
     server.SetRoute("site.test", "/away", RedirectTo("https://elsewhere.test/"));
-    EXPECT_EQ(HttpClient::Get(Request(QStringLiteral("https://site.test/away"))).error,
-              HttpResponse::Error::Connect);
+    EXPECT_EQ(HttpClient::Get(Request(QStringLiteral("https://site.test/away"))).error, HttpResponse::Error::Connect);
     EXPECT_EQ(server.RequestCount(), 1);
 }
 
@@ -216,8 +214,7 @@ TEST_F(HttpClientTest, AbortEndsAStalledTransferPromptly)
 
     // A transfer started while aborting fails at once, before any request.
     HttpClient::AbortAll();
-    EXPECT_EQ(HttpClient::Get(Request(QStringLiteral("https://site.test/silent"))).error,
-              HttpResponse::Error::Aborted);
+    EXPECT_EQ(HttpClient::Get(Request(QStringLiteral("https://site.test/silent"))).error, HttpResponse::Error::Aborted);
     HttpClient::ClearAbortForTesting();
     EXPECT_EQ(server.RequestCount(), 1);
 }

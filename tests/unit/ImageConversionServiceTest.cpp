@@ -42,8 +42,8 @@ TEST(ImageConversionServiceTest, EveryReadableFormatBecomesOnePng)
 
 TEST(ImageConversionServiceTest, OnlyTheFirstImageSurvives)
 {
-    const QByteArray ico = TestImages::IcoOfPngs(
-        { TestImages::Filled(24, 24, Qt::red), TestImages::Filled(48, 48, Qt::blue) });
+    const QByteArray ico
+        = TestImages::IcoOfPngs({ TestImages::Filled(24, 24, Qt::red), TestImages::Filled(48, 48, Qt::blue) });
     const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(ico);
     ASSERT_TRUE(png.has_value());
     const QImage image = PngImage(*png);

@@ -44,8 +44,8 @@ TEST_F(LoginItemTest, RegisterWritesAQuotedEntryAndUnregisterRemovesIt)
     EXPECT_TRUE(lines.contains("Name=Tavrenk"));
     // Session managers show the entry with the installed icon and the menu entry's own comment.
     EXPECT_TRUE(lines.contains("Icon=tavrenk"));
-    const QStringList menuEntry = ReadAll(QStringLiteral(TAVRENK_SOURCE_DIR "/resources/desktop/tavrenk.desktop"))
-                                      .split(QLatin1Char('\n'));
+    const QStringList menuEntry
+        = ReadAll(QStringLiteral(TAVRENK_SOURCE_DIR "/resources/desktop/tavrenk.desktop")).split(QLatin1Char('\n'));
     const QStringList comments = menuEntry.filter(QRegularExpression(QStringLiteral("^Comment=.+")));
     ASSERT_EQ(comments.size(), 1);
     EXPECT_TRUE(lines.contains(comments.first())) << lines.join(QLatin1Char('|')).toStdString();
@@ -103,11 +103,8 @@ TEST_F(LoginItemTest, EntriesSwitchedOffCountAsDisabled)
 
 // Paths that need the Exec quoting, the string escapes of TryExec, or both.
 const char *const AwkwardPaths[] = {
-    "/usr/bin/tavrenk",
-    "/opt/My Apps/tavrenk",
-    "/opt/a$b`c\"d\\e/tavrenk",
-    "/opt/100% mine/tavrenk",
-    "/opt/ends in a space /tavrenk ",
+    "/usr/bin/tavrenk",       "/opt/My Apps/tavrenk",           "/opt/a$b`c\"d\\e/tavrenk",
+    "/opt/100% mine/tavrenk", "/opt/ends in a space /tavrenk ",
 };
 
 TEST_F(LoginItemTest, TheEntryPassesDesktopFileValidate)

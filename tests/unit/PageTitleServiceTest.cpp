@@ -42,8 +42,7 @@ TEST(PageTitleParseTest, HtmlAndClean)
         { "apostrophe cuts a double-quoted value", R"(<meta property="og:title" content="Rock'n'Roll">)",
           QStringLiteral("Rock") },
         { "ampersand", "<title>Fish &amp; Chips</title>", QStringLiteral("Fish & Chips") },
-        { "numeric references", "<title>caf&#233; caf&#xE9; caf&#XE9;</title>",
-          QString::fromUtf8("café café café") },
+        { "numeric references", "<title>caf&#233; caf&#xE9; caf&#XE9;</title>", QString::fromUtf8("café café café") },
         { "one pass only", "<title>&amp;lt;</title>", QStringLiteral("&lt;") },
         { "non-breaking spaces trimmed", "<title>&nbsp;X&nbsp;</title>", QStringLiteral("X") },
         { "apos and an unknown name", "<title>it&apos;s &bogus; &amp</title>", QStringLiteral("it's &bogus; &amp") },
@@ -163,9 +162,9 @@ TEST_F(PageTitleFetchTest, PagesAndOEmbed)
 {
     server.SetRoute("site.test", "/missing", Page("<html><title>Gone Away</title></html>", 404));
     server.SetRoute("site.test", "/bad", Page("<title>Caf\xE9</title>"));
-    server.SetRoute("site.test", "/large",
-                    Page("<html><head><title>Big One</title></head><body>" + QByteArray(3 * 1024 * 1024, 'x')
-                         + "</body>"));
+    server.SetRoute(
+        "site.test", "/large",
+        Page("<html><head><title>Big One</title></head><body>" + QByteArray(3 * 1024 * 1024, 'x') + "</body>"));
     server.SetRoute("www.youtube.com", "/oembed", Page(R"({"title":"A Video","type":"video"})"));
     const QByteArray userAgent = "Tavrenk/1.0 (macOS; +https://" + QByteArray(TavrenkBuildInfo::WebHost) + "/)";
 

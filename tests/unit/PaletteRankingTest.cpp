@@ -12,8 +12,8 @@ struct RankCase
 {
     QStringList Titles;
     QString Query;
-    QList<int> Scores;   // per title, in the given order; empty: not scored
-    QStringList Listed;  // in display order
+    QList<int> Scores; // per title, in the given order; empty: not scored
+    QStringList Listed; // in display order
 };
 
 QStringList Listed(const QStringList &titles, const QString &query)

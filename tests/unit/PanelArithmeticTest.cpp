@@ -19,7 +19,7 @@ PanelLayout::Input Sections(int n, int columns, bool rowMajor = true)
     return input;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PanelLayout, GridColumnsLinesAndCells)
 {
@@ -36,7 +36,10 @@ TEST(PanelLayout, GridColumnsLinesAndCells)
     EXPECT_EQ(PanelLayout::CellsOfLine(columns, 4, 0), (QList<int> { 0, 2 }));
     EXPECT_EQ(PanelLayout::CellsOfLine(columns, 4, 1), (QList<int> { 1, 3 }));
 
-    const struct { int Setting, Visible, Columns; } cases[] = { { 5, 4, 3 }, { 0, 4, 1 }, { -2, 4, 1 }, { 3, 2, 2 } };
+    const struct
+    {
+        int Setting, Visible, Columns;
+    } cases[] = { { 5, 4, 3 }, { 0, 4, 1 }, { -2, 4, 1 }, { 3, 2, 2 } };
     for (const auto &c : cases)
         EXPECT_EQ(PanelLayout::ComputeGrid(Sections(c.Visible, c.Setting)).Columns, c.Columns) << c.Setting;
 }
@@ -191,11 +194,11 @@ TEST(PanelLayout, ScrollOffsetsAndTheIndicator)
     {
         double Offset, Top, Bottom, Expected;
     } reveals[] = {
-        { 0, 100, 130, 0 },        // already in view
-        { 0, 900, 930, 930 - 500 },  // below: its bottom meets the viewport's
-        { 600, 100, 130, 100 },    // above: its top meets the viewport's
-        { 0, 1900, 2100, 1500 },   // past the end: the last offset there is
-        { 300, 200, 900, 200 },    // taller than the viewport: its top wins
+        { 0, 100, 130, 0 }, // already in view
+        { 0, 900, 930, 930 - 500 }, // below: its bottom meets the viewport's
+        { 600, 100, 130, 100 }, // above: its top meets the viewport's
+        { 0, 1900, 2100, 1500 }, // past the end: the last offset there is
+        { 300, 200, 900, 200 }, // taller than the viewport: its top wins
     };
     for (const auto &r : reveals)
         EXPECT_DOUBLE_EQ(PanelLayout::RevealScroll(r.Offset, r.Top, r.Bottom, 2000, 500), r.Expected) << r.Top;
@@ -217,8 +220,7 @@ TEST(PanelLayout, ScrollOffsetsAndTheIndicator)
 TEST(PanelLayout, ExpandedSectionsInOneLineStackTheirItems)
 {
     const PanelLayout::Grid grid = PanelLayout::ComputeGrid(Sections(2, 2, true));
-    const PanelLayout::Stack stack =
-        PanelLayout::StackSections(grid, { { 34, true, 100 }, { 34, true, 60 } });
+    const PanelLayout::Stack stack = PanelLayout::StackSections(grid, { { 34, true, 100 }, { 34, true, 60 } });
     EXPECT_DOUBLE_EQ(stack.Sections[0].OriginY, 6);
     EXPECT_DOUBLE_EQ(stack.Sections[1].OriginY, 6);
     EXPECT_DOUBLE_EQ(stack.Sections[0].ItemsOffset, 36);
@@ -241,15 +243,20 @@ TEST(PanelLayout, AnchorsAndCursors)
         std::optional<QPointF> Expected;
     };
     const Case cases[] = {
-        { 0, false, true, QPointF(24, 24) },   { 0, true, true, std::nullopt },
-        { 1, true, false, QPointF(150, 100) }, { 1, false, true, QPointF(150, 100) },
-        { 2, false, true, header },            { 2, false, false, QPointF(24, 24) },
-        { 2, true, false, std::nullopt },      { 3, false, true, QPointF(174, 23) },
-        { 3, true, false, std::nullopt },      { 7, false, true, QPointF(24, 24) },
+        { 0, false, true, QPointF(24, 24) },
+        { 0, true, true, std::nullopt },
+        { 1, true, false, QPointF(150, 100) },
+        { 1, false, true, QPointF(150, 100) },
+        { 2, false, true, header },
+        { 2, false, false, QPointF(24, 24) },
+        { 2, true, false, std::nullopt },
+        { 3, false, true, QPointF(174, 23) },
+        { 3, true, false, std::nullopt },
+        { 7, false, true, QPointF(24, 24) },
     };
     for (const Case &c : cases) {
-        const auto anchor = PanelLayout::CursorAnchor(c.Mode, view, c.HasSections ? std::optional(header) : std::nullopt,
-                                                      sections, c.RailHidden, rail, icon);
+        const auto anchor = PanelLayout::CursorAnchor(
+            c.Mode, view, c.HasSections ? std::optional(header) : std::nullopt, sections, c.RailHidden, rail, icon);
         EXPECT_EQ(anchor, c.Expected) << "mode " << c.Mode << " rail hidden " << c.RailHidden;
     }
     EXPECT_EQ(PanelLayout::CursorAt({ 3, 10 }, { 200, 100 }), Qt::SizeFDiagCursor);
@@ -352,7 +359,7 @@ struct Nav
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(PanelNavigation, OneColumnWrapsAndTwoColumnsFollowTheGrid)
 {

@@ -21,7 +21,7 @@ class PanelDataTest : public TempHomeTest
 
 int Version(PanelSectionKind kind) { return PanelData::VersionOf(kind); }
 
-template<typename Slot>
+template <typename Slot>
 void Listen(QObject *receiver, Slot slot)
 {
     QObject::connect(&PanelData::Shared(), &PanelData::Changed, receiver, std::move(slot));

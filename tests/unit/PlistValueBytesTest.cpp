@@ -70,7 +70,11 @@ TEST(PlistValueBytesTest, BinaryKeyHoldingUPlus0000IsRefused)
         { "utf16 key with U+0000", QByteArray("\x62\0a\0\0", 5), std::nullopt },
         { "utf16 key with U+0000 first", QByteArray("\x62\0\0\0a", 5), std::nullopt },
         { "utf16 key", QByteArray("\x62\0a\0b", 5), QStringLiteral("ab") },
-        { "ascii key with NUL, cut by libplist", QByteArray("\x53" "a\0b", 4), QStringLiteral("a") },
+        { "ascii key with NUL, cut by libplist",
+          QByteArray("\x53"
+                     "a\0b",
+                     4),
+          QStringLiteral("a") },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -120,8 +124,8 @@ TEST(PlistValueBytesTest, BinaryValuesSharedWithoutEndAreRefused)
     EXPECT_EQ(CountValues(*small), 15);
 
     // One text used as the key of many entries, as writers that share equal values produce.
-    const auto shared = PlistValue::Parse(BinaryPlist({ QByteArray("\xA3\x01\x01\x01", 4), QByteArray("\xD1\x02\x03", 3),
-                                                        QByteArray("\x51k", 2), TrueObject }));
+    const auto shared = PlistValue::Parse(BinaryPlist(
+        { QByteArray("\xA3\x01\x01\x01", 4), QByteArray("\xD1\x02\x03", 3), QByteArray("\x51k", 2), TrueObject }));
     ASSERT_TRUE(shared);
     ASSERT_EQ(shared->arrayValue().size(), 3u);
     for (const PlistValue &item : shared->arrayValue())
@@ -158,12 +162,14 @@ TEST(PlistValueBytesTest, CountsWiderThanEightBytesAreRefused)
         QByteArray bytes;
     };
     const Row rows[] = {
-        { "key holding U+0000", BinaryPlist({ OneKeyDict, WithWideCount('\x6F', 2) + QByteArray("\0a\0\0", 4), TrueObject }) },
+        { "key holding U+0000",
+          BinaryPlist({ OneKeyDict, WithWideCount('\x6F', 2) + QByteArray("\0a\0\0", 4), TrueObject }) },
         { "array over a key holding U+0000",
           BinaryPlist({ WithWideCount('\xAF', 1) + '\x01', QByteArray("\xD1\x02\x03", 3), QByteArray("\x62\0a\0\0", 5),
                         TrueObject }) },
         { "array over values shared without end", BinaryPlist(sharedWithoutEnd) },
-        { "dictionary", BinaryPlist({ WithWideCount('\xDF', 1) + QByteArray("\x01\x02", 2), QByteArray("\x51k", 2), TrueObject }) },
+        { "dictionary",
+          BinaryPlist({ WithWideCount('\xDF', 1) + QByteArray("\x01\x02", 2), QByteArray("\x51k", 2), TrueObject }) },
         { "harmless array", BinaryPlist({ WithWideCount('\xAF', 1) + '\x01', TrueObject }) },
     };
     for (const Row &row : rows) {

@@ -63,7 +63,8 @@ PlistValue Nested(int depth)
 
 TEST(PlistValueTest, NestingIsBoundedInEveryFormat)
 {
-    struct Case {
+    struct Case
+    {
         const char *label;
         QByteArray bytes;
         bool reads;
@@ -73,11 +74,10 @@ TEST(PlistValueTest, NestingIsBoundedInEveryFormat)
         { "XML, 65 deep", XmlArrays(65), false },
         { "XML, 50,000 deep", XmlArrays(50'000), false },
         { "XML, 2,000,000 deep", XmlArrays(2'000'000), false },
-        { "XML, a comment does not count", XmlArrays(64).replace("<plist version=\"1.0\">",
-                                                                 "<plist version=\"1.0\"><!-- <array> -->"),
-          true },
-        { "XML, empty containers do not nest", XmlArrays(63).replace("<array></array>", "<array><array/><dict/></array>"),
-          true },
+        { "XML, a comment does not count",
+          XmlArrays(64).replace("<plist version=\"1.0\">", "<plist version=\"1.0\"><!-- <array> -->"), true },
+        { "XML, empty containers do not nest",
+          XmlArrays(63).replace("<array></array>", "<array><array/><dict/></array>"), true },
         { "binary, 64 deep", BinaryArrays(63), true },
         { "binary, 65 deep", BinaryArrays(64), false },
         { "binary, 200,000 deep", BinaryArrays(200'000), false },

@@ -30,11 +30,11 @@ TEST(PreviewArrangement, ThePanelNeverHidesTheWindowWhereThereIsRoom)
         { "1280, room on the left", QRect(0, 0, 1280, 800), QRect(QPoint(300, 97), Frame), QSize(320, 500),
           QPoint(332, 97), QPoint(0, 97), false },
         // 1920 px: beside the centred window, which stays.
-        { "1920, centred", QRect(0, 0, 1920, 1080), QRect(QPoint(489, 237), Frame), QSize(320, 500),
-          QPoint(489, 237), QPoint(1443, 237), false },
+        { "1920, centred", QRect(0, 0, 1920, 1080), QRect(QPoint(489, 237), Frame), QSize(320, 500), QPoint(489, 237),
+          QPoint(1443, 237), false },
         // A panel taller than the room below the window's top goes up, staying on the screen.
-        { "tall panel", QRect(0, 24, 1920, 1056), QRect(QPoint(489, 700), Frame), QSize(320, 900),
-          QPoint(489, 475), QPoint(1443, 180), false },
+        { "tall panel", QRect(0, 24, 1920, 1056), QRect(QPoint(489, 700), Frame), QSize(320, 900), QPoint(489, 475),
+          QPoint(1443, 180), false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

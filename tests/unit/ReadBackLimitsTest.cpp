@@ -27,10 +27,7 @@
 
 namespace {
 
-const TavrenkJsonContext &Json()
-{
-    return TavrenkJsonContext::Default();
-}
+const TavrenkJsonContext &Json() { return TavrenkJsonContext::Default(); }
 
 std::shared_ptr<ClipboardEntry> TextEntry(const QString &text)
 {

@@ -14,7 +14,7 @@ TEST(SectionGeometry, ItemGridFillsRowMajorOrColumnMajor)
         bool RowMajor;
         int Columns;
         int Rows;
-        QList<QPointF> Origins;  // for a 300-wide grid with 28-high rows
+        QList<QPointF> Origins; // for a 300-wide grid with 28-high rows
     };
     const double cell3 = (300.0 - 24) / 3;
     const double step3 = cell3 + 12;
@@ -29,7 +29,8 @@ TEST(SectionGeometry, ItemGridFillsRowMajorOrColumnMajor)
         { 4, 3, false, 3, 2, { { 0, 0 }, { 0, 28 }, { step3, 0 }, { step3, 28 } } },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Count << " items, " << c.Requested << " columns, row-major " << c.RowMajor);
+        SCOPED_TRACE(testing::Message() << c.Count << " items, " << c.Requested << " columns, row-major "
+                                        << c.RowMajor);
         const SectionGeometry::Grid grid = SectionGeometry::ItemGrid(c.Count, c.Requested, c.RowMajor, 300, 28);
         EXPECT_EQ(grid.Columns, c.Columns);
         EXPECT_EQ(grid.Rows, c.Rows);
@@ -122,10 +123,12 @@ TEST(SectionGeometry, ToolTipIsCutWithoutSplittingACharacter)
     EXPECT_EQ(SectionGeometry::ToolTipText(exact), exact);
     EXPECT_EQ(SectionGeometry::ToolTipText(exact + QLatin1Char('b')), exact + QStringLiteral("…"));
     // A face emoji (two UTF-16 units) at units 599 and 600.
-    const QString pair = QString(599, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("tail");
+    const QString pair
+        = QString(599, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("tail");
     EXPECT_EQ(SectionGeometry::ToolTipText(pair), QString(599, QLatin1Char('a')) + QStringLiteral("…"));
     // A pair that ends exactly at unit 600 is kept whole.
-    const QString whole = QString(598, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("tail");
+    const QString whole
+        = QString(598, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("tail");
     EXPECT_EQ(SectionGeometry::ToolTipText(whole), whole.left(600) + QStringLiteral("…"));
 }
 
@@ -143,7 +146,7 @@ TEST(SectionGeometry, PreviewSizeAndPlacement)
     EXPECT_EQ(SectionGeometry::PreviewSize(QSizeF(100, 50)), QSizeF(116, 66));
     EXPECT_EQ(SectionGeometry::PreviewSize(QSizeF(50, 2000)), QSizeF(7 + 16, 296));
 
-    const QRect area(0, 30, 1920, 1050);  // bottom edge at 1080
+    const QRect area(0, 30, 1920, 1050); // bottom edge at 1080
     const QSizeF size(116, 66);
     struct Case
     {
@@ -166,6 +169,7 @@ TEST(SectionGeometry, PreviewSizeAndPlacement)
         EXPECT_EQ(SectionGeometry::PreviewFrame(size, c.Panel, c.RowCenter, area), c.Expected);
     }
     // Taller than the area: the bottom edge wins.
-    const QRect tall = SectionGeometry::PreviewFrame(QSizeF(296, 296), QRect(0, 0, 100, 100), 50, QRect(0, 0, 800, 200));
+    const QRect tall
+        = SectionGeometry::PreviewFrame(QSizeF(296, 296), QRect(0, 0, 100, 100), 50, QRect(0, 0, 800, 200));
     EXPECT_EQ(tall.y() + tall.height(), 200);
 }

@@ -2,9 +2,9 @@
 #include "WaitUntil.h"
 
 #include "Services/AppQuit.h"
+#include "Services/FileStore.h"
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
-#include "Services/FileStore.h"
 #include "Services/SettingsBackup.h"
 #include "Services/SnippetStore.h"
 #include "platform/MainThread.h"
@@ -59,10 +59,7 @@ public:
         return root ? root->dictValue() : PlistValue::Dict {};
     }
     void WriteBackup(const PlistValue::Dict &root) { Write(Backup(), PlistValue::FromDict(root).ToXml()); }
-    static PlistValue::Dict Minimal()
-    {
-        return { { QStringLiteral("version"), PlistValue::FromInteger(1) } };
-    }
+    static PlistValue::Dict Minimal() { return { { QStringLiteral("version"), PlistValue::FromInteger(1) } }; }
 };
 
 std::set<QString> KeysOf(const PlistValue::Dict &dict)
@@ -98,7 +95,8 @@ TEST_F(SettingsBackupTest, ExportKeepsStoredTypesAndOnlyOurFamilies)
     const QString xml = QString::fromUtf8(Read(Backup()));
     EXPECT_TRUE(xml.contains(QRegularExpression(QStringLiteral("<key>Panel.FontSize</key>\\s*<real>14"))));
     EXPECT_TRUE(xml.contains(QRegularExpression(QStringLiteral("<key>Panel.RailHidden</key>\\s*<true/>"))));
-    EXPECT_TRUE(xml.contains(QRegularExpression(QStringLiteral("<key>Timer.SoundSeconds</key>\\s*<integer>-1</integer>"))));
+    EXPECT_TRUE(
+        xml.contains(QRegularExpression(QStringLiteral("<key>Timer.SoundSeconds</key>\\s*<integer>-1</integer>"))));
     const PlistValue::Dict &settings = root.at(QStringLiteral("settings")).dictValue();
     EXPECT_EQ(settings.at(QStringLiteral("Panel.ThemeName")), PlistValue::FromString(QStringLiteral("Ocean")));
     EXPECT_EQ(settings.at(QStringLiteral("Panel.Unknown")), PlistValue::FromInteger(3));
@@ -126,7 +124,8 @@ QByteArray BinaryPlist(const char *xml)
     return result;
 }
 
-struct ImportCase {
+struct ImportCase
+{
     const char *label;
     QByteArray file;
     std::optional<QString> result;
@@ -194,7 +193,8 @@ TEST_F(SettingsBackupTest, ImportReplacesListFilesWithTheirText)
 {
     Write(SnippetsFile(), "[]");
     PlistValue::Dict root = Minimal();
-    root[QStringLiteral("snippets")] = PlistValue::FromString(QStringLiteral("\uFEFF") + QString::fromUtf8(SnippetsText));
+    root[QStringLiteral("snippets")]
+        = PlistValue::FromString(QStringLiteral("\uFEFF") + QString::fromUtf8(SnippetsText));
     root[QStringLiteral("files")] = PlistValue::FromString(QStringLiteral("null"));
     WriteBackup(root);
     ASSERT_EQ(SettingsBackup::Import(Backup()), std::nullopt);
@@ -209,7 +209,8 @@ TEST_F(SettingsBackupTest, AGarbledBackupChangesNothing)
     Write(FilesFile(), FilesText);
     const QByteArray preferences = Read(PreferencesFile());
 
-    struct Garbled {
+    struct Garbled
+    {
         const char *key;
         QString error;
     };
@@ -249,7 +250,8 @@ TEST_F(SettingsBackupTest, AFailedSynchronizeIsAnError)
 
 // An import of snippets, pinned files and a preference that `breakIt` makes fail part-way: nothing stays held,
 // the error says which lists were imported, and the stores show and save what their files now hold.
-void ExpectAFailedImportToHoldNothing(SettingsBackupTest &test, const std::function<void()> &breakIt, const QString &said)
+void ExpectAFailedImportToHoldNothing(SettingsBackupTest &test, const std::function<void()> &breakIt,
+                                      const QString &said)
 {
     Settings::SetThemeName(QStringLiteral("Ocean"));
     ASSERT_TRUE(UserDefaults::Standard().Synchronize());
@@ -259,7 +261,8 @@ void ExpectAFailedImportToHoldNothing(SettingsBackupTest &test, const std::funct
     PlistValue::Dict root = {
         { QStringLiteral("version"), PlistValue::FromInteger(1) },
         { QStringLiteral("settings"),
-          PlistValue::FromDict({ { QStringLiteral("Panel.ThemeName"), PlistValue::FromString(QStringLiteral("Forest")) } }) },
+          PlistValue::FromDict(
+              { { QStringLiteral("Panel.ThemeName"), PlistValue::FromString(QStringLiteral("Forest")) } }) },
         { QStringLiteral("snippets"), PlistValue::FromString(QString::fromUtf8(SnippetsText)) },
         { QStringLiteral("files"), PlistValue::FromString(QString::fromUtf8(FilesText)) },
     };
@@ -292,7 +295,8 @@ TEST_F(SettingsBackupTest, AnImportWhosePreferencesCannotBeSavedHoldsNothing)
             ASSERT_TRUE(QFile::remove(PreferencesFile()));
             Write(PreferencesFile() + QStringLiteral("/in the way"), "x");
         },
-        QStringLiteral("The snippets and the pinned files from this backup were already imported; the rest of it was not."));
+        QStringLiteral(
+            "The snippets and the pinned files from this backup were already imported; the rest of it was not."));
     EXPECT_EQ(Read(FilesFile()), QByteArray(FilesText));
     FileStore::Save(std::make_shared<FileEntryList>());
     EXPECT_EQ(Read(FilesFile()), QByteArray("[]"));

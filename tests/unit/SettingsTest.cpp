@@ -219,7 +219,8 @@ TEST_F(SettingsTest, UpdateRemindersDefaultFollowsHowTheCopyWasBuiltAndInstalled
     };
     // clang-format on
     for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.SelfUpdatingFolder << row.SystemInstallNotices << row.Stored.has_value());
+        SCOPED_TRACE(testing::Message() << row.SelfUpdatingFolder << row.SystemInstallNotices
+                                        << row.Stored.has_value());
         Bundle::SetApplicationFolderForTesting(row.SelfUpdatingFolder ? std::optional(QStringLiteral("/a/Tavrenk.app"))
                                                                       : std::nullopt);
         Bundle::SetSystemInstallUpdateNoticesForTesting(row.SystemInstallNotices);
@@ -331,7 +332,8 @@ TEST_F(SettingsTest, FavoritesEncoding)
                            "Separator||-"));
     const QList<Favorite> read = Settings::Favorites();
     ASSERT_EQ(read.size(), 4);
-    EXPECT_EQ(read[0], (Favorite { QStringLiteral("Site"), QStringLiteral("https://a.test/?q=a|b"), FavoriteType::Url }));
+    EXPECT_EQ(read[0],
+              (Favorite { QStringLiteral("Site"), QStringLiteral("https://a.test/?q=a|b"), FavoriteType::Url }));
     EXPECT_EQ(read[1], (Favorite { QStringLiteral("n"), QStringLiteral("/t"), static_cast<FavoriteType>(7) }));
     EXPECT_EQ(read[2], (Favorite { QStringLiteral("Docs"), QStringLiteral("/home/d"), FavoriteType::Folder }));
     EXPECT_EQ(read[3], (Favorite { QString(), QStringLiteral("-"), FavoriteType::Separator }));
@@ -349,8 +351,9 @@ TEST_F(SettingsTest, FavoritesEncoding)
 TEST_F(SettingsTest, WebsitesFoldersAppsAndPresets)
 {
     PutText("Lists.Urls", QStringLiteral("|x\nx|\nx\na|b|c\nNews|https://n.test"));
-    EXPECT_EQ(Settings::ListUrls(), (QList<Settings::Website> { { QStringLiteral("a"), QStringLiteral("b|c") },
-                                                                { QStringLiteral("News"), QStringLiteral("https://n.test") } }));
+    EXPECT_EQ(Settings::ListUrls(),
+              (QList<Settings::Website> { { QStringLiteral("a"), QStringLiteral("b|c") },
+                                          { QStringLiteral("News"), QStringLiteral("https://n.test") } }));
     Settings::SetListUrls({ { QStringLiteral("A|B\nC"), QStringLiteral("https://x\n.test") } });
     EXPECT_EQ(Stored("Lists.Urls")->stringValue(), QStringLiteral("AB C|https://x.test"));
 
@@ -444,7 +447,6 @@ TEST_F(SettingsTest, MalformedValuesAreNeverRewrittenByReads)
     EXPECT_EQ(Stored("Panel.SectionOrder")->stringValue(), QStringLiteral("x"));
     EXPECT_EQ(Stored("Panel.Opacity")->integerValue(), 5);
 }
-
 
 // What one change is heard as: the raised notices, and the notices each listener got.
 struct Heard

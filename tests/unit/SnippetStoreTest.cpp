@@ -114,7 +114,9 @@ TEST_F(SnippetStoreTest, AFailedWriteLeavesTheOldFileWhole)
     const QByteArray old = ReadFile(File());
 
     // A file-size limit makes the write fail part-way, as a full disk would.
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;

@@ -18,7 +18,9 @@ class StoragePathsTest : public TempHomeTest
 
 unsigned ModeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 0777;
 }

@@ -30,14 +30,17 @@ TEST(TavrenkJsonContext, WritesTheExactLayout)
     EXPECT_EQ(Text(Json().ListSnippet.Encode({})), "[]");
     EXPECT_EQ(Text(Json().ListClipboardEntry.Encode({})), "[]");
 
-    EXPECT_EQ(Text(Json().ListSnippet.Encode(ListOf<Snippet>({ { QStringLiteral("Greeting"), QStringLiteral("Hello") } }))),
-              "[\n  {\n    \"Name\": \"Greeting\",\n    \"Text\": \"Hello\"\n  }\n]");
+    EXPECT_EQ(
+        Text(Json().ListSnippet.Encode(ListOf<Snippet>({ { QStringLiteral("Greeting"), QStringLiteral("Hello") } }))),
+        "[\n  {\n    \"Name\": \"Greeting\",\n    \"Text\": \"Hello\"\n  }\n]");
 
-    EXPECT_EQ(Text(Json().ListSnippet.Encode(ListOf<Snippet>({ { QStringLiteral("a"), {} }, { {}, QStringLiteral("b") } }))),
-              "[\n  {\n    \"Name\": \"a\",\n    \"Text\": \"\"\n  },\n  {\n    \"Name\": \"\",\n    \"Text\": \"b\"\n  }\n]");
+    EXPECT_EQ(
+        Text(Json().ListSnippet.Encode(ListOf<Snippet>({ { QStringLiteral("a"), {} }, { {}, QStringLiteral("b") } }))),
+        "[\n  {\n    \"Name\": \"a\",\n    \"Text\": \"\"\n  },\n  {\n    \"Name\": \"\",\n    \"Text\": \"b\"\n  "
+        "}\n]");
 
-    EXPECT_EQ(Text(Json().ListFileEntry.Encode(ListOf<FileEntry>({ { QStringLiteral("n"), QStringLiteral("/p"),
-                                                                   QStringLiteral("QkE="), true } }))),
+    EXPECT_EQ(Text(Json().ListFileEntry.Encode(
+                  ListOf<FileEntry>({ { QStringLiteral("n"), QStringLiteral("/p"), QStringLiteral("QkE="), true } }))),
               "[\n  {\n    \"Name\": \"n\",\n    \"LastPath\": \"/p\",\n    \"Bookmark\": \"QkE=\"\n  }\n]");
 }
 
@@ -56,14 +59,16 @@ TEST(TavrenkJsonContext, WritesClipboardMembersWithTheirNulls)
     none.FilePaths = QStringList {};
     const std::string empty = Text(Json().ListClipboardEntry.Encode(ListOf<ClipboardEntry>({ none })));
     EXPECT_NE(empty.find("\"FilePaths\": [],\n"), std::string::npos) << empty;
-    EXPECT_EQ(Text(Json().ListClipboardEntry.Encode(ListOf<ClipboardEntry>({ ClipboardEntry {} }))),
-              "[\n  {\n    \"Kind\": \"text\",\n    \"Text\": \"\",\n    \"FilePaths\": null,\n    \"ImagePath\": null,\n"
-              "    \"CopiedAt\": \"0001-01-01T00:00:00\"\n  }\n]");
+    EXPECT_EQ(
+        Text(Json().ListClipboardEntry.Encode(ListOf<ClipboardEntry>({ ClipboardEntry {} }))),
+        "[\n  {\n    \"Kind\": \"text\",\n    \"Text\": \"\",\n    \"FilePaths\": null,\n    \"ImagePath\": null,\n"
+        "    \"CopiedAt\": \"0001-01-01T00:00:00\"\n  }\n]");
 
     ClipboardEntry image;
     image.Kind = QStringLiteral("image");
     image.ImagePath = QStringLiteral("/x/images/0f.png");
-    const auto back = Json().ListClipboardEntry.Decode(Json().ListClipboardEntry.Encode(ListOf<ClipboardEntry>({ files, none, image })));
+    const auto back = Json().ListClipboardEntry.Decode(
+        Json().ListClipboardEntry.Encode(ListOf<ClipboardEntry>({ files, none, image })));
     ASSERT_EQ(back.Outcome, ListReadOutcome::List);
     ASSERT_EQ(back.Entries.size(), 3u);
     EXPECT_EQ(back.Entries[0]->FilePaths, files.FilePaths);
@@ -73,7 +78,8 @@ TEST(TavrenkJsonContext, WritesClipboardMembersWithTheirNulls)
     EXPECT_EQ(back.Entries[2]->FilePaths, std::nullopt);
 }
 
-struct EscapeCase {
+struct EscapeCase
+{
     QString chars;
     std::string written;
 };
@@ -97,7 +103,8 @@ TEST(TavrenkJsonContext, EscapesAndReadsBack)
     }
 }
 
-struct ReadCase {
+struct ReadCase
+{
     const char *label;
     QByteArray text;
     ListReadOutcome outcome;
@@ -169,12 +176,13 @@ TEST(TavrenkJsonContext, ShortIsoFormsOfCopiedAtReadAsTheirLongForms)
         ASSERT_EQ(fromLong.Outcome, ListReadOutcome::List) << longForm;
         EXPECT_EQ(fromShort.Entries.at(0)->CopiedAt, fromLong.Entries.at(0)->CopiedAt) << shortForm;
         // Written back in the one long form.
-        EXPECT_EQ(Json().ListClipboardEntry.Encode(fromShort.Entries), Json().ListClipboardEntry.Encode(fromLong.Entries))
+        EXPECT_EQ(Json().ListClipboardEntry.Encode(fromShort.Entries),
+                  Json().ListClipboardEntry.Encode(fromLong.Entries))
             << shortForm;
     }
-    for (const char *broken : { "2024-05-01T10", "2024-05-01T10:20:", "2024-05-01T10:2", "2024-05-01T10:20.5",
-                                "2024-05-01Z", "2024-05-01T", "2024-05-01T10:20+2", "2024-05-01T10:20+02:", "2024-05-01T24:00",
-                                "2024-5-01", "2024-05-01 10:20" })
+    for (const char *broken :
+         { "2024-05-01T10", "2024-05-01T10:20:", "2024-05-01T10:2", "2024-05-01T10:20.5", "2024-05-01Z", "2024-05-01T",
+           "2024-05-01T10:20+2", "2024-05-01T10:20+02:", "2024-05-01T24:00", "2024-5-01", "2024-05-01 10:20" })
         EXPECT_EQ(read(broken).Outcome, ListReadOutcome::Unreadable) << broken;
 }
 
@@ -194,9 +202,9 @@ TEST(TavrenkJsonContext, DeepNestingIsUnreadableNotACrash)
 
 TEST(TavrenkJsonContext, ReadsMembersByExactName)
 {
-    const auto snippets = Json().ListSnippet.Decode(
-        "[{\"name\": \"lower\", \"Text\": \"t\"}, {\"Text\": \"second\", \"Name\": \"reversed\", \"Other\": {\"a\": [1]}},"
-        " {\"Name\": null, \"Text\": \"bad \xFF byte\"}]");
+    const auto snippets = Json().ListSnippet.Decode("[{\"name\": \"lower\", \"Text\": \"t\"}, {\"Text\": \"second\", "
+                                                    "\"Name\": \"reversed\", \"Other\": {\"a\": [1]}},"
+                                                    " {\"Name\": null, \"Text\": \"bad \xFF byte\"}]");
     ASSERT_EQ(snippets.Outcome, ListReadOutcome::List);
     ASSERT_EQ(snippets.Entries.size(), 3u);
     EXPECT_EQ(snippets.Entries[0]->Name, QString());
@@ -246,7 +254,8 @@ private:
     std::optional<std::string> m_saved;
 };
 
-struct DateCase {
+struct DateCase
+{
     const char *read;
     DateTimeKind kind;
     const char *written;
@@ -274,8 +283,10 @@ TEST_F(TwoHoursAhead, CopiedAtKeepsItsZoneAndFraction)
         EXPECT_EQ(result.Entries[0]->CopiedAt.ToIso8601().toStdString(), c.written) << c.read;
         // In the file the plus sign of the offset is escaped like any other.
         const std::string written = Text(TavrenkJsonContext::Default().ListClipboardEntry.Encode(result.Entries));
-        const std::string escaped = QString::fromLatin1(c.written).replace(QLatin1Char('+'), QStringLiteral("\\u002B")).toStdString();
-        EXPECT_NE(written.find("\"CopiedAt\": \"" + escaped + "\""), std::string::npos) << c.read << " gave " << written;
+        const std::string escaped
+            = QString::fromLatin1(c.written).replace(QLatin1Char('+'), QStringLiteral("\\u002B")).toStdString();
+        EXPECT_NE(written.find("\"CopiedAt\": \"" + escaped + "\""), std::string::npos)
+            << c.read << " gave " << written;
     }
 
     EXPECT_EQ(ClipboardEntry {}.CopiedAt.ToIso8601(), QStringLiteral("0001-01-01T00:00:00"));

@@ -4,7 +4,8 @@
 
 TEST(TerminalEmulatorsTest, KnowsTerminalsByEitherClassStringWithoutRegardToCase)
 {
-    struct Case {
+    struct Case
+    {
         const char *instance;
         const char *className;
         bool terminal;
@@ -26,8 +27,9 @@ TEST(TerminalEmulatorsTest, KnowsTerminalsByEitherClassStringWithoutRegardToCase
         { "", "", false },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(TerminalEmulators::IsTerminalWindowClass(QString::fromUtf8(c.instance), QString::fromUtf8(c.className)),
-                  c.terminal)
+        EXPECT_EQ(
+            TerminalEmulators::IsTerminalWindowClass(QString::fromUtf8(c.instance), QString::fromUtf8(c.className)),
+            c.terminal)
             << c.instance << " / " << c.className;
     }
 }

@@ -50,12 +50,8 @@ TEST_F(ThemeServiceTest, CurrentFollowsTheStoredName)
         const char *Stored;
         const char *Expected;
     } rows[] = {
-        { "nord", "Default" },
-        { "Nord", "Nord" },
-        { " Nord", "Default" },
-        { "Paper", "Paper" },
-        { "Nope", "Default" },
-        { "", "Default" },
+        { "nord", "Default" }, { "Nord", "Nord" },    { " Nord", "Default" },
+        { "Paper", "Paper" },  { "Nope", "Default" }, { "", "Default" },
     };
     for (const auto &row : rows) {
         Settings::SetThemeName(QString::fromUtf8(row.Stored));

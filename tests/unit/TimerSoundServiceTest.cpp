@@ -139,9 +139,9 @@ TEST_F(TimerSoundServiceTest, NoPlayableFileGivesSilenceAndTheCountdownStillEnds
         bool configured;
     };
     const Case cases[] = {
-        { QString(), false },     { home.Home() + QStringLiteral("/missing.wav"), false },
-        { folder, false },        { linkToFolder, false },
-        { file, true },           { linkToFile, true },
+        { QString(), false }, { home.Home() + QStringLiteral("/missing.wav"), false },
+        { folder, false },    { linkToFolder, false },
+        { file, true },       { linkToFile, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

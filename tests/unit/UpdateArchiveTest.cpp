@@ -37,7 +37,9 @@ protected:
 
 unsigned ModeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -46,17 +48,19 @@ TEST_F(UpdateArchiveTest, ExtractsFilesFoldersAndLinksWithModesOfItsOwn)
 {
     const QString out = Target();
     const auto failure = UpdateArchive::Extract(Write(UpdateBundles::ZipOf({
-        Entry::Folder("Tavrenk.app/", 0777),
-        Entry::File("Tavrenk.app/tool", "#!/bin/sh\n", 04777),
-        Entry::File("Tavrenk.app/data", "data", 0666),
-        Entry::Link("Tavrenk.app/link", "data"),
-        Entry::File("__MACOSX/._tool", "x"),
-    })), out);
+                                                    Entry::Folder("Tavrenk.app/", 0777),
+                                                    Entry::File("Tavrenk.app/tool", "#!/bin/sh\n", 04777),
+                                                    Entry::File("Tavrenk.app/data", "data", 0666),
+                                                    Entry::Link("Tavrenk.app/link", "data"),
+                                                    Entry::File("__MACOSX/._tool", "x"),
+                                                })),
+                                                out);
     ASSERT_FALSE(failure) << failure->toStdString();
     EXPECT_EQ(ModeOf(out + QStringLiteral("/Tavrenk.app")), 0755u);
     EXPECT_EQ(ModeOf(out + QStringLiteral("/Tavrenk.app/tool")), 0755u);
     EXPECT_EQ(ModeOf(out + QStringLiteral("/Tavrenk.app/data")), 0644u);
-    EXPECT_EQ(QFileInfo(out + QStringLiteral("/Tavrenk.app/link")).symLinkTarget(), out + QStringLiteral("/Tavrenk.app/data"));
+    EXPECT_EQ(QFileInfo(out + QStringLiteral("/Tavrenk.app/link")).symLinkTarget(),
+              out + QStringLiteral("/Tavrenk.app/data"));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/__MACOSX")));
 }
 
@@ -69,8 +73,7 @@ TEST_F(UpdateArchiveTest, RefusesHostileArchivesBeforeWritingAnything)
         { "dot-dot inside", { Entry::File("a/../../x", "x") } },
         { "backslash", { Entry::File("a\\..\\x", "x") } },
         { "control character", { Entry::File("a\nb", "x") } },
-        { "link out, then a file through it",
-          { Entry::Link("out", ".."), Entry::File("out/x", "x") } },
+        { "link out, then a file through it", { Entry::Link("out", ".."), Entry::File("out/x", "x") } },
         { "link out through a folder", { Entry::Link("a/b/out", "../../../x") } },
         { "absolute link", { Entry::Link("abs", "/etc") } },
         { "device", { Entry::Device("tty") } },
@@ -92,8 +95,11 @@ TEST_F(UpdateArchiveTest, AFifoEntryCanOnlyBecomeAPlainFile)
 {
     // libarchive's zip reader turns a fifo's mode into a regular file's; nothing special reaches the disk.
     const QString out = Target();
-    EXPECT_FALSE(UpdateArchive::Extract(Write(UpdateBundles::ZipOf({ Entry::File("ok", "x"), Entry::Fifo("pipe") })), out));
-    struct stat info {};
+    EXPECT_FALSE(
+        UpdateArchive::Extract(Write(UpdateBundles::ZipOf({ Entry::File("ok", "x"), Entry::Fifo("pipe") })), out));
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(out + QStringLiteral("/pipe")).constData(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_size, 0);

@@ -11,7 +11,8 @@ TEST(UpdateDatesTest, RoundTripFormHasSevenFractionDigitsAndANumericOffset)
 {
     const QDateTime utc(QDate(2024, 3, 5), QTime(7, 8, 9, 120), QTimeZone::utc());
     const QString text = UpdateDates::FormatRoundTrip(utc);
-    const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.1200000[+-]\\d\\d:\\d\\d$"));
+    const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.1200000[+-]\\d\\d:\\d\\d$"));
     EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
     if (utc.toLocalTime().offsetFromUtc() == 0) {
         EXPECT_EQ(text, QStringLiteral("2024-03-05T07:08:09.1200000+00:00"));
@@ -30,8 +31,8 @@ TEST(UpdateDatesTest, GeneralFormReadsBackToTheSecondInEveryCulture)
         const QString text = UpdateDates::FormatGeneral(tomorrow, locale);
         const auto parsed = UpdateDates::Parse(text, locale);
         ASSERT_TRUE(parsed) << locale.name().toStdString() << " " << text.toStdString();
-        EXPECT_EQ(parsed->toSecsSinceEpoch(), tomorrow.toSecsSinceEpoch()) << locale.name().toStdString() << " "
-                                                                          << text.toStdString();
+        EXPECT_EQ(parsed->toSecsSinceEpoch(), tomorrow.toSecsSinceEpoch())
+            << locale.name().toStdString() << " " << text.toStdString();
         EXPECT_TRUE(text.contains(QString::number(tomorrow.date().year()))) << text.toStdString();
     }
 }

@@ -79,8 +79,9 @@ protected:
     {
         EXPECT_EQ(UpdateBundles::TreeHash(installed), installedHash) << row;
         EXPECT_TRUE(QDir(Tmp()).isEmpty()) << row;
-        EXPECT_EQ(QDir(QFileInfo(installed).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList { QStringLiteral("Tavrenk.app") })
+        EXPECT_EQ(
+            QDir(QFileInfo(installed).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("Tavrenk.app") })
             << row;
         EXPECT_FALSE(QFileInfo::exists(home.Root() + QStringLiteral("/escaped"))) << row;
         EXPECT_TRUE(copy.Relaunched().isEmpty()) << row;
@@ -102,9 +103,10 @@ TEST_F(UpdateInstallerTest, InstallsASignedReleaseAndRestartsIntoIt)
 {
     ServeZip(Release());
     EXPECT_EQ(Install(), std::nullopt);
-    EXPECT_EQ(statuses, (QStringList { QStringLiteral("Downloading update…"), QStringLiteral("Extracting…"),
-                                       QStringLiteral("Verifying…"), QStringLiteral("Installing…"),
-                                       QStringLiteral("Restarting…") }));
+    EXPECT_EQ(
+        statuses,
+        (QStringList { QStringLiteral("Downloading update…"), QStringLiteral("Extracting…"),
+                       QStringLiteral("Verifying…"), QStringLiteral("Installing…"), QStringLiteral("Restarting…") }));
     EXPECT_EQ(ReadBytes(installed + QStringLiteral("/bin/tavrenk")), QByteArray("#!/bin/sh\necho new\n"));
     EXPECT_EQ(UpdateVerifier::Check(installed), std::nullopt);
     EXPECT_EQ(copy.Relaunched(), QStringList { installed + QStringLiteral("/bin/tavrenk") });
@@ -114,8 +116,9 @@ TEST_F(UpdateInstallerTest, InstallsASignedReleaseAndRestartsIntoIt)
     EXPECT_EQ(UpdateBundles::TreeHash(trashed), installedHash);
     EXPECT_TRUE(QFileInfo::exists(home.Data() + QStringLiteral("/Trash/info/Tavrenk.app.trashinfo")));
     EXPECT_TRUE(QDir(Tmp()).isEmpty());
-    EXPECT_EQ(QDir(QFileInfo(installed).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList { QStringLiteral("Tavrenk.app") });
+    EXPECT_EQ(
+        QDir(QFileInfo(installed).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("Tavrenk.app") });
     // Progress: known length, non-decreasing fractions ending at 1.
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -168,10 +171,10 @@ TEST_F(UpdateInstallerTest, EveryFailureLeavesTheInstalledCopyAsItWas)
             server.SetRoute(Host(), ZipPath, route);
         };
     };
-    const auto zip = [this](const QList<Entry> &entries) { return [this, entries] { ServeZip(UpdateBundles::ZipOf(entries)); }; };
-    const auto altered = [this](std::function<void(const QString &)> alter) {
-        return [this, alter] { ServeZip(Release(alter)); };
-    };
+    const auto zip
+        = [this](const QList<Entry> &entries) { return [this, entries] { ServeZip(UpdateBundles::ZipOf(entries)); }; };
+    const auto altered
+        = [this](std::function<void(const QString &)> alter) { return [this, alter] { ServeZip(Release(alter)); }; };
     const QString extract = UpdateArchive::ExtractFailedMessage;
     const QString invalid = UpdateVerifier::VerificationFailedMessage;
     const std::vector<Row> rows {
@@ -182,39 +185,57 @@ TEST_F(UpdateInstallerTest, EveryFailureLeavesTheInstalledCopyAsItWas)
         { "../x", zip({ Entry::File("../escaped", "x") }), extract },
         { "/abs", zip({ Entry::File("/abs", "x") }), extract },
         { "a/../../x", zip({ Entry::File("a/../../escaped", "x") }), extract },
-        { "symlink out, then a file through it", zip({ Entry::Link("Tavrenk.app", "../.."), Entry::File("Tavrenk.app/escaped", "x") }), extract },
-        { "absolute symlink", zip({ Entry::Folder("Tavrenk.app"), Entry::Link("Tavrenk.app/lib", "/usr/lib") }), extract },
+        { "symlink out, then a file through it",
+          zip({ Entry::Link("Tavrenk.app", "../.."), Entry::File("Tavrenk.app/escaped", "x") }), extract },
+        { "absolute symlink", zip({ Entry::Folder("Tavrenk.app"), Entry::Link("Tavrenk.app/lib", "/usr/lib") }),
+          extract },
         { "device", zip({ Entry::Folder("Tavrenk.app"), Entry::Device("Tavrenk.app/tty") }), extract },
-        { "no .app", zip({ Entry::Folder("Tavrenk"), Entry::File("Tavrenk/bin", "x") }), UpdateArchive::MissingApplicationMessage },
-        { "byte changed", altered([](const QString &app) { WriteBytes(app + QStringLiteral("/lib/libfoo.so.1"), "not really a librarY\n"); }), invalid },
+        { "no .app", zip({ Entry::Folder("Tavrenk"), Entry::File("Tavrenk/bin", "x") }),
+          UpdateArchive::MissingApplicationMessage },
+        { "byte changed", altered([](const QString &app) {
+              WriteBytes(app + QStringLiteral("/lib/libfoo.so.1"), "not really a librarY\n");
+          }),
+          invalid },
         { "manifest edited", altered([](const QString &app) {
               const QString path = app + QStringLiteral("/Signature/manifest");
               WriteBytes(path, ReadBytes(path).replace("lib/libfoo.so.1", "lib/libfoo.so.2"));
-          }), invalid },
-        { "extra file", altered([](const QString &app) { WriteBytes(app + QStringLiteral("/bin/extra"), "x"); }), invalid },
-        { "missing file", altered([](const QString &app) { QFile::remove(app + QStringLiteral("/resources/readme.txt")); }), invalid },
+          }),
+          invalid },
+        { "extra file", altered([](const QString &app) { WriteBytes(app + QStringLiteral("/bin/extra"), "x"); }),
+          invalid },
+        { "missing file",
+          altered([](const QString &app) { QFile::remove(app + QStringLiteral("/resources/readme.txt")); }), invalid },
         { "exec bit flipped", altered([](const QString &app) {
-              QFile::setPermissions(app + QStringLiteral("/lib/libfoo.so.1"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-          }), invalid },
+              QFile::setPermissions(app + QStringLiteral("/lib/libfoo.so.1"),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+          }),
+          invalid },
         { "symlink target changed", altered([](const QString &app) {
               QFile::remove(app + QStringLiteral("/lib/libfoo.so"));
               QFile::link(QStringLiteral("../resources/readme.txt"), app + QStringLiteral("/lib/libfoo.so"));
-          }), invalid },
-        { "signature missing", altered([](const QString &app) { QFile::remove(app + QStringLiteral("/Signature/manifest.sig")); }), invalid },
+          }),
+          invalid },
+        { "signature missing",
+          altered([](const QString &app) { QFile::remove(app + QStringLiteral("/Signature/manifest.sig")); }),
+          invalid },
         { "signature 63 bytes", altered([](const QString &app) {
               const QString path = app + QStringLiteral("/Signature/manifest.sig");
               WriteBytes(path, ReadBytes(path).left(63));
-          }), invalid },
+          }),
+          invalid },
         { "bad public key", altered([resign](const QString &app) {
               resign(app, [](QByteArray manifest) {
                   const qsizetype at = manifest.indexOf("public-key ") + 11;
                   return manifest.replace(at, 4, "!!!!");
               });
-          }), invalid },
+          }),
+          invalid },
         { "valid signature, no key id", altered([resign](const QString &app) {
               resign(app, [](QByteArray manifest) { return manifest.replace("key-id QX3V8KTR5M\n", ""); });
-          }), UpdateVerifier::UnreadableSignatureMessage },
-        { "the other key under the expected id", altered([this](const QString &app) { bundles.Sign(app, "QX3V8KTR5M", true); }),
+          }),
+          UpdateVerifier::UnreadableSignatureMessage },
+        { "the other key under the expected id",
+          altered([this](const QString &app) { bundles.Sign(app, "QX3V8KTR5M", true); }),
           UpdateVerifier::UnexpectedDeveloperMessage },
         { "the trusted key under another id", altered([this](const QString &app) { bundles.Sign(app, "OTHER12345"); }),
           UpdateVerifier::UnexpectedDeveloperMessage },
@@ -294,7 +315,8 @@ TEST_F(UpdateInstallerTest, ATrashThatCannotBeUsedKeepsTheOldVersion)
     ServeZip(Release());
     const auto message = Install();
     ASSERT_TRUE(message);
-    EXPECT_TRUE(message->startsWith(QStringLiteral("Could not move the old version to the Trash: "))) << message->toStdString();
+    EXPECT_TRUE(message->startsWith(QStringLiteral("Could not move the old version to the Trash: ")))
+        << message->toStdString();
     ExpectUntouched("trash");
     EXPECT_EQ(QDir(workingDirectory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
@@ -317,7 +339,9 @@ TEST_F(UpdateInstallerTest, AFolderThatCannotBeWrittenIsNamed)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     const auto message = Install();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(message, QStringLiteral("The folder \"%1\" is not writable, so the update cannot be installed automatically.").arg(folder));
+    EXPECT_EQ(message,
+              QStringLiteral("The folder \"%1\" is not writable, so the update cannot be installed automatically.")
+                  .arg(folder));
     ExpectUntouched("not writable");
 }
 

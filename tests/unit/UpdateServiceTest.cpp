@@ -85,7 +85,8 @@ protected:
 TEST_F(UpdateServiceTest, TheAddressesAreTheProductHostsOwn)
 {
     const QString base = QStringLiteral("https://") + QString::fromUtf8(TavrenkBuildInfo::WebHost);
-    EXPECT_EQ(WebRequests::LatestVersionDocumentAddress(), base + QStringLiteral("/latest-version/latest-version.json"));
+    EXPECT_EQ(WebRequests::LatestVersionDocumentAddress(),
+              base + QStringLiteral("/latest-version/latest-version.json"));
     EXPECT_EQ(WebRequests::UpdateDownloadAddress(), base + QStringLiteral("/download/Tavrenk.zip"));
     EXPECT_EQ(WebRequests::ReleaseNotesPage(), base + QStringLiteral("/latest-version"));
     EXPECT_EQ(UpdateService::GetCurrentVersion()->ToString(), QString::fromLatin1(TavrenkBuildInfo::Version));
@@ -102,7 +103,8 @@ TEST_F(UpdateServiceTest, DocumentsThatOfferAVersionAndOnesThatDoNot)
         int status;
         std::optional<QString> offered;
     } rows[] = {
-        { "one more component", R"({"version": "1.0.0.0", "url": "https://elsewhere.test/x.zip"})", 200, QStringLiteral("1.0.0.0") },
+        { "one more component", R"({"version": "1.0.0.0", "url": "https://elsewhere.test/x.zip"})", 200,
+          QStringLiteral("1.0.0.0") },
         { "a JSON number", R"({"version": 2.1})", 200, QStringLiteral("2.1") },
         { "the status is not looked at", R"({"version": "3.0"})", 404, QStringLiteral("3.0") },
         { "not a version", R"({"version": "abc"})", 200, std::nullopt },

@@ -41,13 +41,13 @@ TEST_F(UpdateSignatureTest, SignaturesInteroperateWithTheOpensslCommand)
     const QString manifest = app + QStringLiteral("/Signature/manifest");
     const QString signature = app + QStringLiteral("/Signature/manifest.sig");
     // Ours verifies with openssl.
-    EXPECT_TRUE(RunOpenssl({ QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-rawin"), QStringLiteral("-pubin"),
-                             QStringLiteral("-inkey"), bundles.TrustedPublicPemPath(), QStringLiteral("-in"), manifest,
-                             QStringLiteral("-sigfile"), signature }));
+    EXPECT_TRUE(RunOpenssl({ QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-rawin"),
+                             QStringLiteral("-pubin"), QStringLiteral("-inkey"), bundles.TrustedPublicPemPath(),
+                             QStringLiteral("-in"), manifest, QStringLiteral("-sigfile"), signature }));
     // Openssl's verifies in the program.
-    ASSERT_TRUE(RunOpenssl({ QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"), QStringLiteral("-inkey"),
-                             bundles.TrustedPrivatePemPath(), QStringLiteral("-in"), manifest, QStringLiteral("-out"),
-                             Path("openssl.sig") }));
+    ASSERT_TRUE(RunOpenssl({ QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"),
+                             QStringLiteral("-inkey"), bundles.TrustedPrivatePemPath(), QStringLiteral("-in"), manifest,
+                             QStringLiteral("-out"), Path("openssl.sig") }));
     const QByteArray theirs = ReadAll(Path("openssl.sig"));
     EXPECT_TRUE(Ed25519::Verify(bundles.Trusted().publicKey, ReadAll(manifest), theirs));
     QFile::remove(signature);
@@ -82,15 +82,22 @@ TEST_F(UpdateSignatureTest, ManifestParserRefusesMalformedText)
         "tavrenk-manifest 2\n",
         head + "key-id again\n",
         "tavrenk-manifest 1\npublic-key " + QByteArray(31, 'k').toBase64() + "\n",
-        head + "d\tbin",                                    // no final line feed
-        head + "d\tb\nd\ta\n",                              // out of order
-        head + "d\ta\nd\ta\n",                              // repeated
-        head + "d\t../a\n", head + "d\t/a\n", head + "d\ta//b\n", head + "d\ta/./b\n", head + "d\ta\x01\n",
-        head + "d\tSignature\n", head + "d\tSignature/x\n",
+        head + "d\tbin", // no final line feed
+        head + "d\tb\nd\ta\n", // out of order
+        head + "d\ta\nd\ta\n", // repeated
+        head + "d\t../a\n",
+        head + "d\t/a\n",
+        head + "d\ta//b\n",
+        head + "d\ta/./b\n",
+        head + "d\ta\x01\n",
+        head + "d\tSignature\n",
+        head + "d\tSignature/x\n",
         head + "f\tx\t3\t" + hash.toUpper() + "\tbin/tavrenk\n",
         head + "f\ty\t3\t" + hash + "\tbin/tavrenk\n",
         head + "f\tx\t-3\t" + hash + "\tbin/tavrenk\n",
-        head + "l\ta\t/etc/passwd\n", head + "l\ta\t../x\n", head + "l\tb/a\t../../x\n",
+        head + "l\ta\t/etc/passwd\n",
+        head + "l\ta\t../x\n",
+        head + "l\tb/a\t../../x\n",
         head + "d\tbin\nkey-id late\n",
     };
     for (const QByteArray &text : bad)
@@ -107,7 +114,8 @@ TEST_F(UpdateSignatureTest, TheBuiltInKeyIsTheCommittedOne)
     const UpdateVerifier::Signer builtIn = UpdateVerifier::TrustedSigner();
     EXPECT_EQ(builtIn.keyId, QStringLiteral("QX3V8KTR5M"));
     EXPECT_EQ(builtIn.publicKey.size(), 32);
-    EXPECT_EQ(builtIn.publicKey, Ed25519::RawPublicKeyFromPem(ReadAll(QStringLiteral(TAVRENK_SOURCE_DIR "/cmake/update-key.pem"))));
+    EXPECT_EQ(builtIn.publicKey,
+              Ed25519::RawPublicKeyFromPem(ReadAll(QStringLiteral(TAVRENK_SOURCE_DIR "/cmake/update-key.pem"))));
     // A folder signed by any key made here is not the release key's.
     const QString app = bundles.MakeSigned(home.Root());
     EXPECT_EQ(UpdateVerifier::Check(app), UpdateVerifier::UnexpectedDeveloperMessage);

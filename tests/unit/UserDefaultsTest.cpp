@@ -19,7 +19,10 @@
 
 namespace {
 
-QString PlistPath(const TempHome &home) { return home.Config() + QStringLiteral("/Tavrenk/com.morsquel.Tavrenk.plist"); }
+QString PlistPath(const TempHome &home)
+{
+    return home.Config() + QStringLiteral("/Tavrenk/com.morsquel.Tavrenk.plist");
+}
 
 QByteArray ReadAll(const QString &path)
 {
@@ -53,14 +56,16 @@ TEST_F(UserDefaultsTest, TypedReadersConvertLikeThePlatform)
         { "real -2.7", PlistValue::FromReal(-2.7), true, -2, -2.7f, QStringLiteral("-2.7") },
         { "real 14", PlistValue::FromReal(14.0), true, 14, 14.0f, QStringLiteral("14") },
         { "real 12.5", PlistValue::FromReal(12.5), true, 12, 12.5f, QStringLiteral("12.5") },
-        { "real inf", PlistValue::FromReal(std::numeric_limits<double>::infinity()), true, 0, 0.0f, QStringLiteral("inf") },
+        { "real inf", PlistValue::FromReal(std::numeric_limits<double>::infinity()), true, 0, 0.0f,
+          QStringLiteral("inf") },
         { "real 1e30", PlistValue::FromReal(1e30), true, 0, 1e30f, QStringLiteral("1e+30") },
         { "string 85", PlistValue::FromString(QStringLiteral("85")), true, 85, 85.0f, QStringLiteral("85") },
         { "string 14.5", PlistValue::FromString(QStringLiteral("14.5")), true, 14, 14.5f, QStringLiteral("14.5") },
         { "string t", PlistValue::FromString(QStringLiteral("t")), true, 0, 0.0f, QStringLiteral("t") },
         { "string YES", PlistValue::FromString(QStringLiteral("YES")), true, 0, 0.0f, QStringLiteral("YES") },
         { "string abc", PlistValue::FromString(QStringLiteral("abc")), false, 0, 0.0f, QStringLiteral("abc") },
-        { "string  +007x", PlistValue::FromString(QStringLiteral("  +007x")), true, 7, 7.0f, QStringLiteral("  +007x") },
+        { "string  +007x", PlistValue::FromString(QStringLiteral("  +007x")), true, 7, 7.0f,
+          QStringLiteral("  +007x") },
         { "string 000", PlistValue::FromString(QStringLiteral("000")), false, 0, 0.0f, QStringLiteral("000") },
         { "string 12abc", PlistValue::FromString(QStringLiteral("12abc")), true, 12, 12.0f, QStringLiteral("12abc") },
         { "string -3e2", PlistValue::FromString(QStringLiteral("-3e2")), true, -3, -300.0f, QStringLiteral("-3e2") },
@@ -137,8 +142,8 @@ TEST_F(UserDefaultsTest, CorruptFileStartsEmptyAndIsKeptAside)
     defaults.SetInteger(QStringLiteral("Panel.Opacity"), 80);
     ASSERT_TRUE(defaults.Synchronize());
 
-    const QStringList aside = QDir(QFileInfo(path).absolutePath())
-                                  .entryList({ QStringLiteral("com.morsquel.Tavrenk.plist.unreadable-*") });
+    const QStringList aside
+        = QDir(QFileInfo(path).absolutePath()).entryList({ QStringLiteral("com.morsquel.Tavrenk.plist.unreadable-*") });
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(ReadAll(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside[0]), garbage);
     EXPECT_EQ(UserDefaults(path).IntegerForKey(QStringLiteral("Panel.Opacity")), 80);

@@ -16,8 +16,8 @@ TEST(VersionTest, ParsesTwoToFourPlainComponents)
     EXPECT_EQ(Text("1.2.3.4"), QStringLiteral("1.2.3.4"));
     EXPECT_EQ(Text("01.2"), QStringLiteral("1.2"));
     EXPECT_EQ(Text("2147483647.0"), QStringLiteral("2147483647.0"));
-    for (const char *bad : { "1", "1.2.3.4.5", "1..2", "1.-2", "+1.2", " 1.2", "1.2 ", "1.2a", "", ".", "1.", "2147483648.1",
-                             "99999999999999999999.1", "1.٢" })
+    for (const char *bad : { "1", "1.2.3.4.5", "1..2", "1.-2", "+1.2", " 1.2", "1.2 ", "1.2a", "", ".", "1.",
+                             "2147483648.1", "99999999999999999999.1", "1.٢" })
         EXPECT_FALSE(Version::Parse(QString::fromUtf8(bad))) << bad;
 }
 

@@ -14,8 +14,8 @@ using X11PointerMath::MotionTracker;
 
 TEST(X11PointerMath, CoreGraphicsButtonsMapPastTheWheel)
 {
-    const std::pair<int, int> cases[] = { { 0, 0 }, { 1, 0 }, { 2, 2 }, { 3, 8 }, { 4, 9 }, { 5, 10 }, { 6, 11 },
-                                          { 7, 0 } };
+    const std::pair<int, int> cases[]
+        = { { 0, 0 }, { 1, 0 }, { 2, 2 }, { 3, 8 }, { 4, 9 }, { 5, 10 }, { 6, 11 }, { 7, 0 } };
     for (const auto &[coreGraphics, x] : cases) {
         EXPECT_EQ(X11PointerMath::XButtonForCoreGraphics(coreGraphics), x) << coreGraphics;
         if (x) {
@@ -72,8 +72,9 @@ TEST(X11PointerMath, MotionIsMeasuredPerSlaveDevice)
         MotionTracker tracker;
         tracker.Reset({ 200, 200 }, screen, c.PixelRatio);
         for (const Step &step : c.Steps) {
-            const std::optional<QPointF> at = step.Raw ? tracker.RawMotion(7, step.Axes, step.X, step.Y)
-                                                       : std::optional(tracker.DeviceMotion(7, step.Axes, step.X, step.Y));
+            const std::optional<QPointF> at = step.Raw
+                ? tracker.RawMotion(7, step.Axes, step.X, step.Y)
+                : std::optional(tracker.DeviceMotion(7, step.Axes, step.X, step.Y));
             ASSERT_EQ(at.has_value(), step.Expected.has_value());
             if (at) {
                 EXPECT_NEAR(at->x(), step.Expected->x(), 0.01);
@@ -119,8 +120,9 @@ TEST(X11KeyTranslation, HotKeysTranslateWithTheServersModifierMap)
     const unsigned numLock = X11KeyTranslation::NumLockMask(map);
     EXPECT_EQ(numLock, static_cast<unsigned>(Mod2Mask));
     const auto variants = X11KeyTranslation::LockVariants(Mod1Mask, numLock);
-    EXPECT_EQ(variants, (std::array<unsigned, 4> { Mod1Mask, Mod1Mask | LockMask, Mod1Mask | Mod2Mask,
-                                                    Mod1Mask | LockMask | Mod2Mask }));
+    EXPECT_EQ(variants,
+              (std::array<unsigned, 4> { Mod1Mask, Mod1Mask | LockMask, Mod1Mask | Mod2Mask,
+                                         Mod1Mask | LockMask | Mod2Mask }));
 
     // Without a Super modifier in the map, a Super combination cannot be had.
     map[6].clear();

@@ -17,10 +17,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QScreen>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -72,9 +72,8 @@ TEST_F(AppDelegateTest, NormalLaunchLoadsTheHistoryAndMakesTheTap)
     Launch();
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
     EXPECT_TRUE(history.IsRunning());
-    ASSERT_TRUE(WaitUntil([&] {
-        return !history.Entries().empty() && history.Entries().back()->Text == "from last time";
-    }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !history.Entries().empty() && history.Entries().back()->Text == "from last time"; }));
     EXPECT_TRUE(delegate->HasPanel());
     EXPECT_TRUE(TapReady());
     EXPECT_TRUE(dialogs.Alerts.isEmpty());
@@ -88,9 +87,8 @@ TEST_F(AppDelegateTest, UntrustedSessionAlertsOnceAndRetriesUntilTheTapExists)
     FakeAccessibility accessibility(false);
     dialogs.Answer = DialogService::FirstButton + 1; // Later
     bool historyRunningAtAlert = false;
-    dialogs.OnAlert = [&](const DialogService::Alert &) {
-        historyRunningAtAlert = ClipboardHistoryService::Shared().IsRunning();
-    };
+    dialogs.OnAlert
+        = [&](const DialogService::Alert &) { historyRunningAtAlert = ClipboardHistoryService::Shared().IsRunning(); };
     Launch();
     ASSERT_EQ(dialogs.Alerts.size(), 1);
     const DialogService::Alert &alert = dialogs.Alerts.first();

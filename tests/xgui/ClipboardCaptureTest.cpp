@@ -127,7 +127,8 @@ TEST_F(ClipboardCaptureTest, FilesAndBrowserLinks)
     ASSERT_TRUE(owner.Own({ { QStringLiteral("text/x-moz-url"),
                               QByteArray(reinterpret_cast<const char *>(link.utf16()), link.size() * 2) },
                             { QStringLiteral("text/plain"), "https://example.org/page" } }));
-    ASSERT_TRUE(WaitUntil([&] { return SavedFirst(QStringLiteral("text"), QStringLiteral("https://example.org/page")); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return SavedFirst(QStringLiteral("text"), QStringLiteral("https://example.org/page")); }));
 }
 
 TEST_F(ClipboardCaptureTest, APictureIsCachedAsPng)

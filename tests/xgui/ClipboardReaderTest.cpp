@@ -97,13 +97,15 @@ TEST_F(ClipboardReaderTest, AnOwnerThatNeverAnswersNeverHoldsUpACapture)
     // Over three of its retakes, no capture waits much longer than a show may (the old read took 5 s).
     const int64_t start = Pasteboard::Shared().ChangeCount();
     qint64 longest = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        QElapsedTimer capture;
-        capture.start();
-        history.Capture();
-        longest = std::max(longest, capture.elapsed());
-        return Pasteboard::Shared().ChangeCount() >= start + 3;
-    }, 15s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QElapsedTimer capture;
+            capture.start();
+            history.Capture();
+            longest = std::max(longest, capture.elapsed());
+            return Pasteboard::Shared().ChangeCount() >= start + 3;
+        },
+        15s));
     EXPECT_LT(longest, 400);
     EXPECT_TRUE(history.Entries().empty());
     silent.Stop();

@@ -183,7 +183,8 @@ TEST_F(OpeningTest, FavoritesOpenByTheirType)
     open(static_cast<FavoriteType>(9), launcher);
     ASSERT_TRUE(WaitUntil([&] { return Calls(launcherLog).size() == 2; }));
     QList<QStringList> calls = Calls(launcherLog);
-    std::sort(calls.begin(), calls.end(), [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
+    std::sort(calls.begin(), calls.end(),
+              [](const QStringList &a, const QStringList &b) { return a.size() > b.size(); });
     EXPECT_EQ(calls, (QList<QStringList> { { QStringLiteral("--from-entry") }, {} }));
     EXPECT_EQ(workspace.Opened.size(), 2);
 }

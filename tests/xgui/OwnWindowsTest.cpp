@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(windowManager.Start(environment));
         ASSERT_TRUE(user.IsOpen());
         qApp->installEventFilter(&releases);
-        UpdateDialog::SetInstallerForTesting([](auto, auto, auto) { });
+        UpdateDialog::SetInstallerForTesting([](auto, auto, auto) {});
     }
 
     void TearDown() override
@@ -138,7 +138,9 @@ protected:
         unsigned char *data = nullptr;
         long state = 0;
         if (XGetWindowProperty(X(), window->winId(), wmState, 0, 2, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success && data && count > 0 && format == 32)
+                               &after, &data)
+                == Success
+            && data && count > 0 && format == 32)
             state = reinterpret_cast<long *>(data)[0];
         if (data)
             XFree(data);
@@ -262,8 +264,8 @@ TEST_F(OwnWindowsTest, TheWindowManagerIsNotOfferedMinimizeOrMaximize)
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        ASSERT_EQ(XGetWindowProperty(X(), window->winId(), motif, 0, 5, False, AnyPropertyType, &type, &format,
-                                     &count, &after, &data),
+        ASSERT_EQ(XGetWindowProperty(X(), window->winId(), motif, 0, 5, False, AnyPropertyType, &type, &format, &count,
+                                     &after, &data),
                   Success);
         ASSERT_NE(data, nullptr);
         ASSERT_GE(count, 3u);

@@ -102,8 +102,8 @@ protected:
         panel->Show(false);
         ASSERT_TRUE(WaitUntil([&] { return panel->isVisible() && hand->FocusedWindow() == panel->winId(); }));
         const QRect available = panel->screen()->availableGeometry();
-        EXPECT_TRUE(available.contains(panel->frameGeometry())) << "frame " << panel->frameGeometry().y() << "+"
-                                                                << panel->frameGeometry().height();
+        EXPECT_TRUE(available.contains(panel->frameGeometry()))
+            << "frame " << panel->frameGeometry().y() << "+" << panel->frameGeometry().height();
     }
 
     QRect VisibleSections() const { return OnScreen(panel->View->Viewport); }
@@ -183,13 +183,15 @@ TEST_F(PanelScrollTest, TheWheelReachesTheLastClipboardRowAndTheLastHeader)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(last)->text(QAccessible::Name), title);
     // The row that came under the resting pointer is the one lit.
     const QPoint pointer = QCursor::pos();
-    EXPECT_TRUE(WaitUntil([&] {
-        for (HoverRowView *row : std::as_const(clipboard->Rows)) {
-            if (row && row->IsHovered != OnScreen(row).contains(pointer))
-                return false;
-        }
-        return true;
-    }, 3s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (HoverRowView *row : std::as_const(clipboard->Rows)) {
+                if (row && row->IsHovered != OnScreen(row).contains(pointer))
+                    return false;
+            }
+            return true;
+        },
+        3s));
     SaveScreenShot(QStringLiteral("panel-scroll-last-clipboard-row"));
 
     const QPoint on = OnScreen(last).center();
@@ -289,9 +291,8 @@ TEST_F(PanelScrollTest, AHeaderClickedFarDownStaysInView)
     ASSERT_TRUE(view->Viewport->Overflows());
     PanelSectionView *snippets = SectionOf(PanelSectionKind::Snippets);
     ASSERT_FALSE(VisibleSections().contains(OnScreen(snippets->Header)));
-    ASSERT_TRUE(WheelUntil([&] {
-        return VisibleSections().contains(OnScreen(snippets->Header).adjusted(0, -100, 0, 100));
-    }));
+    ASSERT_TRUE(
+        WheelUntil([&] { return VisibleSections().contains(OnScreen(snippets->Header).adjusted(0, -100, 0, 100)); }));
     const int before = OnScreen(snippets->Header).y();
 
     // The accordion closes the long section above it, which would carry the header off the top.

@@ -31,10 +31,7 @@ constexpr int Favorites = 30;
 // X buttons 4 and 5 are one notch of the wheel up and down.
 constexpr int WheelDown = 5;
 
-QRect OnScreen(const QWidget *widget)
-{
-    return QRect(widget->mapToGlobal(QPoint()), widget->size());
-}
+QRect OnScreen(const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); }
 
 struct Rail
 {
@@ -42,10 +39,7 @@ struct Rail
     bool Horizontal;
 };
 
-void PrintTo(const Rail &rail, std::ostream *out)
-{
-    *out << rail.Name;
-}
+void PrintTo(const Rail &rail, std::ostream *out) { *out << rail.Name; }
 
 class PanelWideRailTest : public OpenboxTest, public testing::WithParamInterface<Rail>
 {

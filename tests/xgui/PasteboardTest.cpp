@@ -1,7 +1,7 @@
+#include "platform/Pasteboard.h"
 #include "ClipOwner.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
-#include "platform/Pasteboard.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ TEST_F(PasteboardTest, ReportsTypesUnderTheProgramsNames)
         EXPECT_TRUE(WaitUntil([&] { return pasteboard.Types().contains(marker); }));
     };
 
-    offer({ { QStringLiteral("text/plain"), "x" }, { QStringLiteral("image/png"), "p" },
+    offer({ { QStringLiteral("text/plain"), "x" },
+            { QStringLiteral("image/png"), "p" },
             { QStringLiteral("image/tiff"), "t" } });
     QStringList types = pasteboard.Types();
     EXPECT_TRUE(types.contains(Pasteboard::PlainTextType));
@@ -60,12 +61,14 @@ TEST_F(PasteboardTest, ReportsTypesUnderTheProgramsNames)
     EXPECT_EQ(pasteboard.Data(Pasteboard::PngType), QByteArray("p"));
     EXPECT_FALSE(types.contains(Pasteboard::ConcealedType));
 
-    struct Hint {
+    struct Hint
+    {
         QByteArray value;
         bool concealed;
     };
     for (const Hint &hint : { Hint { "secret", true }, Hint { "", true }, Hint { "public", false } }) {
-        offer({ { QStringLiteral("text/plain"), "hunter2" }, { QStringLiteral("x-kde-passwordManagerHint"), hint.value } });
+        offer({ { QStringLiteral("text/plain"), "hunter2" },
+                { QStringLiteral("x-kde-passwordManagerHint"), hint.value } });
         EXPECT_EQ(pasteboard.Types().contains(Pasteboard::ConcealedType), hint.concealed) << hint.value.constData();
     }
     offer({ { QStringLiteral("text/plain"), "x" }, { Pasteboard::TransientType, "" } });
@@ -74,7 +77,8 @@ TEST_F(PasteboardTest, ReportsTypesUnderTheProgramsNames)
     offer({ { QStringLiteral("text/uri-list"),
               "# comment\r\nfile:///tmp/a%20b\r\nhttps://example.org/\r\nfile:///tmp/c\r\n" } });
     EXPECT_TRUE(pasteboard.Types().contains(Pasteboard::FileUrlType));
-    EXPECT_EQ(pasteboard.FileUrlStrings(), (QStringList { QStringLiteral("file:///tmp/a%20b"), QStringLiteral("file:///tmp/c") }));
+    EXPECT_EQ(pasteboard.FileUrlStrings(),
+              (QStringList { QStringLiteral("file:///tmp/a%20b"), QStringLiteral("file:///tmp/c") }));
 
     // A browser's copied link.
     const QString link = QStringLiteral("https://example.org/\nExample");

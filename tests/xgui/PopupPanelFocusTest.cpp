@@ -246,15 +246,17 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
     ASSERT_TRUE(WaitUntil([&] { return front.Focus() == panelWindow; }, 5s));
     XSetInputFocus(front.Connection(), PointerRoot, RevertToParent, CurrentTime);
     XSync(front.Connection(), False);
-    const Window other = XCreateSimpleWindow(front.Connection(), DefaultRootWindow(front.Connection()), 600, 600, 50,
-                                             50, 0, 0, 0);
+    const Window other
+        = XCreateSimpleWindow(front.Connection(), DefaultRootWindow(front.Connection()), 600, 600, 50, 50, 0, 0, 0);
     XMapWindow(front.Connection(), other);
     XSync(front.Connection(), False);
-    ASSERT_TRUE(WaitUntil([&] {
-        XSetInputFocus(front.Connection(), other, RevertToParent, CurrentTime);
-        XSync(front.Connection(), False);
-        return front.Focus() == other;
-    }, 5s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            XSetInputFocus(front.Connection(), other, RevertToParent, CurrentTime);
+            XSync(front.Connection(), False);
+            return front.Focus() == other;
+        },
+        5s));
     panel.HideNow();
     XSync(front.Connection(), False);
     EXPECT_EQ(front.Focus(), other);
@@ -263,8 +265,9 @@ TEST_F(PopupPanelFocusTest, TakesTheKeyboardAtThePointerAndHandsItBack)
 // Whether a third client could take the keyboard now: nobody holds a grab.
 bool KeyboardIsFree(Display *display)
 {
-    const bool free = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
-                                    CurrentTime) == GrabSuccess;
+    const bool free
+        = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime)
+        == GrabSuccess;
     XUngrabKeyboard(display, CurrentTime);
     XSync(display, False);
     return free;
@@ -363,7 +366,7 @@ TEST_F(PopupPanelFocusTest, UnderOpenboxARailQuestionKeepsThePanelAndHandsItTheK
             = WaitUntil([&] { return front.Focus() == dialog->winId() && QApplication::activeWindow() == dialog; }, 5s);
         // Watched for longer than the panel's fade-out would take.
         panelStayed = !WaitUntil([&] { return !panel.isVisible() || panel.windowOpacity() < 1.0; }, 400ms);
-        front.Key(XK_Escape);  // "Keep"
+        front.Key(XK_Escape); // "Keep"
     });
     const QPoint icon = panel.View->Rail->Icons[0]->mapToGlobal(panel.View->Rail->Icons[0]->rect().center());
     XTestFakeMotionEvent(front.Connection(), -1, icon.x(), icon.y(), CurrentTime);
@@ -485,4 +488,4 @@ TEST_F(PopupPanelFocusTest, PictureOverABackdrop)
     }
 }
 
-}  // namespace
+} // namespace

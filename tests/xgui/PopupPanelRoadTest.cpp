@@ -105,15 +105,17 @@ protected:
             return None;
         const Window field = Window(line->mid(7).toULongLong());
         // Framed and mapped by openbox, else the click lands on the root.
-        if (!WaitUntil([&] {
-                XWindowAttributes attributes;
-                Window root = None, parent = None, *children = nullptr;
-                unsigned int count = 0;
-                const bool framed = XQueryTree(x, field, &root, &parent, &children, &count) && parent != root;
-                if (children)
-                    XFree(children);
-                return framed && XGetWindowAttributes(x, field, &attributes) && attributes.map_state == IsViewable;
-            }, 10s))
+        if (!WaitUntil(
+                [&] {
+                    XWindowAttributes attributes;
+                    Window root = None, parent = None, *children = nullptr;
+                    unsigned int count = 0;
+                    const bool framed = XQueryTree(x, field, &root, &parent, &children, &count) && parent != root;
+                    if (children)
+                        XFree(children);
+                    return framed && XGetWindowAttributes(x, field, &attributes) && attributes.map_state == IsViewable;
+                },
+                10s))
             return None;
         int rootX = 0, rootY = 0;
         Window child = None;
@@ -192,7 +194,8 @@ TEST_F(PopupPanelRoadTest, AChosenRowPastesIntoTheProgramInFront)
     hand->Key("Alt_L", false);
     EXPECT_TRUE(target.WaitForLine(QStringLiteral("^text:onetwothree$")));
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_TRUE(WaitUntil([&] { return Focus() == panel.winId() && !panel.SuppressHide; })) << "focus " << Focus() << ", SuppressHide " << panel.SuppressHide;
+    EXPECT_TRUE(WaitUntil([&] { return Focus() == panel.winId() && !panel.SuppressHide; }))
+        << "focus " << Focus() << ", SuppressHide " << panel.SuppressHide;
     EXPECT_TRUE(panel.isVisible());
     panel.HideNow();
     EXPECT_TRUE(WaitUntil([&] { return Focus() == field; }));
@@ -202,7 +205,7 @@ TEST_F(PopupPanelRoadTest, TheRealTriggersOpenThePanelAndTheHotKeyLeavesItTheKey
 {
     Settings::SetPanelCursorAnchor(2);
     Settings::SetDefaultExpandedSections(0);
-    Settings::SetTriggerHotkey({ 49, 2048 });  // Alt+Space
+    Settings::SetTriggerHotkey({ 49, 2048 }); // Alt+Space
     PopupPanel panel;
     TriggerService triggers;
     triggers.OnTrigger = [&] { panel.Show(false); };
@@ -310,10 +313,13 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
             clear.setAttribute(Qt::WA_TranslucentBackground);
             clear.setGeometry(0, 0, 40, 40);
             clear.show();
-            ASSERT_TRUE(WaitUntil([&] {
-                const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, 1, 1).toImage().pixelColor(0, 0);
-                return c.red() + c.green() + c.blue() > 250;
-            }, 10s));
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const QColor c
+                        = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, 1, 1).toImage().pixelColor(0, 0);
+                    return c.red() + c.green() + c.blue() > 250;
+                },
+                10s));
         }
         for (const char *theme : { "Default", "GitHub Light" }) {
             SCOPED_TRACE(std::string(theme) + (composited ? " with picom" : " openbox alone"));
@@ -328,8 +334,9 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
                         auto row = std::make_shared<PanelItem>();
                         row->Title = QLatin1String(title);
                         row->Symbol = QStringLiteral("doc.plaintext");
-                        row->InlineActions = { { QStringLiteral("curlybraces"), QStringLiteral("Format JSON and paste"), {} },
-                                               { QStringLiteral("arrow.up.right.square"), QStringLiteral("Open URL"), {} } };
+                        row->InlineActions
+                            = { { QStringLiteral("curlybraces"), QStringLiteral("Format JSON and paste"), {} },
+                                { QStringLiteral("arrow.up.right.square"), QStringLiteral("Open URL"), {} } };
                         rows.append(row);
                     }
                     return rows;
@@ -364,8 +371,7 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
                 EXPECT_GT(c.red() + c.green() + c.blue(), 250) << c.name().toStdString();
             }
             // The clipboard header's symbol is drawn in the theme's accent.
-            const QRect header(clipboard->Header->mapToGlobal(QPoint(0, 0)),
-                               QSize(40, clipboard->Header->height()));
+            const QRect header(clipboard->Header->mapToGlobal(QPoint(0, 0)), QSize(40, clipboard->Header->height()));
             EXPECT_TRUE(HasHue(screen, header, ThemeService::Current().Accent().ToQColor()));
             panel.HideNow();
             ASSERT_TRUE(WaitUntil([&] { return !panel.isVisible(); }));
@@ -418,7 +424,8 @@ TEST_F(PopupPanelRoadTest, AShowFromTheEventLoopPaintsThePanelOnce)
         WholePaints paints(panel.View);
         for (int show = 0; show < 3; ++show) {
             paints.Count = 0;
-            QMetaObject::invokeMethod(qApp, [&] { panel.Show(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&] { panel.Show(false); }, Qt::QueuedConnection);
             ASSERT_TRUE(WaitUntil([&] { return paints.Count > 0; }));
             SettlePaints();
             EXPECT_EQ(paints.Count, 1) << "show " << show;
@@ -498,8 +505,10 @@ TEST_F(PopupPanelRoadTest, MovedByItsRailTheBackgroundShowsTheNewPlace)
     ASSERT_LT(start.x() + 40, desktop.width() / 2);
     // Reddish or bluish where the backdrop shows through, a little beside the grab point.
     auto tint = [&](QPoint global) {
-        const QColor c = QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y() + 24, 1, 1)
-                             .toImage().pixelColor(0, 0);
+        const QColor c = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, global.x(), global.y() + 24, 1, 1)
+                             .toImage()
+                             .pixelColor(0, 0);
         return c.blue() - c.red();
     };
     ASSERT_TRUE(WaitUntil([&] { return tint(start) < -10; })) << tint(start);
@@ -519,4 +528,4 @@ TEST_F(PopupPanelRoadTest, MovedByItsRailTheBackgroundShowsTheNewPlace)
     panel.HideNow();
 }
 
-}  // namespace
+} // namespace

@@ -53,10 +53,7 @@ protected:
 };
 
 // How much green stands out in a pixel: the desktop's shows through the panel's tint, the window's grey does not.
-int Greenness(QColor c)
-{
-    return c.green() - std::max(c.red(), c.blue());
-}
+int Greenness(QColor c) { return c.green() - std::max(c.red(), c.blue()); }
 
 // The mean greenness of a column of the panel, from below its rail to above its bottom edge.
 double MeanGreenness(const QImage &screen, const QRect &panel, int x)

@@ -55,10 +55,7 @@ public:
     }
     ~PatternedRoot() { xcb_disconnect(m_connection); }
 
-    static QRgb Pattern(int x, int y)
-    {
-        return qRgb(x & 0xff, y & 0xff, ((x >> 8) << 4) | (y >> 8));
-    }
+    static QRgb Pattern(int x, int y) { return qRgb(x & 0xff, y & 0xff, ((x >> 8) << 4) | (y >> 8)); }
 
     bool HasSharedMemory = false;
     // In device pixels.
@@ -68,9 +65,9 @@ private:
     bool HasExtension(const char *name)
     {
         std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
-            xcb_query_extension_reply(
-                m_connection,
-                xcb_query_extension(m_connection, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+            xcb_query_extension_reply(m_connection,
+                                      xcb_query_extension(m_connection, static_cast<uint16_t>(std::strlen(name)), name),
+                                      nullptr),
             &std::free);
         return reply && reply->present;
     }
@@ -148,7 +145,11 @@ TEST(ScreenCaptureTest, CopiesWhatTheScreenShows)
         QRect(3, 5, 7, 9),
     };
     for (const QRect &area : areas) {
-        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(area.x())
+                         .arg(area.y())
+                         .arg(area.width())
+                         .arg(area.height())
                          .toStdString());
         const QImage image = ScreenCapture::Grab(screen, area);
         ASSERT_FALSE(image.isNull());

@@ -82,27 +82,31 @@ protected:
     {
         ASSERT_NE(display, nullptr);
         const QString script = QStringLiteral("echo \"$WINDOWID\" > '%1'; stty raw -echo; head -c %2 > '%3'")
-                                   .arg(idFile).arg(bytes).arg(outFile);
+                                   .arg(idFile)
+                                   .arg(bytes)
+                                   .arg(outFile);
         arguments << QStringLiteral("-e") << QStringLiteral("sh") << QStringLiteral("-c") << script;
         terminal.setProcessChannelMode(QProcess::MergedChannels);
         terminal.start(program, arguments);
         ASSERT_TRUE(terminal.waitForStarted(10000));
         ASSERT_TRUE(WaitUntil([&] { return QFile::exists(idFile); }, 20s)) << terminal.readAll().constData();
         Window window = ReadAll(idFile).trimmed().toULong();
-        ASSERT_TRUE(WaitUntil([&] {
-            if (window == None)
-                window = ViewableWindowOfClass(display, instance);
-            XWindowAttributes attributes;
-            if (window == None || !XGetWindowAttributes(display, window, &attributes)
-                || attributes.map_state != IsViewable) {
-                return false;
-            }
-            XSetInputFocus(display, window, RevertToParent, CurrentTime);
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(display, &focus, &revert);
-            return focus == window;
-        }, 20s));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (window == None)
+                    window = ViewableWindowOfClass(display, instance);
+                XWindowAttributes attributes;
+                if (window == None || !XGetWindowAttributes(display, window, &attributes)
+                    || attributes.map_state != IsViewable) {
+                    return false;
+                }
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(display, &focus, &revert);
+                return focus == window;
+            },
+            20s));
     }
 
     // A picture has no text form: nothing may reach the terminal, not even the Ctrl+V byte. Then the text.
@@ -111,9 +115,9 @@ protected:
         PasteService::PastePngData(SmallPng());
         PasteService::CopyText(QString::fromUtf8(expected));
         PasteService::SynthesizeCmdV();
-        EXPECT_TRUE(WaitUntil([&] {
-            return terminal.state() == QProcess::NotRunning || ReadAll(outFile).size() >= expected.size();
-        }, 10s));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return terminal.state() == QProcess::NotRunning || ReadAll(outFile).size() >= expected.size(); },
+            10s));
         EXPECT_EQ(ReadAll(outFile), expected);
     }
 

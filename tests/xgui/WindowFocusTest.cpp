@@ -131,7 +131,7 @@ TEST_F(WindowFocusTest, UnderAWindowManagerTheActiveWindowIsAskedForAsAPagerWoul
             if (message->type == active && message->window == editor) {
                 asked = true;
                 EXPECT_EQ(message->data.data32[0], 2u);
-                EXPECT_NE(message->data.data32[1], 0u);  // the current server time, never "current time"
+                EXPECT_NE(message->data.data32[1], 0u); // the current server time, never "current time"
             }
         }
         std::free(event);

@@ -15,18 +15,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QFile>
-#include <QTableView>
 #include <QApplication>
-#include <QItemSelectionModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
@@ -37,10 +37,12 @@
 
 namespace {
 
-const QStringList WindowShots { QStringLiteral("general"),  QStringLiteral("appearance"), QStringLiteral("sections"),
-                                QStringLiteral("clipboard"), QStringLiteral("snippets"),  QStringLiteral("websites"),
-                                QStringLiteral("folders"),  QStringLiteral("apps"),       QStringLiteral("files"),
-                                QStringLiteral("timer"),    QStringLiteral("backup"),     QStringLiteral("general-trusted") };
+const QStringList WindowShots { QStringLiteral("general"),  QStringLiteral("appearance"),
+                                QStringLiteral("sections"), QStringLiteral("clipboard"),
+                                QStringLiteral("snippets"), QStringLiteral("websites"),
+                                QStringLiteral("folders"),  QStringLiteral("apps"),
+                                QStringLiteral("files"),    QStringLiteral("timer"),
+                                QStringLiteral("backup"),   QStringLiteral("general-trusted") };
 const QStringList ScreenShots { QStringLiteral("appearance-with-panel"), QStringLiteral("theme-popup-open"),
                                 QStringLiteral("hotkey-popup-open"), QStringLiteral("alert-add-preset"),
                                 QStringLiteral("alert-rename") };
@@ -87,17 +89,19 @@ void Seed()
     Settings::SetThemeName(QStringLiteral("Nord"));
 
     auto snippets = std::make_shared<SnippetList>();
+    snippets->push_back(std::make_shared<Snippet>(Snippet {
+        QStringLiteral("Signature"), QStringLiteral("Best regards,\nAda Lovelace\nAnalytical Engines Ltd.") }));
     snippets->push_back(std::make_shared<Snippet>(
-        Snippet { QStringLiteral("Signature"), QStringLiteral("Best regards,\nAda Lovelace\nAnalytical Engines Ltd.") }));
-    snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Long reply"), QString(
-        "Thank you for your message; I will read it carefully and answer you by Friday.") }));
-    snippets->push_back(std::make_shared<Snippet>(Snippet { QStringLiteral("Address"),
-                                                            QStringLiteral("12 Harbour Road, Port Elling") }));
+        Snippet { QStringLiteral("Long reply"),
+                  QString("Thank you for your message; I will read it carefully and answer you by Friday.") }));
+    snippets->push_back(std::make_shared<Snippet>(
+        Snippet { QStringLiteral("Address"), QStringLiteral("12 Harbour Road, Port Elling") }));
     SnippetStore::Save(snippets);
 
-    Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.com/") },
-                            { QStringLiteral("Weather"), QStringLiteral("https://weather.example.org/today?city=Elling") },
-                            { QStringLiteral("Notes"), QStringLiteral("file:///srv/notes.txt") } });
+    Settings::SetListUrls(
+        { { QStringLiteral("Example"), QStringLiteral("https://example.com/") },
+          { QStringLiteral("Weather"), QStringLiteral("https://weather.example.org/today?city=Elling") },
+          { QStringLiteral("Notes"), QStringLiteral("file:///srv/notes.txt") } });
     const QString home = QDir::homePath();
     QDir(home).mkpath(QStringLiteral("Documents"));
     Settings::SetListFolders({ home, home + QStringLiteral("/Documents"), QStringLiteral("/") });
@@ -249,8 +253,8 @@ int Live()
         const bool digitsPreviewed = Settings::IsPreviewed(Settings::Key::ShowDigitHints) && Settings::ShowDigitHints();
         out << "theme " << QString(ThemeService::Current().Name()).replace(QLatin1Char(' '), QLatin1Char('_'))
             << " digits " << (digitsPreviewed ? 1 : 0) << " panelActive "
-            << (panel.isActiveWindow() || activation.Ever ? 1 : 0) << " open "
-            << (theme->view()->isVisible() ? 1 : 0) << Qt::endl;
+            << (panel.isActiveWindow() || activation.Ever ? 1 : 0) << " open " << (theme->view()->isVisible() ? 1 : 0)
+            << Qt::endl;
     });
     QTimer ready;
     ready.setInterval(50);

@@ -296,18 +296,24 @@ void Alps(QImage &, QPainter &p, Random &random)
             x += halfWidth * random.Range(0.7, 1.1);
         }
         // Snowfield joining the feet of the range.
-        FillPath(p, [&] {
-            QPainterPath field;
-            field.addRect(QRectF(0, S * range.Base, S, S * (1 - range.Base)));
-            return field;
-        }(), range.Base, 1.0, Mix(range.Snow, range.Rock, 0.3), range.Snow);
+        FillPath(
+            p,
+            [&] {
+                QPainterPath field;
+                field.addRect(QRectF(0, S * range.Base, S, S * (1 - range.Base)));
+                return field;
+            }(),
+            range.Base, 1.0, Mix(range.Snow, range.Rock, 0.3), range.Snow);
     }
 }
 
 void Arctic(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(196, 234, 246) }, { 0.44, QColor(230, 246, 251) }, { 0.58, QColor(200, 228, 242) },
-                      { 1, QColor(222, 238, 246) } });
+    FillVertical(p,
+                 { { 0, QColor(196, 234, 246) },
+                   { 0.44, QColor(230, 246, 251) },
+                   { 0.58, QColor(200, 228, 242) },
+                   { 1, QColor(222, 238, 246) } });
     // The shelf: a snow-covered top, then its ice face, standing in pale water.
     const Noise1D top(random, 7, 4);
     const Noise1D foot(random, 9, 3);
@@ -420,7 +426,8 @@ void Blossom(QImage &, QPainter &p, Random &random)
         p.strokePath(branch, p.pen());
     }
     p.setPen(Qt::NoPen);
-    const QColor petals[] = { QColor(246, 192, 212), QColor(252, 214, 228), QColor(255, 244, 248), QColor(240, 178, 202) };
+    const QColor petals[]
+        = { QColor(246, 192, 212), QColor(252, 214, 228), QColor(255, 244, 248), QColor(240, 178, 202) };
     for (int i = 0; i < 420; ++i) {
         const QPointF centre(random.Range(0, S), random.Range(0, S));
         const double radius = random.Range(7, 16);
@@ -438,8 +445,11 @@ void Blossom(QImage &, QPainter &p, Random &random)
 
 void Dawn(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(196, 218, 244) }, { 0.45, QColor(236, 222, 226) }, { 0.75, QColor(252, 214, 184) },
-                      { 1, QColor(250, 200, 166) } });
+    FillVertical(p,
+                 { { 0, QColor(196, 218, 244) },
+                   { 0.45, QColor(236, 222, 226) },
+                   { 0.75, QColor(252, 214, 184) },
+                   { 1, QColor(250, 200, 166) } });
     Glow(p, QPointF(S * 0.5, S * 0.95), S * 0.55, Alpha(QColor(255, 236, 206), 0.9));
     const Noise1D drift(random, 4, 3);
     for (int i = 0; i < 7; ++i) {
@@ -458,8 +468,11 @@ void Dawn(QImage &, QPainter &p, Random &random)
 
 void Desert(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(214, 230, 246) }, { 0.3, QColor(238, 240, 240) }, { 0.34, QColor(246, 226, 184) },
-                      { 1, QColor(238, 212, 164) } });
+    FillVertical(p,
+                 { { 0, QColor(214, 230, 246) },
+                   { 0.3, QColor(238, 240, 240) },
+                   { 0.34, QColor(246, 226, 184) },
+                   { 1, QColor(238, 212, 164) } });
     const Noise1D wander(random, 5, 3);
     p.setBrush(Qt::NoBrush);
     for (int i = 0; i < 46; ++i) {
@@ -470,7 +483,8 @@ void Desert(QImage &, QPainter &p, Random &random)
         const double phase = random.Range(0, 2 * Pi);
         for (int k = 0; k <= 240; ++k) {
             const double t = k / 240.0;
-            const double y = S * (base + 0.012 * std::sin(t * 9 + phase) + 0.02 * wander.At(std::fmod(t + i * 0.07, 1.0)));
+            const double y
+                = S * (base + 0.012 * std::sin(t * 9 + phase) + 0.02 * wander.At(std::fmod(t + i * 0.07, 1.0)));
             if (k == 0)
                 ripple.moveTo(0, y);
             else
@@ -485,8 +499,11 @@ void Desert(QImage &, QPainter &p, Random &random)
 
 void Iceberg(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(214, 238, 246) }, { 0.5, QColor(236, 248, 250) }, { 0.5, QColor(170, 226, 226) },
-                      { 1, QColor(150, 214, 218) } });
+    FillVertical(p,
+                 { { 0, QColor(214, 238, 246) },
+                   { 0.5, QColor(236, 248, 250) },
+                   { 0.5, QColor(170, 226, 226) },
+                   { 1, QColor(150, 214, 218) } });
     // The berg above the waterline and its paler mass below it.
     const Noise1D top(random, 4, 4);
     QPainterPath berg;
@@ -513,8 +530,11 @@ void Iceberg(QImage &, QPainter &p, Random &random)
 
 void Lavender(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(232, 228, 246) }, { 0.28, QColor(244, 238, 246) }, { 0.3, QColor(214, 222, 204) },
-                      { 1, QColor(206, 216, 196) } });
+    FillVertical(p,
+                 { { 0, QColor(232, 228, 246) },
+                   { 0.28, QColor(244, 238, 246) },
+                   { 0.3, QColor(214, 222, 204) },
+                   { 1, QColor(206, 216, 196) } });
     // Rows running to a vanishing point above the picture, seen as bands of flower heads.
     const QPointF vanish(S * 0.5, S * 0.05);
     const int rows = 22;
@@ -539,8 +559,11 @@ void Lavender(QImage &, QPainter &p, Random &random)
 
 void Meadow(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(214, 236, 250) }, { 0.26, QColor(236, 246, 236) }, { 0.3, QColor(196, 232, 166) },
-                      { 1, QColor(176, 222, 146) } });
+    FillVertical(p,
+                 { { 0, QColor(214, 236, 250) },
+                   { 0.26, QColor(236, 246, 236) },
+                   { 0.3, QColor(196, 232, 166) },
+                   { 1, QColor(176, 222, 146) } });
     for (int i = 0; i < 1400; ++i) {
         const double x = random.Range(0, S);
         const double y = random.Range(0.3, 1.02) * S;
@@ -549,7 +572,8 @@ void Meadow(QImage &, QPainter &p, Random &random)
         p.drawLine(QPointF(x, y), QPointF(x + random.Range(-6, 6), y - height));
     }
     p.setPen(Qt::NoPen);
-    const QColor flowers[] = { QColor(255, 255, 255), QColor(255, 236, 120), QColor(250, 190, 220), QColor(210, 200, 250) };
+    const QColor flowers[]
+        = { QColor(255, 255, 255), QColor(255, 236, 120), QColor(250, 190, 220), QColor(210, 200, 250) };
     for (int i = 0; i < 700; ++i) {
         const double y = random.Range(0.3, 1.0) * S;
         const double radius = 1.5 + (y / S) * 4;
@@ -561,8 +585,8 @@ void Meadow(QImage &, QPainter &p, Random &random)
 void Mist(QImage &, QPainter &p, Random &random)
 {
     FillVertical(p, { { 0, QColor(226, 232, 240) }, { 1, QColor(238, 240, 244) } });
-    const QColor layers[] = { QColor(212, 220, 232), QColor(196, 208, 224), QColor(182, 196, 214), QColor(170, 186, 206),
-                              QColor(160, 178, 200) };
+    const QColor layers[] = { QColor(212, 220, 232), QColor(196, 208, 224), QColor(182, 196, 214),
+                              QColor(170, 186, 206), QColor(160, 178, 200) };
     for (int i = 0; i < 5; ++i) {
         const Noise1D hill(random, 3 + i, 4);
         const double base = 0.3 + i * 0.15;
@@ -605,8 +629,11 @@ void Ocean(QImage &, QPainter &p, Random &random)
 
 void Prairie(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(222, 234, 246) }, { 0.24, QColor(246, 240, 224) }, { 0.28, QColor(244, 228, 170) },
-                      { 1, QColor(236, 214, 150) } });
+    FillVertical(p,
+                 { { 0, QColor(222, 234, 246) },
+                   { 0.24, QColor(246, 240, 224) },
+                   { 0.28, QColor(244, 228, 170) },
+                   { 1, QColor(236, 214, 150) } });
     for (int i = 0; i < 2200; ++i) {
         const double x = random.Range(0, S);
         const double y = random.Range(0.28, 1.05) * S;
@@ -623,8 +650,13 @@ void Prairie(QImage &, QPainter &p, Random &random)
 
 void Tropics(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(206, 238, 248) }, { 0.22, QColor(228, 246, 250) }, { 0.24, QColor(150, 228, 222) },
-                      { 0.62, QColor(120, 216, 212) }, { 0.66, QColor(246, 240, 222) }, { 1, QColor(242, 234, 212) } });
+    FillVertical(p,
+                 { { 0, QColor(206, 238, 248) },
+                   { 0.22, QColor(228, 246, 250) },
+                   { 0.24, QColor(150, 228, 222) },
+                   { 0.62, QColor(120, 216, 212) },
+                   { 0.66, QColor(246, 240, 222) },
+                   { 1, QColor(242, 234, 212) } });
     p.setPen(QPen(Alpha(QColor(220, 250, 246), 0.7), 3));
     for (int i = 0; i < 16; ++i) {
         const double y = S * random.Range(0.26, 0.6);
@@ -665,8 +697,8 @@ void Tropics(QImage &, QPainter &p, Random &random)
 void Canyon(QImage &image, QPainter &p, Random &random)
 {
     FillVertical(p, { { 0, QColor(58, 34, 40) }, { 0.2, QColor(84, 44, 36) }, { 1, QColor(50, 24, 20) } });
-    const QColor strata[] = { QColor(110, 50, 34), QColor(86, 38, 28), QColor(124, 62, 40), QColor(70, 30, 24),
-                              QColor(98, 46, 32) };
+    const QColor strata[]
+        = { QColor(110, 50, 34), QColor(86, 38, 28), QColor(124, 62, 40), QColor(70, 30, 24), QColor(98, 46, 32) };
     const Noise1D drift(random, 4, 4);
     double base = 0.18;
     int index = 0;
@@ -691,7 +723,8 @@ void Canyon(QImage &image, QPainter &p, Random &random)
     });
 }
 
-void CityScape(QPainter &p, Random &random, QColor building, QColor window, double windowChance, double low, double high)
+void CityScape(QPainter &p, Random &random, QColor building, QColor window, double windowChance, double low,
+               double high)
 {
     p.setPen(Qt::NoPen);
     double x = -10;
@@ -716,8 +749,11 @@ void CityScape(QPainter &p, Random &random, QColor building, QColor window, doub
 
 void CityDusk(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(30, 28, 80) }, { 0.45, QColor(64, 46, 110) }, { 0.6, QColor(118, 66, 110) },
-                      { 1, QColor(60, 40, 90) } });
+    FillVertical(p,
+                 { { 0, QColor(30, 28, 80) },
+                   { 0.45, QColor(64, 46, 110) },
+                   { 0.6, QColor(118, 66, 110) },
+                   { 1, QColor(60, 40, 90) } });
     Glow(p, QPointF(S * 0.5, S * 0.72), S * 0.6, Alpha(QColor(150, 80, 96), 0.5));
     CityScape(p, random, QColor(40, 32, 78), QColor(250, 190, 120), 0.02, 0.62, 0.78);
     CityScape(p, random, QColor(24, 20, 52), QColor(255, 196, 110), 0.05, 0.44, 0.66);
@@ -733,8 +769,11 @@ void CityNight(QImage &, QPainter &p, Random &random)
 
 void Dunes(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(44, 36, 72) }, { 0.35, QColor(92, 62, 90) }, { 0.45, QColor(120, 76, 84) },
-                      { 1, QColor(60, 36, 44) } });
+    FillVertical(p,
+                 { { 0, QColor(44, 36, 72) },
+                   { 0.35, QColor(92, 62, 90) },
+                   { 0.45, QColor(120, 76, 84) },
+                   { 1, QColor(60, 36, 44) } });
     for (int i = 0; i < 6; ++i) {
         const Noise1D crest(random, 2 + i % 2, 3);
         const double base = 0.38 + i * 0.11;
@@ -752,8 +791,11 @@ void Dunes(QImage &, QPainter &p, Random &random)
 
 void Dusk(QImage &image, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(14, 18, 56) }, { 0.5, QColor(44, 28, 84) }, { 0.8, QColor(78, 34, 96) },
-                      { 1, QColor(96, 40, 100) } });
+    FillVertical(p,
+                 { { 0, QColor(14, 18, 56) },
+                   { 0.5, QColor(44, 28, 84) },
+                   { 0.8, QColor(78, 34, 96) },
+                   { 1, QColor(96, 40, 100) } });
     Stars(p, random, 40, QRectF(0, 0, S, S * 0.4), 1.2, QColor(230, 220, 255));
     p.end();
     const std::vector<float> noise = Noise2D(random, 3, 4, 0.5);
@@ -767,8 +809,8 @@ void Dusk(QImage &image, QPainter &p, Random &random)
 void Forest(QImage &, QPainter &p, Random &random)
 {
     FillVertical(p, { { 0, QColor(40, 62, 60) }, { 0.5, QColor(30, 50, 46) }, { 1, QColor(14, 26, 22) } });
-    const QColor layers[] = { QColor(44, 72, 62), QColor(32, 58, 48), QColor(22, 44, 34), QColor(14, 32, 24),
-                              QColor(8, 20, 14) };
+    const QColor layers[]
+        = { QColor(44, 72, 62), QColor(32, 58, 48), QColor(22, 44, 34), QColor(14, 32, 24), QColor(8, 20, 14) };
     p.setPen(Qt::NoPen);
     for (int l = 0; l < 5; ++l) {
         const double base = 0.3 + l * 0.16;
@@ -822,8 +864,11 @@ void Galaxy(QImage &image, QPainter &p, Random &random)
 
 void MoonlitSea(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(8, 14, 42) }, { 0.48, QColor(22, 34, 76) }, { 0.5, QColor(14, 24, 60) },
-                      { 1, QColor(6, 12, 34) } });
+    FillVertical(p,
+                 { { 0, QColor(8, 14, 42) },
+                   { 0.48, QColor(22, 34, 76) },
+                   { 0.5, QColor(14, 24, 60) },
+                   { 1, QColor(6, 12, 34) } });
     Stars(p, random, 120, QRectF(0, 0, S, S * 0.45), 1.3, QColor(220, 226, 255));
     const QPointF moon(S * 0.27, S * 0.16);
     Glow(p, moon, S * 0.16, Alpha(QColor(140, 150, 200), 0.35));
@@ -899,7 +944,8 @@ void Rainforest(QImage &, QPainter &p, Random &random)
         for (int i = 0; i < 260; ++i) {
             const QPointF at(random.Range(-40, S + 40), random.Range(-40, S + 40));
             const double length = random.Range(30, 90);
-            const QColor base(static_cast<int>(random.Range(18, 46) * light), static_cast<int>(random.Range(50, 96) * light),
+            const QColor base(static_cast<int>(random.Range(18, 46) * light),
+                              static_cast<int>(random.Range(50, 96) * light),
                               static_cast<int>(random.Range(24, 48) * light));
             p.save();
             p.translate(at);
@@ -920,8 +966,12 @@ void Rainforest(QImage &, QPainter &p, Random &random)
 
 void Savanna(QImage &, QPainter &p, Random &random)
 {
-    FillVertical(p, { { 0, QColor(46, 16, 24) }, { 0.45, QColor(104, 36, 24) }, { 0.62, QColor(150, 60, 28) },
-                      { 0.66, QColor(40, 16, 12) }, { 1, QColor(22, 10, 8) } });
+    FillVertical(p,
+                 { { 0, QColor(46, 16, 24) },
+                   { 0.45, QColor(104, 36, 24) },
+                   { 0.62, QColor(150, 60, 28) },
+                   { 0.66, QColor(40, 16, 12) },
+                   { 1, QColor(22, 10, 8) } });
     Glow(p, QPointF(S * 0.62, S * 0.66), S * 0.3, Alpha(QColor(190, 84, 34), 0.45));
     const QColor silhouette(20, 8, 8);
     p.setPen(Qt::NoPen);

@@ -58,10 +58,7 @@ struct Band
 
 }
 
-double Luma(QRgb pixel)
-{
-    return (0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel)) / 255.0;
-}
+double Luma(QRgb pixel) { return (0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel)) / 255.0; }
 
 std::optional<QString> Check(const QImage &picture, bool light)
 {
@@ -90,10 +87,13 @@ std::optional<QString> Check(const QImage &picture, bool light)
         const int step = std::max(1, window / 2);
         for (int offset = 0;; offset += step) {
             const int start = std::min(offset, length - window);
-            const double windowMean = band.Horizontal ? sums.Mean(start, band.Y, window, window)
-                                                      : sums.Mean(band.X, start, window, window);
+            const double windowMean
+                = band.Horizontal ? sums.Mean(start, band.Y, window, window) : sums.Mean(band.X, start, window, window);
             if (light ? windowMean < LightWindowMinimum : windowMean > DarkWindowMaximum)
-                return QStringLiteral("%1 band window at %2 mean %3").arg(band.Name).arg(start).arg(windowMean, 0, 'f', 3);
+                return QStringLiteral("%1 band window at %2 mean %3")
+                    .arg(band.Name)
+                    .arg(start)
+                    .arg(windowMean, 0, 'f', 3);
             if (start == length - window)
                 break;
         }

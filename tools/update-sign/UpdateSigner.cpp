@@ -38,7 +38,9 @@ std::optional<QByteArray> Manifest(const QString &folder, const QByteArray &priv
 
 std::optional<QString> Sign(const QString &folder, const QByteArray &privateKeyPem, const QByteArray &keyId)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return QStringLiteral("%1 is not a folder").arg(folder);
     QString error;

@@ -97,7 +97,8 @@ int Keygen(const QStringList &arguments)
 int Sign(QStringList arguments)
 {
     QMap<QString, QString> options;
-    if (!TakeOptions(arguments, { QStringLiteral("--key"), QStringLiteral("--key-id") }, options) || arguments.size() != 1)
+    if (!TakeOptions(arguments, { QStringLiteral("--key"), QStringLiteral("--key-id") }, options)
+        || arguments.size() != 1)
         return Usage();
     const auto key = ReadFile(options[QStringLiteral("--key")]);
     if (!key)

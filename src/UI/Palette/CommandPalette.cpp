@@ -163,21 +163,12 @@ bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent *>(event)->key()) {
-        case Qt::Key_Down:
-            MoveSelection(+1);
-            return true;
-        case Qt::Key_Up:
-            MoveSelection(-1);
-            return true;
+        case Qt::Key_Down: MoveSelection(+1); return true;
+        case Qt::Key_Up: MoveSelection(-1); return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            Choose();
-            return true;
-        case Qt::Key_Escape:
-            reject();
-            return true;
-        default:
-            break;
+        case Qt::Key_Enter: Choose(); return true;
+        case Qt::Key_Escape: reject(); return true;
+        default: break;
         }
     }
     // The dialog's own default-button and Escape handling must not see these either.

@@ -7,10 +7,7 @@
 
 #include <algorithm>
 
-QList<PaletteCommand> PaletteCommands::Build(const PanelHooks &panel)
-{
-    return Build(panel, PanelSections::All());
-}
+QList<PaletteCommand> PaletteCommands::Build(const PanelHooks &panel) { return Build(panel, PanelSections::All()); }
 
 QList<PaletteCommand> PaletteCommands::Build(const PanelHooks &panel,
                                              const QList<std::shared_ptr<PanelSectionDef>> &sections)
@@ -61,7 +58,7 @@ QList<PaletteCommand> PaletteCommands::Build(const PanelHooks &panel,
                           false });
     }
 
-    commands.append({ QStringLiteral("Clear Clipboard History"), {},
-                      [] { ClipboardHistoryService::Shared().Clear(); }, false });
+    commands.append(
+        { QStringLiteral("Clear Clipboard History"), {}, [] { ClipboardHistoryService::Shared().Clear(); }, false });
     return commands;
 }

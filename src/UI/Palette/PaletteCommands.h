@@ -24,5 +24,6 @@ public:
     // Builds from PanelSections::All().
     static QList<PaletteCommand> Build(const PanelHooks &panel);
     // Builds from the given definitions (kept and ordered by Settings::SectionOrder).
-    static QList<PaletteCommand> Build(const PanelHooks &panel, const QList<std::shared_ptr<PanelSectionDef>> &sections);
+    static QList<PaletteCommand> Build(const PanelHooks &panel,
+                                       const QList<std::shared_ptr<PanelSectionDef>> &sections);
 };

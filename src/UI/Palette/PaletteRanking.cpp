@@ -48,7 +48,7 @@ QList<int> PaletteRanking::RankFoldedIndices(const QStringList &foldedTitles, co
             order.append(i);
         return order;
     }
-    std::vector<std::pair<int, int>> scored;  // score, index
+    std::vector<std::pair<int, int>> scored; // score, index
     scored.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int score = ScoreFolded(foldedTitles[i], query);

@@ -28,5 +28,5 @@ public:
 private:
     QList<PaletteCommand> m_all;
     QStringList m_folded;
-    QList<int> m_filtered;  // indices into m_all
+    QList<int> m_filtered; // indices into m_all
 };

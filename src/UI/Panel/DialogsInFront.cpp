@@ -10,10 +10,7 @@
 
 namespace {
 
-bool IsDialog(const QWindow *window)
-{
-    return window->type() == Qt::Dialog || window->modality() != Qt::NonModal;
-}
+bool IsDialog(const QWindow *window) { return window->type() == Qt::Dialog || window->modality() != Qt::NonModal; }
 
 }
 
@@ -24,10 +21,7 @@ DialogsInFront::DialogsInFront(QWidget *panel, PanelWindowSystem &windowSystem)
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-DialogsInFront::~DialogsInFront()
-{
-    QCoreApplication::instance()->removeEventFilter(this);
-}
+DialogsInFront::~DialogsInFront() { QCoreApplication::instance()->removeEventFilter(this); }
 
 bool DialogsInFront::eventFilter(QObject *watched, QEvent *event)
 {

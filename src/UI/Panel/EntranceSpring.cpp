@@ -10,7 +10,7 @@ constexpr double Frequency = 12.3693;
 constexpr double SineWeight = 0.93977;
 constexpr double StartScale = 0.92;
 constexpr double RestTolerance = 1e-3;
-}  // namespace
+} // namespace
 
 double EntranceSpring::Offset(double seconds)
 {

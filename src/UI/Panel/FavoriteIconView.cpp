@@ -8,8 +8,8 @@
 #include "UI/Panel/PanelMenu.h"
 #include "UI/Panel/RailGeometry.h"
 #include "UI/Widgets/SymbolIcons.h"
-#include "UI/Widgets/ViewHelpers.h"
 #include "UI/Widgets/SystemColors.h"
+#include "UI/Widgets/ViewHelpers.h"
 #include "platform/DialogService.h"
 #include "platform/Workspace.h"
 
@@ -50,12 +50,8 @@ FavoriteIconView::FavoriteIconView(FavoritesRailView *rail, const ::Favorite &fa
         if (const std::optional<QImage> icon = FaviconService::For(favorite.Target))
             m_image = *icon;
         break;
-    case FavoriteType::Folder:
-        m_icon = FileIcons::ForFolder(favorite.Target);
-        break;
-    default:
-        m_icon = Workspace::Shared().IconForFile(favorite.Target);
-        break;
+    case FavoriteType::Folder: m_icon = FileIcons::ForFolder(favorite.Target); break;
+    default: m_icon = Workspace::Shared().IconForFile(favorite.Target); break;
     }
 }
 
@@ -100,20 +96,23 @@ void FavoriteIconView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!m_image.isNull()) {
         const QSizeF fitted = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(QPointF((m_size - fitted.width()) / 2, (m_size - fitted.height()) / 2), fitted), m_image);
+        painter.drawImage(QRectF(QPointF((m_size - fitted.width()) / 2, (m_size - fitted.height()) / 2), fitted),
+                          m_image);
         return;
     }
     const int side = qRound(m_size);
     if (!m_icon.isNull()) {
         const QPixmap pixmap = m_icon.pixmap(QSize(side, side), ratio);
-        const QSizeF fitted = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).scaled(box.size(), Qt::KeepAspectRatio);
-        painter.drawPixmap(QRectF(QPointF((m_size - fitted.width()) / 2, (m_size - fitted.height()) / 2), fitted), pixmap,
-                           QRectF(pixmap.rect()));
+        const QSizeF fitted
+            = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).scaled(box.size(), Qt::KeepAspectRatio);
+        painter.drawPixmap(QRectF(QPointF((m_size - fitted.width()) / 2, (m_size - fitted.height()) / 2), fitted),
+                           pixmap, QRectF(pixmap.rect()));
         return;
     }
     if (Favorite.Type == FavoriteType::Url) {
         const SystemColors colors(ThemeService::Current().IsDark());
-        painter.drawPixmap(0, 0, SymbolIcons::Pixmap(QStringLiteral("link"), side, ratio, colors.SecondaryLabel.ToQColor()));
+        painter.drawPixmap(0, 0,
+                           SymbolIcons::Pixmap(QStringLiteral("link"), side, ratio, colors.SecondaryLabel.ToQColor()));
     }
 }
 
@@ -158,7 +157,8 @@ void FavoriteIconView::mouseMoveEvent(QMouseEvent *event)
     if (!Dragging)
         raise();
     Dragging = true;
-    move(m_horizontal ? QPoint(StartOrigin.x() + delta, StartOrigin.y()) : QPoint(StartOrigin.x(), StartOrigin.y() + delta));
+    move(m_horizontal ? QPoint(StartOrigin.x() + delta, StartOrigin.y())
+                      : QPoint(StartOrigin.x(), StartOrigin.y() + delta));
 }
 
 void FavoriteIconView::mouseReleaseEvent(QMouseEvent *event)

@@ -25,8 +25,8 @@ public:
     // The favorite's position in the list at the reload that built this view.
     const int Index;
     bool Dragging = false;
-    QPoint PressPoint;   // global
-    QPoint StartOrigin;  // in the rail
+    QPoint PressPoint; // global
+    QPoint StartOrigin; // in the rail
 
     // The "Favorite is missing" question; its first button removes the favorite.
     void OfferRemoval();

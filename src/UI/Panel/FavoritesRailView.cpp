@@ -38,8 +38,7 @@ bool FavoritesRailView::ContrastIsBlack() const
     if (const std::optional<RailImagePreset> picture = RailImages::Find(pictureName))
         pictureIsLight = picture->Light();
     std::optional<std::pair<RgbaColor, RgbaColor>> ends;
-    if (const std::optional<RailGradient> gradient =
-            RailGradients::Resolve(Settings::RailStyle()))
+    if (const std::optional<RailGradient> gradient = RailGradients::Resolve(Settings::RailStyle()))
         ends = std::make_pair(gradient->Start(), gradient->End());
     return RailGeometry::ContrastIsBlack(pictureIsLight, ends, ThemeService::Current().IsDark());
 }
@@ -74,9 +73,8 @@ QString FavoritesRailView::BuildStamp() const
 
 void FavoritesRailView::ReloadIfChanged()
 {
-    const bool dragging = std::any_of(Icons.cbegin(), Icons.cend(), [](const FavoriteIconView *icon) {
-        return icon->Dragging;
-    });
+    const bool dragging
+        = std::any_of(Icons.cbegin(), Icons.cend(), [](const FavoriteIconView *icon) { return icon->Dragging; });
     if (dragging || BuildStamp() != m_builtFrom) {
         Reload();
         return;
@@ -149,7 +147,7 @@ HoverRowView *FavoritesRailView::BuildRoundButton(double along, double across, c
 {
     auto *button = new HoverRowView(IconSize / 2, this);
     button->setGeometry(SnappedToPixels(Horizontal ? QRectF(along, across, IconSize, IconSize)
-                                           : QRectF(across, along, IconSize, IconSize)));
+                                                   : QRectF(across, along, IconSize, IconSize)));
     button->SetToolTipText(toolTip);
     button->setAccessibleName(toolTip);
     const QColor tint = RailContrastColor(0.55);

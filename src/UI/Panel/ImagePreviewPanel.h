@@ -46,8 +46,8 @@ private:
     PopupSurface *m_surface;
     std::optional<QString> m_cachedPath;
     QImage m_image;
-    QSize m_pictureSize;  // the picture's pixel size as shown (orientation applied), before any scaled decode
+    QSize m_pictureSize; // the picture's pixel size as shown (orientation applied), before any scaled decode
     int m_decodes = 0;
-    QPointer<QWidget> m_owner;  // the row the preview is shown for
+    QPointer<QWidget> m_owner; // the row the preview is shown for
     QMetaObject::Connection m_ownerGone;
 };

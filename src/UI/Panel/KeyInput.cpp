@@ -32,10 +32,7 @@ KeyInput KeyInput::Make(int key, Qt::KeyboardModifiers modifiers)
     return input;
 }
 
-KeyInput KeyInput::translate(const QKeyEvent &event)
-{
-    return Make(event.key(), event.modifiers());
-}
+KeyInput KeyInput::translate(const QKeyEvent &event) { return Make(event.key(), event.modifiers()); }
 
 KeyInput::Route KeyInput::RouteFor(bool paletteAvailable) const
 {

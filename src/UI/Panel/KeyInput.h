@@ -22,23 +22,22 @@ struct KeyInput
     static constexpr int Menu = 110;
 
     static constexpr std::uint32_t Shift = 0x20000;
-    static constexpr std::uint32_t Control = 0x40000;  // Super on this desktop
-    static constexpr std::uint32_t Option = 0x80000;   // Alt
+    static constexpr std::uint32_t Control = 0x40000; // Super on this desktop
+    static constexpr std::uint32_t Option = 0x80000; // Alt
     static constexpr std::uint32_t Command = 0x100000; // Ctrl
     static constexpr std::uint32_t DeviceIndependent = 0x1E0000;
 
     int Code = -1;
     std::uint32_t Flags = 0;
-    QString Characters;  // lower-cased, from the key and not the text
+    QString Characters; // lower-cased, from the key and not the text
 
     static KeyInput Make(int key, Qt::KeyboardModifiers modifiers);
     static KeyInput translate(const QKeyEvent &event);
 
-    enum class Route
-    {
-        Palette,  // open the actions palette
-        Escape,   // the view backs out, else the panel fades
-        View,     // the content view's key handling
+    enum class Route {
+        Palette, // open the actions palette
+        Escape, // the view backs out, else the panel fades
+        View, // the content view's key handling
     };
     // Ctrl+Shift+A (exactly those modifiers) and Space without Ctrl, Alt or Super open the palette when there is
     // one; everything else goes to the view.

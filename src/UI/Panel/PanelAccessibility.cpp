@@ -70,8 +70,8 @@ class FavoriteAccessible final : public QAccessibleWidget
 {
 public:
     explicit FavoriteAccessible(FavoriteIconView *icon)
-        : QAccessibleWidget(icon, icon->Favorite.Type == FavoriteType::Separator ? QAccessible::Separator
-                                                                                 : QAccessible::Button)
+        : QAccessibleWidget(
+            icon, icon->Favorite.Type == FavoriteType::Separator ? QAccessible::Separator : QAccessible::Button)
     {
     }
 

@@ -22,8 +22,8 @@ struct PanelMenuEntry
 // A small button at a row's right end.
 struct PanelItemAction
 {
-    QString Symbol;  // symbol image name drawn on the button
-    QString Title;   // what the action does; the button's tooltip
+    QString Symbol; // symbol image name drawn on the button
+    QString Title; // what the action does; the button's tooltip
     std::function<void()> Run = NoOp();
 
     PanelItemAction() = default;
@@ -42,15 +42,15 @@ struct PanelItemAction
 // entry it was built for, never a widget.
 struct PanelItem
 {
-    QString Title;                             // the label; for a placeholder, the message
-    std::optional<QString> ToolTip;            // none: a title that does not fit becomes the tooltip
-    std::optional<QString> PreviewImagePath;   // picture shown beside the row while the pointer rests on it
-    QIcon Icon;                                // shown instead of the symbol when not null
-    QString Symbol;                            // symbol image name; empty for none
-    std::function<void()> OnActivate;          // click or keyboard activation
+    QString Title; // the label; for a placeholder, the message
+    std::optional<QString> ToolTip; // none: a title that does not fit becomes the tooltip
+    std::optional<QString> PreviewImagePath; // picture shown beside the row while the pointer rests on it
+    QIcon Icon; // shown instead of the symbol when not null
+    QString Symbol; // symbol image name; empty for none
+    std::function<void()> OnActivate; // click or keyboard activation
     QList<PanelItemAction> InlineActions;
     QList<PanelMenuEntry> ContextMenu;
-    QSet<QString> StayOpenTitles;              // menu titles after which the panel stays open (exact compare)
+    QSet<QString> StayOpenTitles; // menu titles after which the panel stays open (exact compare)
     bool Dimmed = false;
     bool StaysOpen = false;
     bool IsPlaceholder = false;

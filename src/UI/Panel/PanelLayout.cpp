@@ -13,7 +13,7 @@ constexpr double CornerBand = 18;
 constexpr double MinimumThumb = 24;
 
 double Capped(double height, double limit) { return limit > 0 ? std::min(height, limit) : height; }
-}  // namespace
+} // namespace
 
 double PanelLayout::SaneUserSize(double value, double maximum)
 {
@@ -160,8 +160,8 @@ std::optional<std::pair<double, double>> PanelLayout::IndicatorThumb(double offs
 }
 
 std::optional<QPointF> PanelLayout::CursorAnchor(int mode, QSizeF view, std::optional<QPointF> firstHeaderCenter,
-                                                 const QRectF &sectionsFrame, bool railHidden,
-                                                 const QRectF &railFrame, QPointF firstIconCenter)
+                                                 const QRectF &sectionsFrame, bool railHidden, const QRectF &railFrame,
+                                                 QPointF firstIconCenter)
 {
     if (mode == 1)
         return QPointF(view.width() / 2, view.height() / 2);

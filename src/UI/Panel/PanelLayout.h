@@ -24,8 +24,8 @@ public:
 
     struct Input
     {
-        int VisibleCount = 0;     // n
-        int ColumnsSetting = 1;   // preview or stored, unclamped
+        int VisibleCount = 0; // n
+        int ColumnsSetting = 1; // preview or stored, unclamped
         bool RowMajor = false;
         bool RailShown = true;
         bool RailHorizontal = false;
@@ -40,13 +40,13 @@ public:
 
     struct Grid
     {
-        int Columns = 1;      // K
-        int Lines = 0;        // G
+        int Columns = 1; // K
+        int Lines = 0; // G
         bool RowMajor = false;
-        double Width = 280;   // W, the sections area
-        double MinimumWidth = 280;  // M
-        double ColumnWidth = 268;   // CW
-        double RailThickness = 0;   // T
+        double Width = 280; // W, the sections area
+        double MinimumWidth = 280; // M
+        double ColumnWidth = 268; // CW
+        double RailThickness = 0; // T
     };
     static Grid ComputeGrid(const Input &input);
 
@@ -66,12 +66,12 @@ public:
     struct Placed
     {
         double OriginY = 0;
-        double ItemsOffset = 0;  // only meaningful for an expanded section
+        double ItemsOffset = 0; // only meaningful for an expanded section
     };
     struct Stack
     {
-        QList<Placed> Sections;  // by display position
-        double Height = 12;      // H
+        QList<Placed> Sections; // by display position
+        double Height = 12; // H
     };
     static Stack StackSections(const Grid &grid, const QList<SectionMetrics> &sections);
 
@@ -80,11 +80,11 @@ public:
         QSizeF View;
         double MinWidth = 280;
         double MinHeight = 80;
-        QRectF Rail;  // the part of the rail the view shows
-        QSizeF RailContent;  // the whole rail, at least as long as its visible part
+        QRectF Rail; // the part of the rail the view shows
+        QSizeF RailContent; // the whole rail, at least as long as its visible part
         QRectF Divider;
-        QRectF Sections;  // the whole sections area, as tall as its contents
-        QRectF Viewport;  // the part of it the view shows: cut at the view's bottom edge
+        QRectF Sections; // the whole sections area, as tall as its contents
+        QRectF Viewport; // the part of it the view shows: cut at the view's bottom edge
     };
     // The view keeps its natural size (or the user's) up to the height and width limits; beyond them the rail
     // and the sections area scroll along their length, so MinHeight, RailContent and Sections stay the natural

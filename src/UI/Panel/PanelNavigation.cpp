@@ -8,11 +8,11 @@ QList<PanelNavigation::Entry> PanelNavigation::Focusables(const QList<Section> &
     QList<Entry> list;
     for (int s = 0; s < sections.size(); ++s) {
         const QList<const void *> ids = s < rows.size() ? rows[s] : QList<const void *>();
-        list.append(Entry{ s, -1, ids.value(0) });
+        list.append(Entry { s, -1, ids.value(0) });
         if (!sections[s].Expanded)
             continue;
         for (int i = 0; i < sections[s].RowCount; ++i)
-            list.append(Entry{ s, i, ids.value(i + 1) });
+            list.append(Entry { s, i, ids.value(i + 1) });
     }
     return list;
 }

@@ -14,21 +14,21 @@ public:
     {
         bool Expanded = false;
         int RowCount = 0;
-        int SubColumns = 1;  // D, the item columns in use
-        int SubRows = 0;     // R
+        int SubColumns = 1; // D, the item columns in use
+        int SubRows = 0; // R
         bool RowMajor = false;
     };
     struct Grid
     {
-        int Columns = 1;  // K
-        int Lines = 0;    // G
+        int Columns = 1; // K
+        int Lines = 0; // G
         bool RowMajor = false;
     };
     struct Entry
     {
         int Section = 0;
         int Index = -1;
-        const void *Row = nullptr;  // identity of the row view, kept across rebuilds
+        const void *Row = nullptr; // identity of the row view, kept across rebuilds
         bool operator==(const Entry &) const = default;
     };
 
@@ -40,8 +40,7 @@ public:
     static int Reconcile(const QList<Entry> &before, int focus, const QList<Entry> &after);
 
     // Up (−1) and down (+1). Returns the new focus index.
-    static int MoveFocus(const QList<Entry> &list, int focus, int d, const Grid &grid,
-                         const QList<Section> &sections);
+    static int MoveFocus(const QList<Entry> &list, int focus, int d, const Grid &grid, const QList<Section> &sections);
 
     // Left (−1) and right (+1) with at least two section columns; none when nothing moves.
     static std::optional<int> MoveHorizontal(const QList<Entry> &list, int focus, int d, const Grid &grid,

@@ -33,7 +33,7 @@ QPointF Clamp(double x, double top, QSizeF size, const QRectF &available)
         top = a.y();
     return QPointF(x, top);
 }
-}  // namespace
+} // namespace
 
 QPointF PanelPlacement::OriginFor(std::optional<QPointF> anchor, QPointF pointer, QSizeF size,
                                   std::optional<QRectF> available)

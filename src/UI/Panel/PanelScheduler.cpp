@@ -9,7 +9,10 @@ namespace {
 class TimerHandle final : public PanelScheduler::Handle
 {
 public:
-    explicit TimerHandle(QTimer *timer) : m_timer(timer) {}
+    explicit TimerHandle(QTimer *timer)
+        : m_timer(timer)
+    {
+    }
     // Dropping the handle leaves the work scheduled: most callers never keep it. The timer goes with its
     // context object.
     ~TimerHandle() override = default;
@@ -47,12 +50,9 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
-qint64 PanelScheduler::NowMs() const
-{
-    return QDeadlineTimer::current().deadline();
-}
+qint64 PanelScheduler::NowMs() const { return QDeadlineTimer::current().deadline(); }
 
 std::shared_ptr<PanelScheduler> PanelScheduler::Real()
 {

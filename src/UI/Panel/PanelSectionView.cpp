@@ -10,8 +10,8 @@
 #include "UI/Panel/RoundedShape.h"
 #include "UI/Panel/SectionGeometry.h"
 #include "UI/Widgets/SymbolIcons.h"
-#include "UI/Widgets/ViewHelpers.h"
 #include "UI/Widgets/SystemColors.h"
+#include "UI/Widgets/ViewHelpers.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -76,8 +76,6 @@ protected:
         RoundedShape::Fill(painter, rect(), ItemsRadius, Fill);
     }
 };
-
-
 
 // Icon corners on whole device pixels keep the pictures crisp.
 QPointF DeviceAligned(QPointF point, qreal ratio)
@@ -280,8 +278,7 @@ void PanelSectionView::RunItem(std::shared_ptr<PanelItem> item)
         return;
     // The modifiers of the click or key being handled: a live query would miss an Alt let go right after the
     // click, before this client read the click from its queue.
-    const Qt::KeyboardModifiers modifiers =
-        ModifierSource ? ModifierSource() : QGuiApplication::keyboardModifiers();
+    const Qt::KeyboardModifiers modifiers = ModifierSource ? ModifierSource() : QGuiApplication::keyboardModifiers();
     const bool option = modifiers.testFlag(Qt::AltModifier);
     InvokeIfSet(item->OnActivate);
     if (item->StaysOpen || option) {
@@ -345,8 +342,8 @@ void PanelSectionView::ReloadItems()
     items.removeAll(nullptr);
     m_built = items;
     RowMajor = Settings::SubsectionRowMajor();
-    const SectionGeometry::Grid grid =
-        SectionGeometry::ItemGrid(static_cast<int>(items.size()), SubColumns, RowMajor, TotalWidth, RowHeight);
+    const SectionGeometry::Grid grid
+        = SectionGeometry::ItemGrid(static_cast<int>(items.size()), SubColumns, RowMajor, TotalWidth, RowHeight);
     SubColumnsUsed = grid.Columns;
     SubRows = grid.Rows;
     ItemsHeight = grid.ItemsHeight;
@@ -374,8 +371,8 @@ void PanelSectionView::ReloadItems()
             continue;
         const QPointF origin = grid.CellOrigins[i];
         QRectF frame = SectionGeometry::PlaceholderFrame(origin.x(), origin.y(), grid.CellWidth, RowHeight, base);
-        auto *label = new PlaceholderLabel(OneLine(items[i]->Title), placeholderFont,
-                                           colors.TertiaryLabel.ToQColor(), container);
+        auto *label = new PlaceholderLabel(OneLine(items[i]->Title), placeholderFont, colors.TertiaryLabel.ToQColor(),
+                                           container);
         const double needed = label->heightForWidth(qFloor(frame.width()));
         if (needed > frame.height()) {
             lineExtra[lineOf(i)] = std::max(lineExtra[lineOf(i)], needed - frame.height());
@@ -505,8 +502,8 @@ QRectF PanelSectionView::RowFrame(int index) const
 
 void PanelSectionView::LayoutHeader()
 {
-    const SectionGeometry::HeaderFrames frames =
-        SectionGeometry::Header(HeaderX, HeaderWidth, HeaderHeight, PanelFont::BaseSize());
+    const SectionGeometry::HeaderFrames frames
+        = SectionGeometry::Header(HeaderX, HeaderWidth, HeaderHeight, PanelFont::BaseSize());
     Header->setGeometry(SnappedToPixels(frames.Header));
     Header->update();
 }
@@ -534,13 +531,14 @@ void PanelSectionView::PaintHeader(QPainter &painter)
     if (!m_headerLine || !m_headerLine->Shows(frames.Title, title))
         m_headerLine = std::make_unique<HeaderLine>(frames.Title, title);
     m_headerLine->Draw(painter);
-    painter.drawPixmap(DeviceAligned(frames.Chevron.topLeft(), ratio),
-                       SymbolIcons::Pixmap(IsExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                                           12, ratio, colors.TertiaryLabel.ToQColor()));
+    painter.drawPixmap(
+        DeviceAligned(frames.Chevron.topLeft(), ratio),
+        SymbolIcons::Pixmap(IsExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 12, ratio,
+                            colors.TertiaryLabel.ToQColor()));
 }
 
-HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_ptr<PanelItem> &item, int digit,
-                                             double x, double y, double cellWidth)
+HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_ptr<PanelItem> &item, int digit, double x,
+                                             double y, double cellWidth)
 {
     const double base = PanelFont::BaseSize();
     const bool hint = digit > 0 && m_showHints;
@@ -562,9 +560,10 @@ HoverRowView *PanelSectionView::BuildItemRow(QWidget *grid, const std::shared_pt
     // Laid out now, and again only when the row's title changes in place (a running countdown).
     auto titleLine = std::make_shared<std::pair<QString, PreparedLine>>(
         row->Title(), PreparedLine(frames.Title, row->Title(), titleFont, titleColor));
-    const PreparedLine hintLine = frames.Hint ? PreparedLine(*frames.Hint, QString::number(digit), SystemFontOfSize(base - 3),
-                                                             colors.TertiaryLabel.ToQColor(), Qt::AlignRight)
-                                              : PreparedLine();
+    const PreparedLine hintLine = frames.Hint
+        ? PreparedLine(*frames.Hint, QString::number(digit), SystemFontOfSize(base - 3),
+                       colors.TertiaryLabel.ToQColor(), Qt::AlignRight)
+        : PreparedLine();
     row->PaintContent = [=](QPainter &painter) {
         const qreal ratio = SymbolIcons::PaintRatio(painter);
         const QPointF iconAt = DeviceAligned(frames.Icon.topLeft(), ratio);

@@ -89,7 +89,7 @@ public:
     struct Title
     {
         QString Text;
-        int Underlined = -1;  // index of the mnemonic letter, or -1
+        int Underlined = -1; // index of the mnemonic letter, or -1
         QFont Font;
         QColor Color;
     };

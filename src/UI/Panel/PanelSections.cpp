@@ -43,8 +43,8 @@ QList<std::shared_ptr<PanelSectionDef>> PanelSections::All()
     return {
         Definition(QStringLiteral("Clipboard"), PanelSectionKind::Clipboard, QLatin1Char('C'),
                    QStringLiteral("doc.on.clipboard"), &ClipboardItems, clipboardMenu),
-        Definition(QStringLiteral("Snippets"), PanelSectionKind::Snippets, QLatin1Char('S'), QStringLiteral("note.text"),
-                   &SnippetItems, PrefsShortcut(QStringLiteral("Snippets"))),
+        Definition(QStringLiteral("Snippets"), PanelSectionKind::Snippets, QLatin1Char('S'),
+                   QStringLiteral("note.text"), &SnippetItems, PrefsShortcut(QStringLiteral("Snippets"))),
         Definition(QStringLiteral("Websites"), PanelSectionKind::Urls, QLatin1Char('W'), QStringLiteral("link"),
                    &UrlItems, PrefsShortcut(QStringLiteral("Websites"))),
         Definition(QStringLiteral("Folders"), PanelSectionKind::Folders, QLatin1Char('F'), QStringLiteral("folder"),

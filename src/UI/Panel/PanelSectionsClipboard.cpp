@@ -51,10 +51,7 @@ QString TimeSeparator()
     return separator.isEmpty() ? QStringLiteral(":") : separator;
 }
 
-QString TwoDigits(int64_t value)
-{
-    return QStringLiteral("%1").arg(static_cast<int>(value), 2, 10, QLatin1Char('0'));
-}
+QString TwoDigits(int64_t value) { return QStringLiteral("%1").arg(static_cast<int>(value), 2, 10, QLatin1Char('0')); }
 
 void PasteText(const QString &text)
 {
@@ -186,10 +183,11 @@ std::shared_ptr<PanelItem> PanelSections::FileClipboardItem(const std::shared_pt
     item->StayOpenTitles = { QStringLiteral("Delete Entry") };
     item->ContextMenu = {
         { QStringLiteral("Paste Path(s)"), pastePaths },
-        { QStringLiteral("Show in File Manager"), [paths] {
-             if (!paths.isEmpty())
-                 Workspace::Shared().RevealFiles(paths);
-         } },
+        { QStringLiteral("Show in File Manager"),
+          [paths] {
+              if (!paths.isEmpty())
+                  Workspace::Shared().RevealFiles(paths);
+          } },
         { QStringLiteral("Delete Entry"), [entry] { RemoveEntry(entry); } },
     };
     return item;
@@ -201,8 +199,8 @@ std::shared_ptr<PanelItem> PanelSections::ImageClipboardItem(const std::shared_p
     const int64_t minutesOfDay = entry->CopiedAt.Ticks / (DateTimeValue::TicksPerSecond * 60) % (24 * 60);
 
     auto item = std::make_shared<PanelItem>();
-    item->Title = QStringLiteral("Image · ") + TwoDigits(minutesOfDay / 60) + TimeSeparator()
-        + TwoDigits(minutesOfDay % 60);
+    item->Title
+        = QStringLiteral("Image · ") + TwoDigits(minutesOfDay / 60) + TimeSeparator() + TwoDigits(minutesOfDay % 60);
     item->PreviewImagePath = entry->ImagePath;
     item->Symbol = QStringLiteral("photo");
     auto pastePicture = [entry] { WithImageData(entry, &PasteService::PastePngData); };
@@ -210,10 +208,11 @@ std::shared_ptr<PanelItem> PanelSections::ImageClipboardItem(const std::shared_p
     item->StayOpenTitles = { QStringLiteral("Copy Image"), QStringLiteral("Delete Entry") };
     item->ContextMenu = {
         { QStringLiteral("Paste Image"), pastePicture },
-        { QStringLiteral("Copy Image"), [entry] {
-             WithImageData(entry, &PasteService::CopyPngData);
-             ClipboardHistoryService::Shared().MoveToTop(entry);
-         } },
+        { QStringLiteral("Copy Image"),
+          [entry] {
+              WithImageData(entry, &PasteService::CopyPngData);
+              ClipboardHistoryService::Shared().MoveToTop(entry);
+          } },
         { QStringLiteral("Delete Entry"), [entry] { RemoveEntry(entry); } },
     };
     return item;
@@ -233,8 +232,8 @@ void PanelSections::WithImageData(const std::shared_ptr<ClipboardEntry> &entry,
 std::optional<QString> PanelSections::ImagePreviewPathFor(const QStringList &paths)
 {
     static const QStringList pictureExtensions {
-        QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".gif"),
-        QStringLiteral(".bmp"), QStringLiteral(".tif"), QStringLiteral(".tiff"), QStringLiteral(".heic"),
+        QStringLiteral(".png"),  QStringLiteral(".jpg"),  QStringLiteral(".jpeg"), QStringLiteral(".gif"),
+        QStringLiteral(".bmp"),  QStringLiteral(".tif"),  QStringLiteral(".tiff"), QStringLiteral(".heic"),
         QStringLiteral(".heif"), QStringLiteral(".webp"),
     };
     if (paths.isEmpty())

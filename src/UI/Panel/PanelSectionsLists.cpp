@@ -54,7 +54,7 @@ QString FolderTitle(const QString &path, const QString &home)
     return last.isEmpty() ? path : last;
 }
 
-template<typename List, typename Element>
+template <typename List, typename Element>
 void EraseSame(List &list, const std::shared_ptr<Element> &element)
 {
     const auto found = std::find(list.begin(), list.end(), element);
@@ -100,11 +100,12 @@ PanelItemList PanelSections::SnippetItems()
         item->ContextMenu = {
             { QStringLiteral("Paste"), [snippet] { PasteText(snippet->Text); } },
             { QStringLiteral("Copy"), [snippet] { PasteService::CopyText(snippet->Text); } },
-            { QStringLiteral("Delete"), [snippet] {
-                 const std::shared_ptr<SnippetList> current = SnippetStore::Load();
-                 EraseSame(*current, snippet);
-                 SnippetStore::Save(current);
-             } },
+            { QStringLiteral("Delete"),
+              [snippet] {
+                  const std::shared_ptr<SnippetList> current = SnippetStore::Load();
+                  EraseSame(*current, snippet);
+                  SnippetStore::Save(current);
+              } },
         };
         items.append(item);
     }
@@ -120,16 +121,18 @@ PanelItemList PanelSections::UrlItems()
     for (const auto &[name, url] : sites) {
         auto item = DeleteShortcutRow({
             { QStringLiteral("Copy URL"), [url] { PasteService::CopyText(url); } },
-            { QStringLiteral("Edit Shortcut…"), [name, url] {
-                 if (EditWebsite)
-                     EditWebsite(name, url);
-             } },
-            { QStringLiteral("Delete Shortcut"), [name, url] {
-                 QList<Settings::Website> current = Settings::ListUrls();
-                 if (!current.removeOne(Settings::Website(name, url)))
-                     return;
-                 Settings::SetListUrls(current);
-             } },
+            { QStringLiteral("Edit Shortcut…"),
+              [name, url] {
+                  if (EditWebsite)
+                      EditWebsite(name, url);
+              } },
+            { QStringLiteral("Delete Shortcut"),
+              [name, url] {
+                  QList<Settings::Website> current = Settings::ListUrls();
+                  if (!current.removeOne(Settings::Website(name, url)))
+                      return;
+                  Settings::SetListUrls(current);
+              } },
         });
         item->Title = name;
         if (const std::optional<QImage> icon = FaviconService::For(url))

@@ -27,27 +27,33 @@ PanelItemList PanelSections::TimerItems()
     CountdownTimerService &timer = CountdownTimerService::Shared();
     PanelItemList items;
     if (TimerSoundService::IsPlaying())
-        items.append(TimerRow(QStringLiteral("Stop sound"), QStringLiteral("speaker.slash"),
-                              [] { TimerSoundService::Stop(); }, true));
+        items.append(TimerRow(
+            QStringLiteral("Stop sound"), QStringLiteral("speaker.slash"), [] { TimerSoundService::Stop(); }, true));
     auto reset = [] {
-        return TimerRow(QStringLiteral("Reset"), QStringLiteral("arrow.counterclockwise"),
-                        [] { CountdownTimerService::Shared().Reset(); }, true);
+        return TimerRow(
+            QStringLiteral("Reset"), QStringLiteral("arrow.counterclockwise"),
+            [] { CountdownTimerService::Shared().Reset(); }, true);
     };
     const int state = timer.State();
     if (state == CountdownTimerService::Running) {
-        items.append(TimerRow(timer.RemainingDisplay() + QStringLiteral(" remaining — pause"),
-                              QStringLiteral("pause.circle"), [] { CountdownTimerService::Shared().Pause(); }, false));
+        items.append(TimerRow(
+            timer.RemainingDisplay() + QStringLiteral(" remaining — pause"), QStringLiteral("pause.circle"),
+            [] { CountdownTimerService::Shared().Pause(); }, false));
         items.append(reset());
     } else if (state == CountdownTimerService::Paused) {
-        items.append(TimerRow(QStringLiteral("Resume (") + timer.RemainingDisplay() + QStringLiteral(" left)"),
-                              QStringLiteral("play.circle"), [] { CountdownTimerService::Shared().Resume(); }, false));
+        items.append(TimerRow(
+            QStringLiteral("Resume (") + timer.RemainingDisplay() + QStringLiteral(" left)"),
+            QStringLiteral("play.circle"), [] { CountdownTimerService::Shared().Resume(); }, false));
         items.append(reset());
     } else {
         for (const int minutes : Settings::TimerPresets()) {
-            items.append(TimerRow(TimerPresetLabel(minutes), QStringLiteral("timer"), [minutes] {
-                // In minutes first: a large stored preset would overflow as milliseconds in an int.
-                CountdownTimerService::Shared().Start(std::chrono::minutes(minutes));
-            }, false));
+            items.append(TimerRow(
+                TimerPresetLabel(minutes), QStringLiteral("timer"),
+                [minutes] {
+                    // In minutes first: a large stored preset would overflow as milliseconds in an int.
+                    CountdownTimerService::Shared().Start(std::chrono::minutes(minutes));
+                },
+                false));
         }
     }
     return items;
@@ -61,5 +67,6 @@ QString PanelSections::TimerPresetLabel(int minutes)
     const int rest = minutes % 60;
     if (rest == 0)
         return TextNumbers::FormatInt(hours) + QStringLiteral(" h");
-    return TextNumbers::FormatInt(hours) + QStringLiteral(" h ") + TextNumbers::FormatInt(rest) + QStringLiteral(" min");
+    return TextNumbers::FormatInt(hours) + QStringLiteral(" h ") + TextNumbers::FormatInt(rest)
+        + QStringLiteral(" min");
 }

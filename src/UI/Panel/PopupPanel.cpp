@@ -64,7 +64,7 @@ protected:
 private:
     std::function<void(QWidget *, bool)> m_changed;
 };
-}  // namespace
+} // namespace
 
 PopupPanel::PopupPanel(std::shared_ptr<PanelScheduler> scheduler, std::unique_ptr<PanelWindowSystem> windowSystem,
                        QWidget *parent)
@@ -113,15 +113,12 @@ PopupPanel::PopupPanel(std::shared_ptr<PanelScheduler> scheduler, std::unique_pt
 
 PopupPanel::~PopupPanel() = default;
 
-QSize PopupPanel::WindowSize() const
-{
-    return View->size().boundedTo(maximumSize());
-}
+QSize PopupPanel::WindowSize() const { return View->size().boundedTo(maximumSize()); }
 
 void PopupPanel::FitToScreen(std::optional<QRectF> available)
 {
-    const QSize maximum =
-        PanelPlacement::MaximumFrameSize(QSizeF(PanelLayout::MaxWidth, PanelLayout::MaxHeight), available);
+    const QSize maximum
+        = PanelPlacement::MaximumFrameSize(QSizeF(PanelLayout::MaxWidth, PanelLayout::MaxHeight), available);
     // The minimum first, so the two never cross on the way.
     setMinimumSize(QSize(int(std::ceil(View->MinWidth)), int(std::ceil(View->MinHeight))).boundedTo(maximum));
     setMaximumSize(maximum);
@@ -139,10 +136,7 @@ std::optional<QRectF> PopupPanel::AvailableAt(QPointF point)
     return QRectF(screen->availableGeometry());
 }
 
-void PopupPanel::SetFrame(const QRect &frame)
-{
-    m_surface->SetGeometry(frame);
-}
+void PopupPanel::SetFrame(const QRect &frame) { m_surface->SetGeometry(frame); }
 
 void PopupPanel::StopAnimations()
 {
@@ -245,9 +239,8 @@ void PopupPanel::Show(bool centered)
     const std::optional<QRectF> available = AvailableAt(pointer);
     FitToScreen(available);
     const QSize size = WindowSize();
-    const QPointF origin = centered
-        ? PanelPlacement::CenteredOrigin(size, available)
-        : PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size, available);
+    const QPointF origin = centered ? PanelPlacement::CenteredOrigin(size, available)
+                                    : PanelPlacement::OriginFor(View->CursorAnchor(), pointer, size, available);
     const QRect frame(QPoint(qRound(origin.x()), qRound(origin.y())), size);
     StopAnimations();
     const bool wasVisible = isVisible();
@@ -286,8 +279,8 @@ void PopupPanel::ShowPreviewNear(QWidget *window)
     QPointF origin;
     if (window) {
         QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        const std::optional<QRectF> available =
-            screen ? std::optional<QRectF>(screen->availableGeometry()) : std::nullopt;
+        const std::optional<QRectF> available
+            = screen ? std::optional<QRectF>(screen->availableGeometry()) : std::nullopt;
         origin = PanelPlacement::PreviewOrigin(window->frameGeometry(), PreparePreview(available), available);
     } else {
         const QPointF pointer = QCursor::pos();
@@ -542,9 +535,9 @@ bool PopupPanel::StartResizeIfOnEdge(QPointF local, QPointF global)
 
 void PopupPanel::DragResize(QPointF global)
 {
-    const std::optional<QRectF> frame =
-        PanelPlacement::DragFrame(ResizeStartFrame, global - ResizeStartMouse, ResizeEdges, QSizeF(minimumSize()),
-                                  QSizeF(maximumSize()), QRectF(geometry()));
+    const std::optional<QRectF> frame
+        = PanelPlacement::DragFrame(ResizeStartFrame, global - ResizeStartMouse, ResizeEdges, QSizeF(minimumSize()),
+                                    QSizeF(maximumSize()), QRectF(geometry()));
     if (!frame)
         return;
     ApplyingResize = true;
@@ -564,15 +557,12 @@ void PopupPanel::EndResize()
 bool PopupPanel::KeyDown(const KeyInput &key)
 {
     switch (key.RouteFor(bool(PaletteRequested))) {
-    case KeyInput::Route::Palette:
-        PaletteRequested();
-        return true;
+    case KeyInput::Route::Palette: PaletteRequested(); return true;
     case KeyInput::Route::Escape:
         if (!View->HandleEscape())
             HideAnimated();
         return true;
-    case KeyInput::Route::View:
-        return View->HandleKeyDown(key);
+    case KeyInput::Route::View: return View->HandleKeyDown(key);
     }
     return false;
 }
@@ -618,11 +608,8 @@ bool PopupPanel::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::Enter:
-    case QEvent::Leave:
-        FollowPointerSoon();
-        return false;
-    default:
-        return false;
+    case QEvent::Leave: FollowPointerSoon(); return false;
+    default: return false;
     }
 }
 

@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-
 class DialogsInFront;
 class EntranceScaleEffect;
 class PopupPanelView;

@@ -68,7 +68,7 @@ QColor Material(bool dark)
     return dark ? QColor::fromRgbF(36 / 255.0, 36 / 255.0, 38 / 255.0, 0.80)
                 : QColor::fromRgbF(246 / 255.0, 246 / 255.0, 246 / 255.0, 0.80);
 }
-}  // namespace
+} // namespace
 
 PopupPanelView::PopupPanelView(std::shared_ptr<PanelScheduler> scheduler, QWidget *parent)
     : QWidget(parent)
@@ -204,7 +204,7 @@ void PopupPanelView::PrepareForShow()
     Viewport->ScrollTo(0);
     RailViewport->ScrollTo(0);
     ApplyThemeIfChanged();
-    update();  // the opacity is read when painting
+    update(); // the opacity is read when painting
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
     if (history.IsRunning())
         history.Capture();
@@ -355,8 +355,7 @@ void PopupPanelView::LayOut()
         const QString picture = Settings::RailImageName();
         m_gradient.reset();
         const bool hasPicture = RailImages::Find(picture).has_value();
-        if (const std::optional<RailGradient> gradient =
-                RailGradients::Resolve(Settings::RailStyle());
+        if (const std::optional<RailGradient> gradient = RailGradients::Resolve(Settings::RailStyle());
             gradient && !hasPicture)
             m_gradient = std::make_pair(gradient->Start().ToQColor(), gradient->End().ToQColor());
         ApplyRailImage(hasPicture ? picture : QString());
@@ -482,18 +481,11 @@ void PopupPanelView::paintEvent(QPaintEvent *)
 
 // Qt repaints a widget that gains or loses the keyboard focus, for a focus frame. The view draws none, and it
 // takes the focus as the panel shows: that would paint the whole panel again right after its first paint.
-void PopupPanelView::focusInEvent(QFocusEvent *)
-{
-}
+void PopupPanelView::focusInEvent(QFocusEvent *) { }
 
-void PopupPanelView::focusOutEvent(QFocusEvent *)
-{
-}
+void PopupPanelView::focusOutEvent(QFocusEvent *) { }
 
-bool PopupPanelView::focusNextPrevChild(bool)
-{
-    return false;
-}
+bool PopupPanelView::focusNextPrevChild(bool) { return false; }
 
 // Keyboard -----------------------------------------------------------------------------------------------------
 
@@ -521,16 +513,13 @@ QList<PanelNavigation::Entry> PopupPanelView::NavigationEntries() const
     return entries;
 }
 
-PanelNavigation::Grid PopupPanelView::NavigationGrid() const
-{
-    return { GridColumns, GridRows, GridRowMajor };
-}
+PanelNavigation::Grid PopupPanelView::NavigationGrid() const { return { GridColumns, GridRows, GridRowMajor }; }
 
 void PopupPanelView::RebuildFocusables()
 {
     // Without a focus there is nothing to carry over, and a long history makes the list long.
-    const QList<PanelNavigation::Entry> before =
-        FocusIndex >= 0 ? NavigationEntries() : QList<PanelNavigation::Entry>();
+    const QList<PanelNavigation::Entry> before
+        = FocusIndex >= 0 ? NavigationEntries() : QList<PanelNavigation::Entry>();
     QList<QList<const void *>> rows;
     for (PanelSectionView *s : std::as_const(ShownSections)) {
         QList<const void *> ids;
@@ -674,8 +663,8 @@ void PopupPanelView::MoveFocus(int d)
 {
     if (Focusables.isEmpty())
         return;
-    FocusAndReveal(PanelNavigation::MoveFocus(NavigationEntries(), FocusIndex, d, NavigationGrid(),
-                                              NavigationSections()));
+    FocusAndReveal(
+        PanelNavigation::MoveFocus(NavigationEntries(), FocusIndex, d, NavigationGrid(), NavigationSections()));
 }
 
 void PopupPanelView::MoveHorizontal(int d)
@@ -687,8 +676,8 @@ void PopupPanelView::MoveHorizontal(int d)
             CollapseFocused();
         return;
     }
-    if (const std::optional<int> target = PanelNavigation::MoveHorizontal(NavigationEntries(), FocusIndex, d,
-                                                                          NavigationGrid(), NavigationSections()))
+    if (const std::optional<int> target
+        = PanelNavigation::MoveHorizontal(NavigationEntries(), FocusIndex, d, NavigationGrid(), NavigationSections()))
         FocusAndReveal(*target);
 }
 
@@ -779,8 +768,8 @@ void PopupPanelView::ShowFocusedContextMenu()
 
 bool PopupPanelView::HandleEscape()
 {
-    const bool anyExpanded =
-        std::any_of(ShownSections.begin(), ShownSections.end(), [](auto *s) { return s->IsExpanded; });
+    const bool anyExpanded
+        = std::any_of(ShownSections.begin(), ShownSections.end(), [](auto *s) { return s->IsExpanded; });
     if (!anyExpanded)
         return false;
     PanelSectionView *focused = FocusIndex >= 0 ? Focusables[FocusIndex].Section : nullptr;

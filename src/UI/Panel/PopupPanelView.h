@@ -39,8 +39,8 @@ public:
     struct FocusTarget
     {
         PanelSectionView *Section = nullptr;
-        HoverRowView *Row = nullptr;  // nullptr for a row not built yet; focusing it builds it
-        int Index = -1;  // the row's index in the section, −1 for the header
+        HoverRowView *Row = nullptr; // nullptr for a row not built yet; focusing it builds it
+        int Index = -1; // the row's index in the section, −1 for the header
     };
 
     FavoritesRailView *Rail = nullptr;
@@ -49,8 +49,8 @@ public:
     // The visible part of the sections area, and the sections view it scrolls.
     SectionsViewport *Viewport = nullptr;
     QWidget *SectionsView = nullptr;
-    QList<PanelSectionView *> Sections;       // all seven, in construction order
-    QList<PanelSectionView *> ShownSections;  // visible ones, in display order
+    QList<PanelSectionView *> Sections; // all seven, in construction order
+    QList<PanelSectionView *> ShownSections; // visible ones, in display order
     QString AppliedTheme;
     QString AppliedRailImage;
     QHash<int, int> SeenVersions;
@@ -152,7 +152,7 @@ private:
     struct Anchor
     {
         PanelSectionView *Section = nullptr;
-        double ScreenY = 0;  // the section's top in the viewport
+        double ScreenY = 0; // the section's top in the viewport
     };
     Anchor m_anchor;
     QRectF m_railFrame;

@@ -29,10 +29,7 @@ namespace {
 // Only the reduced copy is kept; the painter's smooth scaling does the upscale while drawing.
 constexpr int BlurFactor = 8;
 
-QRectF Scaled(const QRectF &rect, qreal factor)
-{
-    return QRectF(rect.topLeft() * factor, rect.size() * factor);
-}
+QRectF Scaled(const QRectF &rect, qreal factor) { return QRectF(rect.topLeft() * factor, rect.size() * factor); }
 
 QImage Blurred(const QImage &source)
 {
@@ -118,7 +115,8 @@ public:
         return thread;
     }
 
-    template <typename Result> std::future<Result> Run(std::function<Result()> job)
+    template <typename Result>
+    std::future<Result> Run(std::function<Result()> job)
     {
         auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
         std::future<Result> result = task->get_future();
@@ -418,11 +416,8 @@ bool PopupSurface::eventFilter(QObject *watched, QEvent *event)
             if (m_window->isVisible())
                 UpdateMask();
             break;
-        case QEvent::Hide:
-            DropBackdrop();
-            break;
-        default:
-            break;
+        case QEvent::Hide: DropBackdrop(); break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);
@@ -520,10 +515,7 @@ QImage PopupSurface::TakeSpare(const QSize &pixels)
     return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
 }
 
-void PopupSurface::DropBackdrop()
-{
-    SetBackdrop(QImage(), QRect());
-}
+void PopupSurface::DropBackdrop() { SetBackdrop(QImage(), QRect()); }
 
 void PopupSurface::SetBackdrop(QImage backdrop, const QRect &frame)
 {

@@ -82,7 +82,7 @@ private:
     QWidget *m_window;
     qreal m_radius;
     bool m_translucent;
-    QRect m_backdropFrame;  // global coordinates of m_backdrop
+    QRect m_backdropFrame; // global coordinates of m_backdrop
     QImage m_backdrop;
     // Every pixel of the backdrop was read from a screen; else the window's background shows where none was.
     bool m_backdropComplete = false;

@@ -17,10 +17,10 @@ class RailGeometry
 public:
     struct Layout
     {
-        QList<QRectF> Elements;  // one per favorite: an icon or a separator
+        QList<QRectF> Elements; // one per favorite: an icon or a separator
         QRectF Add;
-        double GearOffset = 0;   // the gear's natural place along the rail
-        double Length = 0;       // the rail's natural length
+        double GearOffset = 0; // the gear's natural place along the rail
+        double Length = 0; // the rail's natural length
     };
     static Layout Compute(const QList<bool> &isSeparator, double iconSize, bool horizontal);
 

@@ -17,8 +17,8 @@ QImage Filled(const QImage &picture, QSize pixels)
     if (picture.isNull() || pixels.isEmpty())
         return {};
     const QImage scaled = picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                       pixels.width(), pixels.height());
+    return scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2, pixels.width(),
+                       pixels.height());
 }
 
 }

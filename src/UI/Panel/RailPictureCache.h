@@ -35,6 +35,6 @@ private:
     Entry *Find(const QString &path, QSize pixels);
     void Finish(const QString &path, QSize pixels, const QImage &image);
 
-    QList<Entry> m_entries;  // newest last
+    QList<Entry> m_entries; // newest last
     int m_decodes = 0;
 };

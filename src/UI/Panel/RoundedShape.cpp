@@ -44,8 +44,8 @@ bool KeepsWholePixels(const QPainter &painter)
 
 struct Corner
 {
-    QRect Square;  // whole pixels holding all of this corner's arc
-    QRect Shape;   // a small rectangle whose rounded shape is the big one's inside Square
+    QRect Square; // whole pixels holding all of this corner's arc
+    QRect Shape; // a small rectangle whose rounded shape is the big one's inside Square
 };
 
 struct Parts
@@ -81,13 +81,13 @@ std::optional<Parts> Split(const QPainter &painter, const QRect &rect, qreal rad
         { QRect(right - c, bottom - c, c, c), QRect(right - 2 * c, bottom - 2 * c, 2 * c, 2 * c) },
     } };
     parts.Between = QRegion(left + c, top, w - 2 * c, h) + QRegion(left, top + c, c, h - 2 * c)
-                    + QRegion(right - c, top + c, c, h - 2 * c);
+        + QRegion(right - c, top + c, c, h - 2 * c);
     return parts;
 }
 
 // Runs `draw` once per corner that meets `area`, with the painter clipped to that corner's square and
 // antialiasing on.
-template<typename Draw>
+template <typename Draw>
 void ForEachCorner(QPainter &painter, const Parts &parts, const QRectF &area, Draw draw)
 {
     for (const Corner &corner : parts.Corners) {
@@ -131,7 +131,7 @@ void HairlineDirect(QPainter &painter, const QRect &rect, qreal radius, const QC
     const int w = rect.width() - 2 * c;
     const int h = rect.height() - 2 * c;
     const QRegion strips = QRegion(rect.x() + c, rect.y(), w, 1) + QRegion(rect.x() + c, rect.bottom(), w, 1)
-                           + QRegion(rect.x(), rect.y() + c, 1, h) + QRegion(rect.right(), rect.y() + c, 1, h);
+        + QRegion(rect.x(), rect.y() + c, 1, h) + QRegion(rect.right(), rect.y() + c, 1, h);
     painter.save();
     painter.setClipRegion(strips, Qt::IntersectClip);
     painter.fillRect(rect, color);
@@ -300,7 +300,7 @@ bool DrawCached(QPainter &painter, Kind shape, const QRect &rect, qreal radius, 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 namespace RoundedShape {
 
@@ -318,8 +318,7 @@ void Hairline(QPainter &painter, const QRect &rect, qreal radius, const QColor &
     HairlineDirect(painter, rect, radius, color);
 }
 
-void Clipped(QPainter &painter, const QRect &rect, qreal radius, const QRectF &area,
-             const std::function<void()> &draw)
+void Clipped(QPainter &painter, const QRect &rect, qreal radius, const QRectF &area, const std::function<void()> &draw)
 {
     const std::optional<Parts> parts = Split(painter, rect, radius);
     if (!parts) {
@@ -351,14 +350,11 @@ void Edges(QPainter &painter, const QRect &rect, qreal radius, const std::functi
     ForEachCorner(painter, *parts, rect, [&](const Corner &) { draw(); });
 }
 
-qsizetype CachedBytes()
-{
-    return Cache().totalCost();
-}
+qsizetype CachedBytes() { return Cache().totalCost(); }
 
 void DrawImage(QPainter &painter, const QRect &rect, qreal radius, const QImage &image, const QRectF &source)
 {
     Clipped(painter, rect, radius, rect, [&] { painter.drawImage(QRectF(rect), image, source); });
 }
 
-}  // namespace RoundedShape
+} // namespace RoundedShape

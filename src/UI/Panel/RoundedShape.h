@@ -26,8 +26,7 @@ void Fill(QPainter &painter, const QRect &rect, qreal radius, const QBrush &brus
 
 // Runs `draw` with the painter clipped to the rounded rectangle, as a clip to its path would. `draw` may run
 // several times, each clipped to a part of the shape; parts that miss `area` are left out.
-void Clipped(QPainter &painter, const QRect &rect, qreal radius, const QRectF &area,
-             const std::function<void()> &draw);
+void Clipped(QPainter &painter, const QRect &rect, qreal radius, const QRectF &area, const std::function<void()> &draw);
 
 // Runs `draw` clipped to what the shape does not cover fully (its corners), or unclipped when the shape cannot
 // be split: where whatever lies beneath the shape still shows.
@@ -43,4 +42,4 @@ void Hairline(QPainter &painter, const QRect &rect, qreal radius, const QColor &
 // The memory the kept drawings of solid shapes hold, in bytes.
 qsizetype CachedBytes();
 
-}  // namespace RoundedShape
+} // namespace RoundedShape

@@ -22,11 +22,11 @@ public:
 
     struct Grid
     {
-        int Columns = 1;  // D
-        int Rows = 0;     // R
+        int Columns = 1; // D
+        int Rows = 0; // R
         double CellWidth = 0;
         double ItemsHeight = 0;
-        QList<QPointF> CellOrigins;  // one per item, in list order
+        QList<QPointF> CellOrigins; // one per item, in list order
     };
     // Columns D = min(requested, max(n, 1)) (1 when none are requested); rows R = ceil(n / D). Row-major fills
     // line by line, column-major column by column, which can leave trailing columns empty (4 items, 3 columns).
@@ -44,7 +44,7 @@ public:
 
     struct RowFrames
     {
-        QRectF Row;  // in the items grid
+        QRectF Row; // in the items grid
         // The rest are inside the row.
         QRectF Icon;
         std::optional<QRectF> Hint;

@@ -126,8 +126,7 @@ void SectionsViewport::SetContentSize(QSize size)
 
 void SectionsViewport::ScrollTo(double offset)
 {
-    const int clamped =
-        int(std::lround(PanelLayout::ClampScroll(offset, Length(m_content->size()), Length(size()))));
+    const int clamped = int(std::lround(PanelLayout::ClampScroll(offset, Length(m_content->size()), Length(size()))));
     if (clamped == m_offset)
         return;
     m_offset = clamped;
@@ -139,8 +138,8 @@ void SectionsViewport::ScrollTo(double offset)
 
 void SectionsViewport::Reveal(double start, double end)
 {
-    ScrollTo(PanelLayout::RevealScroll(m_offset, start - RevealMargin, end + RevealMargin,
-                                       Length(m_content->size()), Length(size())));
+    ScrollTo(PanelLayout::RevealScroll(m_offset, start - RevealMargin, end + RevealMargin, Length(m_content->size()),
+                                       Length(size())));
 }
 
 void SectionsViewport::wheelEvent(QWheelEvent *event)
@@ -150,9 +149,8 @@ void SectionsViewport::wheelEvent(QWheelEvent *event)
         return;
     }
     // Across a horizontal strip, the wheel's usual turn scrolls it as well as a sideways one.
-    const auto along = [this](QPoint delta) {
-        return m_orientation == Qt::Vertical || delta.y() != 0 ? delta.y() : delta.x();
-    };
+    const auto along
+        = [this](QPoint delta) { return m_orientation == Qt::Vertical || delta.y() != 0 ? delta.y() : delta.x(); };
     double pixels = along(event->pixelDelta());
     if (pixels == 0) {
         const double step = m_notchStep > 0

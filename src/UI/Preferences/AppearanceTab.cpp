@@ -89,7 +89,8 @@ void AppearanceTab::BuildTheme()
     PreviewPopup *theme = Popup(QStringLiteral("appearance.theme"), themeNames, 16);
     label->setBuddy(theme);
     theme->setCurrentIndex(IndexOfName(themeNames, ThemeService::Current().Name()));
-    AttachPreview(theme, [](const QString &name) { ThemeService::Preview(name); }, [] { ThemeService::EndPreview(); });
+    AttachPreview(
+        theme, [](const QString &name) { ThemeService::Preview(name); }, [] { ThemeService::EndPreview(); });
     connect(theme, &QComboBox::activated, this, [themeNames](int index) {
         // SetTheme ends the preview, stores, bumps and notifies itself.
         if (index >= 0 && index < themeNames.size())
@@ -125,7 +126,8 @@ void AppearanceTab::BuildTheme()
 void AppearanceTab::BuildTransparency()
 {
     StaticLabel *label = Label(QStringLiteral("appearance.opacityLabel"), QStringLiteral("Transparency"), 20, 90, 150);
-    PreviewPopup *opacity = Popup(QStringLiteral("appearance.opacity"), Options::TitlesOf(Options::OpacityOptions()), 86);
+    PreviewPopup *opacity
+        = Popup(QStringLiteral("appearance.opacity"), Options::TitlesOf(Options::OpacityOptions()), 86);
     label->setBuddy(opacity);
     opacity->setCurrentIndex(Options::IndexOfValue(Options::OpacityOptions(), Settings::PanelOpacity()));
     AttachPreview(opacity, PreviewOperations::PreviewOpacity, PreviewOperations::EndOpacityPreview);
@@ -173,7 +175,8 @@ void AppearanceTab::BuildSectionColumns()
 {
     StaticLabel *label
         = Label(QStringLiteral("appearance.columnsLabel"), QStringLiteral("Section columns"), 20, 180, 150);
-    PreviewPopup *columns = Popup(QStringLiteral("appearance.columns"), Options::TitlesOf(Options::ColumnOptions()), 176);
+    PreviewPopup *columns
+        = Popup(QStringLiteral("appearance.columns"), Options::TitlesOf(Options::ColumnOptions()), 176);
     label->setBuddy(columns);
     columns->setCurrentIndex(Options::IndexOfValue(Options::ColumnOptions(), Settings::SectionColumns()));
     AttachPreview(columns, PreviewOperations::PreviewColumns, PreviewOperations::EndColumnsPreview);
@@ -193,7 +196,8 @@ void AppearanceTab::BuildFavoritesRail()
 
     StaticLabel *iconSizeLabel
         = Label(QStringLiteral("appearance.iconSizeLabel"), QStringLiteral("Icon size"), 20, 274, 150);
-    PreviewPopup *iconSize = Popup(QStringLiteral("appearance.iconSize"), Options::TitlesOf(Options::RailIconSizeOptions()), 270);
+    PreviewPopup *iconSize
+        = Popup(QStringLiteral("appearance.iconSize"), Options::TitlesOf(Options::RailIconSizeOptions()), 270);
     iconSizeLabel->setBuddy(iconSize);
     iconSize->setCurrentIndex(Options::IndexOfValue(Options::RailIconSizeOptions(), Settings::RailIconSize()));
     AttachPreview(iconSize, PreviewOperations::PreviewIconSize, PreviewOperations::EndIconSizePreview);

@@ -31,8 +31,7 @@ BackupTab::BackupTab(PreferencesSeams seams, QWidget *parent)
         ->setObjectName(QStringLiteral("backup.exportHint"));
     PreferencesControls::HintLabel(view, QStringLiteral("The clipboard history is not included."), 56)
         ->setObjectName(QStringLiteral("backup.historyHint"));
-    button(QStringLiteral("backup.export"), QStringLiteral("Export Settings…"), 80,
-           &BackupTab::ExportSettings);
+    button(QStringLiteral("backup.export"), QStringLiteral("Export Settings…"), 80, &BackupTab::ExportSettings);
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Import"), 136)
         ->setObjectName(QStringLiteral("backup.heading.import"));
@@ -40,8 +39,7 @@ BackupTab::BackupTab(PreferencesSeams seams, QWidget *parent)
         view, QStringLiteral("Restores a previously exported file. Tavrenk relaunches so everything takes effect."),
         158)
         ->setObjectName(QStringLiteral("backup.importHint"));
-    button(QStringLiteral("backup.import"), QStringLiteral("Import Settings…"), 182,
-           &BackupTab::ImportSettings);
+    button(QStringLiteral("backup.import"), QStringLiteral("Import Settings…"), 182, &BackupTab::ImportSettings);
 }
 
 void BackupTab::ShowBackupAlert(const QString &message, const QString &informativeText, DialogService::AlertStyle style,

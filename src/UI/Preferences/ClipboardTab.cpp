@@ -31,8 +31,7 @@ ClipboardTab::ClipboardTab(QWidget *parent)
             Settings::SetClipboardMaxItems(sizes[index]);
     });
 
-    PreferencesControls::HintLabel(view,
-                                   QStringLiteral("Password-manager entries (transient/concealed) are never recorded."),
-                                   74)
+    PreferencesControls::HintLabel(
+        view, QStringLiteral("Password-manager entries (transient/concealed) are never recorded."), 74)
         ->setObjectName(QStringLiteral("clipboard.hint"));
 }

@@ -59,9 +59,8 @@ void ColorWell::OpenDialog()
     m_changedSinceOpening = false;
     // Seeding first, so that the seed itself is not taken as the user's change.
     dialog->setCurrentColor(m_color.ToQColor());
-    connect(dialog, &QColorDialog::currentColorChanged, this, [this](const QColor &color) {
-        ApplyFromDialog(FromQColor(color));
-    });
+    connect(dialog, &QColorDialog::currentColorChanged, this,
+            [this](const QColor &color) { ApplyFromDialog(FromQColor(color)); });
     connect(dialog, &QDialog::rejected, this, [this] {
         if (!m_changedSinceOpening)
             return;

@@ -4,8 +4,8 @@
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "UI/Preferences/PreferencesControls.h"
-#include "UI/Widgets/RoundedButton.h"
 #include "UI/Preferences/TwoColumnTableSource.h"
+#include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/WindowFonts.h"
 #include "platform/DialogService.h"
 
@@ -31,10 +31,9 @@ FilesTab::FilesTab(QWidget *parent)
         }
         return rows;
     };
-    m_fileTable = PreferencesControls::MakeListTable(view, QStringLiteral("files.table"), m_fileSource,
-                                                     QStringLiteral("Name"), QStringLiteral("Path"),
-                                                     QRect(20, 16, 880, 260),
-                                                     [this](int from, int to) { MoveFile(from, to); });
+    m_fileTable = PreferencesControls::MakeListTable(
+        view, QStringLiteral("files.table"), m_fileSource, QStringLiteral("Name"), QStringLiteral("Path"),
+        QRect(20, 16, 880, 260), [this](int from, int to) { MoveFile(from, to); });
     m_fileTable->setAccessibleName(QStringLiteral("Files"));
 
     const PreferencesControls::ListButtons buttons = PreferencesControls::AddListButtons(
@@ -73,9 +72,8 @@ void FilesTab::AddFiles()
         return;
     FileEntryList &list = *m_files;
     for (const QString &path : *chosen) {
-        const bool listed = std::any_of(list.begin(), list.end(), [&path](const auto &entry) {
-            return entry->LastPath == path;
-        });
+        const bool listed
+            = std::any_of(list.begin(), list.end(), [&path](const auto &entry) { return entry->LastPath == path; });
         if (path.isEmpty() || listed)
             continue;
         auto entry = std::make_shared<FileEntry>();

@@ -3,11 +3,11 @@
 #include "Services/PanelData.h"
 #include "Services/Settings.h"
 #include "Services/WebRequests.h"
-#include "UI/Widgets/LinkButton.h"
 #include "UI/Preferences/PreferencesControls.h"
+#include "UI/Preferences/TwoColumnTableSource.h"
+#include "UI/Widgets/LinkButton.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
-#include "UI/Preferences/TwoColumnTableSource.h"
 #include "UI/Widgets/WindowFonts.h"
 #include "platform/DialogService.h"
 
@@ -99,10 +99,9 @@ FoldersAndAppsTab::FoldersAndAppsTab(const PathListOptions &options, Preferences
                           path });
         return rows;
     };
-    list->Table = PreferencesControls::MakeListTable(view, prefix + QStringLiteral("table"), list->Source,
-                                                     QStringLiteral("Name"), QStringLiteral("Path"),
-                                                     QRect(20, 16, 880, 260),
-                                                     [list = list.get()](int from, int to) { list->Move(from, to); });
+    list->Table = PreferencesControls::MakeListTable(
+        view, prefix + QStringLiteral("table"), list->Source, QStringLiteral("Name"), QStringLiteral("Path"),
+        QRect(20, 16, 880, 260), [list = list.get()](int from, int to) { list->Move(from, to); });
     // The list is what the tab is about: named as the tab is.
     list->Table->setAccessibleName(options.PickFolders ? QStringLiteral("Folders") : QStringLiteral("Apps"));
 
@@ -116,10 +115,10 @@ FoldersAndAppsTab::FoldersAndAppsTab(const PathListOptions &options, Preferences
                                                              QStringLiteral("Show Trash as the last folder"), 20, 324,
                                                              280, Settings::ShowTrashInFolders());
         connect(trash, &QCheckBox::clicked, view, [](bool on) { Settings::SetShowTrashInFolders(on); });
-        QCheckBox *browser = PreferencesControls::MakeCheckbox(
-            view, QStringLiteral("folders.openInDunmarrow"),
-            QStringLiteral("Open folders in Dunmarrow instead of the file manager"), 20, 348, 300,
-            Settings::OpenFoldersInDunmarrow());
+        QCheckBox *browser
+            = PreferencesControls::MakeCheckbox(view, QStringLiteral("folders.openInDunmarrow"),
+                                                QStringLiteral("Open folders in Dunmarrow instead of the file manager"),
+                                                20, 348, 300, Settings::OpenFoldersInDunmarrow());
         // Read when a folder is opened: nothing to bump.
         connect(browser, &QCheckBox::clicked, view, [](bool on) { Settings::SetOpenFoldersInDunmarrow(on); });
         PreferencesControls::HintLabel(view, QStringLiteral("Trash always opens in the file manager."), 372)

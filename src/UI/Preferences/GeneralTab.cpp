@@ -33,8 +33,9 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
 
     const bool longRightClick = Settings::TriggerLongRightClick();
     const int holdMs = Settings::TriggerLongRightClickHoldMs();
-    QCheckBox *longBox = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.longRightClick"), QStringLiteral("Long right-click"),
-                                      20, 42, 150, longRightClick);
+    QCheckBox *longBox
+        = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.longRightClick"),
+                                            QStringLiteral("Long right-click"), 20, 42, 150, longRightClick);
     auto *slider = new QSlider(Qt::Horizontal, view);
     slider->setObjectName(QStringLiteral("general.holdSlider"));
     slider->setGeometry(170, 40, 160, 24);
@@ -62,7 +63,8 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
     StaticLabel *mouseButtonLabel
         = PreferencesControls::FieldLabel(view, QStringLiteral("Extra mouse button"), 20, 76, 150);
     mouseButtonLabel->setObjectName(QStringLiteral("general.mouseButtonLabel"));
-    PreviewPopup *mouseButton = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::MouseButtonOptions()), 72);
+    PreviewPopup *mouseButton
+        = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::MouseButtonOptions()), 72);
     mouseButton->setObjectName(QStringLiteral("general.mouseButton"));
     mouseButtonLabel->setBuddy(mouseButton);
     mouseButton->setCurrentIndex(Options::IndexOfValue(Options::MouseButtonOptions(), Settings::TriggerMouseButton()));
@@ -99,30 +101,35 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
     StaticLabel *anchorLabel
         = PreferencesControls::FieldLabel(view, QStringLiteral("Cursor lands on"), 20, b + 36, 150);
     anchorLabel->setObjectName(QStringLiteral("general.cursorAnchorLabel"));
-    PreviewPopup *anchor = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::CursorAnchorOptions()), b + 32);
+    PreviewPopup *anchor
+        = PreferencesControls::MakePopup(view, Options::TitlesOf(Options::CursorAnchorOptions()), b + 32);
     anchor->setObjectName(QStringLiteral("general.cursorAnchor"));
     anchorLabel->setBuddy(anchor);
     anchor->setCurrentIndex(Options::IndexOfValue(Options::CursorAnchorOptions(), Settings::PanelCursorAnchor()));
     PreferencesControls::OnChoice(anchor, Options::CursorAnchorOptions(),
                                   [](const auto &option) { Settings::SetPanelCursorAnchor(option.Value); });
 
-    QCheckBox *atCursor = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.hotkeyAtCursor"),
-                                       QStringLiteral("Open at the mouse cursor when using the keyboard shortcut"), 20,
-                                       b + 64, 400, Settings::HotkeyShowsAtCursor());
+    QCheckBox *atCursor
+        = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.hotkeyAtCursor"),
+                                            QStringLiteral("Open at the mouse cursor when using the keyboard shortcut"),
+                                            20, b + 64, 400, Settings::HotkeyShowsAtCursor());
     connect(atCursor, &QCheckBox::clicked, this, [](bool on) { Settings::SetHotkeyShowsAtCursor(on); });
-    QCheckBox *actions = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.hotkeyShowsActions"),
-                                      QStringLiteral("Show the Actions dialog instead of the panel for the keyboard shortcut"),
-                                      20, b + 90, 400, Settings::HotkeyShowsActions());
+    QCheckBox *actions = PreferencesControls::MakeCheckbox(
+        view, QStringLiteral("general.hotkeyShowsActions"),
+        QStringLiteral("Show the Actions dialog instead of the panel for the keyboard shortcut"), 20, b + 90, 400,
+        Settings::HotkeyShowsActions());
     connect(actions, &QCheckBox::clicked, this, [](bool on) { Settings::SetHotkeyShowsActions(on); });
-    QCheckBox *animate = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.animate"), QStringLiteral("Animate panel appearance"),
-                                      20, b + 116, 280, !Settings::PanelNoOpenAnimation());
+    QCheckBox *animate = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.animate"),
+                                                           QStringLiteral("Animate panel appearance"), 20, b + 116, 280,
+                                                           !Settings::PanelNoOpenAnimation());
     connect(animate, &QCheckBox::clicked, this, [](bool on) { Settings::SetPanelNoOpenAnimation(!on); });
 
     PreferencesControls::SectionLabel(view, QStringLiteral("Startup"), b + 152)
         ->setObjectName(QStringLiteral("general.heading.startup"));
     const bool loginEnabled = m_seams.LoginItemEnabled && m_seams.LoginItemEnabled();
-    QCheckBox *login = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.loginItem"), QStringLiteral("Start Tavrenk at login"),
-                                    20, b + 174, 280, loginEnabled);
+    QCheckBox *login
+        = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.loginItem"),
+                                            QStringLiteral("Start Tavrenk at login"), 20, b + 174, 280, loginEnabled);
     connect(login, &QCheckBox::clicked, this, [this, login](bool on) {
         const bool done = m_seams.SetLoginItemEnabled && m_seams.SetLoginItemEnabled(on);
         // On failure the box shows the real state again, silently (setChecked runs no click handler).
@@ -133,7 +140,7 @@ GeneralTab::GeneralTab(PreferencesSeams seams, QWidget *parent)
     PreferencesControls::SectionLabel(view, QStringLiteral("Updates"), b + 214)
         ->setObjectName(QStringLiteral("general.heading.updates"));
     QCheckBox *reminders = PreferencesControls::MakeCheckbox(view, QStringLiteral("general.updateReminders"),
-                                        QStringLiteral("Notify me about new releases"), 20, b + 236, 260,
-                                        !Settings::NoUpdateReminders());
+                                                             QStringLiteral("Notify me about new releases"), 20,
+                                                             b + 236, 260, !Settings::NoUpdateReminders());
     connect(reminders, &QCheckBox::clicked, this, [](bool on) { Settings::SetNoUpdateReminders(!on); });
 }

@@ -9,9 +9,9 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QHeaderView>
 #include <QTableView>
 
 namespace {

@@ -47,8 +47,7 @@ public:
     // A table over `source` with the columns "a" (140 wide) and "b" (720 wide); the caller gives it its frame.
     static QTableView *MakeTable(QWidget *parent, TwoColumnTableSource *source, const QString &firstTitle,
                                  const QString &secondTitle);
-    static void EnableDragReorder(QTableView *table, TwoColumnTableSource *source,
-                                  std::function<void(int, int)> move);
+    static void EnableDragReorder(QTableView *table, TwoColumnTableSource *source, std::function<void(int, int)> move);
     // A list's table at its frame, its rows dragged to a new place by `move`.
     static QTableView *MakeListTable(QWidget *parent, const QString &objectName, TwoColumnTableSource *source,
                                      const QString &firstTitle, const QString &secondTitle, const QRect &frame,
@@ -65,7 +64,7 @@ public:
     static int SelectedRow(const QTableView *table);
     // Takes the entry at `from` out and puts it at `to` (its index afterwards); false, changing nothing, when
     // either is not an index of the list.
-    template<typename List>
+    template <typename List>
     static bool MoveEntry(List &list, int from, int to)
     {
         const int count = static_cast<int>(list.size());
@@ -79,7 +78,7 @@ public:
         return true;
     }
     // Removes the entry at `row`; false, changing nothing, when it is not an index of the list.
-    template<typename List>
+    template <typename List>
     static bool RemoveEntry(List &list, int row)
     {
         if (row < 0 || row >= static_cast<int>(list.size()))
@@ -95,7 +94,7 @@ public:
 
     // Runs `store` with the option table's row the user chose in the pop-up (choices only, never selections
     // made by code). The table must outlive the pop-up (the option tables are static).
-    template<typename Option, typename Store>
+    template <typename Option, typename Store>
     static void OnChoice(QComboBox *popup, const QList<Option> &options, Store store)
     {
         QObject::connect(popup, &QComboBox::activated, popup, [&options, store](int index) {

@@ -1,10 +1,10 @@
 #include "UI/Preferences/PreferencesHost.h"
 
 #include "Services/ThemeService.h"
-#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Panel/PopupPanel.h"
-#include "UI/Preferences/PreviewArrangement.h"
+#include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Preferences/PrefsWindow.h"
+#include "UI/Preferences/PreviewArrangement.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -147,8 +147,7 @@ bool PreferencesHost::eventFilter(QObject *watched, QEvent *event)
 
 void PreferencesHost::SubscribeToThemeChanges()
 {
-    connect(&ThemeService::Shared(), &ThemeService::Changed, this, &PreferencesHost::ShowPreview,
-            Qt::UniqueConnection);
+    connect(&ThemeService::Shared(), &ThemeService::Changed, this, &PreferencesHost::ShowPreview, Qt::UniqueConnection);
 }
 
 void PreferencesHost::OpenPreferences(const QString &tab)

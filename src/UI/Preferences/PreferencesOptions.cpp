@@ -58,14 +58,10 @@ const QList<PreferencesOptions::BoolOption> &PreferencesOptions::RailOrientation
 const QList<PreferencesOptions::IntOption> &PreferencesOptions::RailIconSizeOptions()
 {
     static const QList<IntOption> options {
-        { QStringLiteral("Tiny (20 px)"), 20 },
-        { QStringLiteral("Small (24 px)"), 24 },
-        { QStringLiteral("Compact (28 px)"), 28 },
-        { QStringLiteral("Medium (32 px)"), 32 },
-        { QStringLiteral("Comfortable (36 px)"), 36 },
-        { QStringLiteral("Large (40 px)"), 40 },
-        { QStringLiteral("Extra Large (48 px)"), 48 },
-        { QStringLiteral("Huge (56 px)"), 56 },
+        { QStringLiteral("Tiny (20 px)"), 20 },        { QStringLiteral("Small (24 px)"), 24 },
+        { QStringLiteral("Compact (28 px)"), 28 },     { QStringLiteral("Medium (32 px)"), 32 },
+        { QStringLiteral("Comfortable (36 px)"), 36 }, { QStringLiteral("Large (40 px)"), 40 },
+        { QStringLiteral("Extra Large (48 px)"), 48 }, { QStringLiteral("Huge (56 px)"), 56 },
     };
     return options;
 }
@@ -89,11 +85,8 @@ const QList<PreferencesOptions::IntOption> &PreferencesOptions::MouseButtonOptio
 {
     // Button numbers as the trigger layer stores them (0 = none); it maps them to X buttons.
     static const QList<IntOption> options {
-        { QStringLiteral("Off"), 0 },
-        { QStringLiteral("Button 4"), 3 },
-        { QStringLiteral("Button 5"), 4 },
-        { QStringLiteral("Button 6"), 5 },
-        { QStringLiteral("Button 7"), 6 },
+        { QStringLiteral("Off"), 0 },      { QStringLiteral("Button 4"), 3 }, { QStringLiteral("Button 5"), 4 },
+        { QStringLiteral("Button 6"), 5 }, { QStringLiteral("Button 7"), 6 },
     };
     return options;
 }

@@ -50,7 +50,7 @@ public:
     // Values are PanelSectionKind numbers; Files stands before Timer here, unlike the default stored order.
     static const QList<IntOption> &SectionOptions();
 
-    template<typename Option>
+    template <typename Option>
     static QStringList TitlesOf(const QList<Option> &options)
     {
         QStringList titles;
@@ -60,7 +60,7 @@ public:
     }
 
     // The first row whose value equals `value`, else 0: a stored value no row carries shows the first row.
-    template<typename Option, typename Value>
+    template <typename Option, typename Value>
     static int IndexOfValue(const QList<Option> &options, const Value &value)
     {
         for (int i = 0; i < options.size(); ++i) {

@@ -8,16 +8,16 @@
 #include "UI/Preferences/FilesTab.h"
 #include "UI/Preferences/FoldersAndAppsTab.h"
 #include "UI/Preferences/GeneralTab.h"
-#include "UI/Preferences/SectionsTab.h"
-#include "UI/Preferences/SnippetsTab.h"
-#include "UI/Preferences/WebsitesTab.h"
-#include "UI/Preferences/TimerTab.h"
 #include "UI/Preferences/PrefsWindow.h"
 #include "UI/Preferences/PreviewMenuDelegate.h"
+#include "UI/Preferences/SectionsTab.h"
+#include "UI/Preferences/SnippetsTab.h"
+#include "UI/Preferences/TimerTab.h"
+#include "UI/Preferences/WebsitesTab.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
-#include "UI/Widgets/OwnWindows.h"
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
 
@@ -28,14 +28,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-
 const QStringList &PreferencesWindowController::TabLabels()
 {
     static const QStringList labels {
-        QStringLiteral("General"),  QStringLiteral("Appearance"), QStringLiteral("Sections"),
-        QStringLiteral("Clipboard"), QStringLiteral("Snippets"),  QStringLiteral("Websites"),
-        QStringLiteral("Folders"),  QStringLiteral("Apps"),       QStringLiteral("Files"),
-        QStringLiteral("Timer"),    QStringLiteral("Backup"),
+        QStringLiteral("General"),   QStringLiteral("Appearance"), QStringLiteral("Sections"),
+        QStringLiteral("Clipboard"), QStringLiteral("Snippets"),   QStringLiteral("Websites"),
+        QStringLiteral("Folders"),   QStringLiteral("Apps"),       QStringLiteral("Files"),
+        QStringLiteral("Timer"),     QStringLiteral("Backup"),
     };
     return labels;
 }
@@ -108,10 +107,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesSeams seams,
     connect(TabView, &QTabWidget::currentChanged, this, &PreferencesWindowController::TabSelected);
 }
 
-PreferencesWindowController::~PreferencesWindowController()
-{
-    delete m_window;
-}
+PreferencesWindowController::~PreferencesWindowController() { delete m_window; }
 
 void PreferencesWindowController::AddTab(const QString &label, QWidget *content)
 {
@@ -119,7 +115,8 @@ void PreferencesWindowController::AddTab(const QString &label, QWidget *content)
     TabView->addTab(content, label);
 }
 
-void PreferencesWindowController::AddPathListTab(const QString &label, const FoldersAndAppsTab::PathListOptions &options)
+void PreferencesWindowController::AddPathListTab(const QString &label,
+                                                 const FoldersAndAppsTab::PathListOptions &options)
 {
     auto *tab = new FoldersAndAppsTab(options, m_seams);
     if (!options.ReloadLabel.isEmpty())

@@ -16,8 +16,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class FlippedView;
@@ -38,8 +38,7 @@ class PreferencesWindowController : public QObject
 {
     Q_OBJECT
 public:
-    explicit PreferencesWindowController(PreferencesSeams seams = PreferencesSeams::Real(),
-                                         QObject *parent = nullptr);
+    explicit PreferencesWindowController(PreferencesSeams seams = PreferencesSeams::Real(), QObject *parent = nullptr);
     ~PreferencesWindowController() override;
 
     PrefsWindow *Window() const { return m_window; }
@@ -93,7 +92,6 @@ public:
 
     const PreferencesSeams &Seams() const { return m_seams; }
 
-
     // The tab labels, in order.
     static const QStringList &TabLabels();
 
@@ -102,7 +100,6 @@ private:
     void AddPathListTab(const QString &label, const FoldersAndAppsTab::PathListOptions &options);
     void TabSelected(int index);
 
-
     // The panel changes the snippet and file lists while the window is open: their tables follow at once,
     // so that a row always means the entry the user sees.
     void SubscribeToPanelChanges();
@@ -110,9 +107,6 @@ private:
 
     PreferencesSeams m_seams;
     PrefsWindow *m_window = nullptr;
-
-
-
 
     // The tabs the controller speaks for (editor fields, font, reloads), kept out of this header.
     struct Tabs;

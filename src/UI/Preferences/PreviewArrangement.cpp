@@ -8,10 +8,7 @@
 namespace {
 
 // The top-left coordinate that keeps `length` inside [low, low + room), its start first when it cannot.
-int Inside(int wanted, int length, int low, int room)
-{
-    return std::max(low, std::min(wanted, low + room - length));
-}
+int Inside(int wanted, int length, int low, int room) { return std::max(low, std::min(wanted, low + room - length)); }
 
 qint64 Area(const QRect &rect) { return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height(); }
 
@@ -36,11 +33,9 @@ PreviewArrangement PreviewArrangement::For(const QRect &window, QSize panel, con
         }
         result.WindowTopLeft = QPoint(x, windowY);
         const int besideRight = x + window.width() + Gap;
-        const int panelX = besideRight + panel.width() <= available.x() + available.width()
-            ? besideRight
-            : x - Gap - panel.width();
-        result.PanelTopLeft
-            = QPoint(panelX, Inside(windowY, panel.height(), available.y(), available.height()));
+        const int panelX
+            = besideRight + panel.width() <= available.x() + available.width() ? besideRight : x - Gap - panel.width();
+        result.PanelTopLeft = QPoint(panelX, Inside(windowY, panel.height(), available.y(), available.height()));
         return result;
     }
 

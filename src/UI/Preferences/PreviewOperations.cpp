@@ -10,7 +10,7 @@
 
 namespace {
 
-template<typename Option>
+template <typename Option>
 const Option *Find(const QList<Option> &options, const QString &title)
 {
     for (const Option &option : options) {

@@ -1,11 +1,11 @@
 #include "UI/Preferences/SectionsTab.h"
 
 #include "Services/Settings.h"
+#include "UI/Panel/SectionRowView.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/RoundedButton.h"
-#include "UI/Panel/SectionRowView.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowFonts.h"
 
@@ -39,15 +39,15 @@ void AddSectionRow(FlippedView *container, const SectionRowSpec &spec)
     row->Count = spec.Count;
     row->Move = spec.OnMove;
 
-    QCheckBox *toggle = PreferencesControls::MakeCheckbox(row, name + QStringLiteral(".toggle"), spec.Title, 0, 2, 160,
-                                                          spec.Enabled);
+    QCheckBox *toggle
+        = PreferencesControls::MakeCheckbox(row, name + QStringLiteral(".toggle"), spec.Title, 0, 2, 160, spec.Enabled);
     QObject::connect(toggle, &QCheckBox::clicked, row, [onToggle = spec.OnToggle](bool) { onToggle(); });
 
     if (spec.Enabled) {
         const int kind = spec.Kind;
-        QCheckBox *expanded = PreferencesControls::MakeCheckbox(row, name + QStringLiteral(".expanded"),
-                                                                QStringLiteral("Expanded"), 180, 2, 140,
-                                                                (Settings::DefaultExpandedSections() & kind) != 0);
+        QCheckBox *expanded
+            = PreferencesControls::MakeCheckbox(row, name + QStringLiteral(".expanded"), QStringLiteral("Expanded"),
+                                                180, 2, 140, (Settings::DefaultExpandedSections() & kind) != 0);
         expanded->setToolTip(QStringLiteral("Open this section automatically when the panel appears."));
         // Every shown row has an "Expanded" box and a columns pop-up: a screen reader tells them apart by the
         // section they belong to.
@@ -97,7 +97,8 @@ SectionsTab::SectionsTab(QWidget *parent)
     auto *view = this;
     const int rows = static_cast<int>(Options::SectionOptions().size());
 
-    PreferencesControls::SectionLabel(view, QStringLiteral("Sections"), 16)->setObjectName(QStringLiteral("sections.heading"));
+    PreferencesControls::SectionLabel(view, QStringLiteral("Sections"), 16)
+        ->setObjectName(QStringLiteral("sections.heading"));
     PreferencesControls::HintLabel(view,
                                    QStringLiteral("Choose which sections the panel shows, tick Expanded to open one "
                                                   "automatically, and drag a row to reorder:"),
@@ -109,17 +110,16 @@ SectionsTab::SectionsTab(QWidget *parent)
     container->setGeometry(20, 62, 880, rows * SectionRowView::Pitch + 4);
     RebuildSectionRows(container);
 
-    QCheckBox *rowMajor = PreferencesControls::MakeCheckbox(view, QStringLiteral("sections.rowMajor"),
-                                                            QStringLiteral("Arrange sections in rows instead of columns"),
-                                                            20, rows * SectionRowView::Pitch + 78, 340,
-                                                            Settings::SectionRowMajor());
+    QCheckBox *rowMajor = PreferencesControls::MakeCheckbox(
+        view, QStringLiteral("sections.rowMajor"), QStringLiteral("Arrange sections in rows instead of columns"), 20,
+        rows * SectionRowView::Pitch + 78, 340, Settings::SectionRowMajor());
     rowMajor->setToolTip(QStringLiteral(
         "With multiple section columns, fill the order left-to-right across rows instead of down each column."));
     connect(rowMajor, &QCheckBox::clicked, this, [](bool on) { Settings::SetSectionRowMajor(on); });
 
     QCheckBox *subRowMajor = PreferencesControls::MakeCheckbox(
-        view, QStringLiteral("sections.subRowMajor"), QStringLiteral("Arrange subsections in rows instead of columns"), 20,
-        314, 340, Settings::SubsectionRowMajor());
+        view, QStringLiteral("sections.subRowMajor"), QStringLiteral("Arrange subsections in rows instead of columns"),
+        20, 314, 340, Settings::SubsectionRowMajor());
     subRowMajor->setToolTip(QStringLiteral("With multiple subsection columns, an expanded section's items run "
                                            "left-to-right across rows instead of down each column."));
     connect(subRowMajor, &QCheckBox::clicked, this, [](bool on) { Settings::SetSubsectionRowMajor(on); });
@@ -135,7 +135,8 @@ SectionsTab::SectionsTab(QWidget *parent)
     subColumns->setGeometry(190, 344, 130, 25);
     subColumns->setCurrentIndex(Options::IndexOfValue(Options::ColumnOptions(), Settings::SubsectionColumns()));
 
-    RoundedButton *apply = PreferencesControls::MakeButton(view, QStringLiteral("Apply to All Sections"), 330, 344, 170, 26);
+    RoundedButton *apply
+        = PreferencesControls::MakeButton(view, QStringLiteral("Apply to All Sections"), 330, 344, 170, 26);
     apply->setObjectName(QStringLiteral("sections.applyAll"));
     connect(apply, &QPushButton::clicked, this, [this, subColumns, container] {
         const int index = subColumns->currentIndex();
@@ -194,24 +195,31 @@ void SectionsTab::RebuildSectionRows(FlippedView *container)
         const Options::IntOption *option = optionFor(kind);
         if (!option)
             continue;
-        AddSectionRow(container, { y, i, shown, option->Title, kind, true,
-                                   [order, persist, kind] {
-                                       order->removeOne(kind);
-                                       persist();
-                                   },
-                                   move });
+        AddSectionRow(container,
+                      { y, i, shown, option->Title, kind, true,
+                        [order, persist, kind] {
+                            order->removeOne(kind);
+                            persist();
+                        },
+                        move });
         y += SectionRowView::Pitch;
     }
     for (const auto &option : options) {
         if (order->contains(option.Value))
             continue;
         const int kind = option.Value;
-        AddSectionRow(container, { y, -1, 0, option.Title, kind, false,
-                                   [order, persist, kind] {
-                                       order->append(kind);
-                                       persist();
-                                   },
-                                   {} });
+        AddSectionRow(container,
+                      { y,
+                        -1,
+                        0,
+                        option.Title,
+                        kind,
+                        false,
+                        [order, persist, kind] {
+                            order->append(kind);
+                            persist();
+                        },
+                        {} });
         y += SectionRowView::Pitch;
     }
 }

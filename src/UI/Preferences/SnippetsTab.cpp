@@ -3,9 +3,9 @@
 #include "Services/PanelData.h"
 #include "Services/SnippetStore.h"
 #include "UI/Preferences/PreferencesControls.h"
+#include "UI/Preferences/TwoColumnTableSource.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
-#include "UI/Preferences/TwoColumnTableSource.h"
 #include "UI/Widgets/WindowFonts.h"
 
 #include <QLineEdit>
@@ -25,10 +25,9 @@ SnippetsTab::SnippetsTab(QWidget *parent)
             rows.append({ snippet->Name, PreferencesControls::Preview(snippet->Text) });
         return rows;
     };
-    m_snippetTable = PreferencesControls::MakeListTable(view, QStringLiteral("snippets.table"), m_snippetSource,
-                                                        QStringLiteral("Name"), QStringLiteral("Text"),
-                                                        QRect(20, 16, 880, 150),
-                                                        [this](int from, int to) { MoveSnippet(from, to); });
+    m_snippetTable = PreferencesControls::MakeListTable(
+        view, QStringLiteral("snippets.table"), m_snippetSource, QStringLiteral("Name"), QStringLiteral("Text"),
+        QRect(20, 16, 880, 150), [this](int from, int to) { MoveSnippet(from, to); });
     m_snippetTable->setAccessibleName(QStringLiteral("Snippets"));
     connect(m_snippetTable, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { EditSnippetRow(index.row()); });

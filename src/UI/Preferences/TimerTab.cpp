@@ -6,10 +6,10 @@
 #include "UI/Panel/PanelSections.h"
 #include "UI/Preferences/PreferencesControls.h"
 #include "UI/Preferences/PreferencesOptions.h"
+#include "UI/Preferences/TwoColumnTableSource.h"
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
-#include "UI/Preferences/TwoColumnTableSource.h"
 #include "UI/Widgets/WindowFonts.h"
 #include "platform/DialogService.h"
 
@@ -42,10 +42,9 @@ TimerTab::TimerTab(QWidget *parent)
                 { PanelSections::TimerPresetLabel(minutes), TextNumbers::FormatInt(minutes) + QStringLiteral(" min") });
         return rows;
     };
-    m_presetTable = PreferencesControls::MakeListTable(view, QStringLiteral("timer.table"), m_presetSource,
-                                                       QStringLiteral("Preset"), QStringLiteral("Minutes"),
-                                                       QRect(20, 40, 880, 180),
-                                                       [this](int from, int to) { MovePreset(from, to); });
+    m_presetTable = PreferencesControls::MakeListTable(
+        view, QStringLiteral("timer.table"), m_presetSource, QStringLiteral("Preset"), QStringLiteral("Minutes"),
+        QRect(20, 40, 880, 180), [this](int from, int to) { MovePreset(from, to); });
     m_presetTable->horizontalHeader()->setFixedHeight(34);
     presetsHeading->setBuddy(m_presetTable);
     // A table is never named by its label, only by a name of its own.

@@ -2,9 +2,9 @@
 
 #include "Services/Settings.h"
 #include "UI/Preferences/PreferencesControls.h"
+#include "UI/Preferences/TwoColumnTableSource.h"
 #include "UI/Widgets/RoundedButton.h"
 #include "UI/Widgets/StaticLabel.h"
-#include "UI/Preferences/TwoColumnTableSource.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -16,8 +16,7 @@ namespace {
 // An absolute address: it parses strictly, has a scheme, and a host unless it names a local file.
 bool IsAbsoluteUrl(const QUrl &url)
 {
-    return url.isValid() && !url.scheme().isEmpty()
-        && (!url.host().isEmpty() || url.scheme() == QLatin1String("file"));
+    return url.isValid() && !url.scheme().isEmpty() && (!url.host().isEmpty() || url.scheme() == QLatin1String("file"));
 }
 
 }
@@ -36,10 +35,9 @@ WebsitesTab::WebsitesTab(PreferencesSeams seams, QWidget *parent)
             rows.append({ name, url });
         return rows;
     };
-    m_websiteTable = PreferencesControls::MakeListTable(view, QStringLiteral("websites.table"), m_websiteSource,
-                                                        QStringLiteral("Name"), QStringLiteral("URL"),
-                                                        QRect(20, 16, 880, 200),
-                                                        [this](int from, int to) { MoveWebsite(from, to); });
+    m_websiteTable = PreferencesControls::MakeListTable(
+        view, QStringLiteral("websites.table"), m_websiteSource, QStringLiteral("Name"), QStringLiteral("URL"),
+        QRect(20, 16, 880, 200), [this](int from, int to) { MoveWebsite(from, to); });
     m_websiteTable->setAccessibleName(QStringLiteral("Websites"));
     connect(m_websiteTable, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { EditWebsiteRow(index.row()); });
@@ -60,10 +58,11 @@ WebsitesTab::WebsitesTab(PreferencesSeams seams, QWidget *parent)
         282);
     buttons.Add->setObjectName(QStringLiteral("websites.add"));
     buttons.Remove->setObjectName(QStringLiteral("websites.remove"));
-    PreferencesControls::HintLabel(view,
-                                   QStringLiteral("Double-click a row to edit it; drag rows to reorder. If Name is left "
-                                                  "blank, the website's title is used."),
-                                   314)
+    PreferencesControls::HintLabel(
+        view,
+        QStringLiteral("Double-click a row to edit it; drag rows to reorder. If Name is left "
+                       "blank, the website's title is used."),
+        314)
         ->setObjectName(QStringLiteral("websites.hint"));
 
     m_websiteSource->Reload();
@@ -161,8 +160,7 @@ void WebsitesTab::AddOrUpdateWebsite()
     PersistWebsites();
 
     if (lookUpTitle && m_seams.FetchPageTitle) {
-        m_seams.FetchPageTitle(url, [self = QPointer<WebsitesTab>(this), url,
-                                     host](std::optional<QString> title) {
+        m_seams.FetchPageTitle(url, [self = QPointer<WebsitesTab>(this), url, host](std::optional<QString> title) {
             if (self && title)
                 self->ApplyPageTitle(url, host, *title);
         });

@@ -60,8 +60,7 @@ QIcon AppArtwork::StatusIcon(const StatusTitle &title)
 
     const QColor badgeColour(214, 48, 49);
     switch (title.Badge) {
-    case StatusTitle::BadgeKind::None:
-        break;
+    case StatusTitle::BadgeKind::None: break;
     case StatusTitle::BadgeKind::Dot:
         painter.setPen(QPen(Qt::white, 3));
         painter.setBrush(badgeColour);

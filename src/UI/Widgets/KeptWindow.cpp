@@ -13,9 +13,9 @@ KeptWindow::KeptWindow(int width, int height, const QString &title)
     setWindowTitle(title);
     // A window shortcut rather than a key handler: a focused pop-up button takes every key with text before the
     // window sees it. Ctrl+W whatever else is held, except Shift.
-    for (const Qt::KeyboardModifiers extra : { Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier),
-                                               Qt::KeyboardModifiers(Qt::MetaModifier),
-                                               Qt::KeyboardModifiers(Qt::AltModifier | Qt::MetaModifier) }) {
+    for (const Qt::KeyboardModifiers extra :
+         { Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::MetaModifier),
+           Qt::KeyboardModifiers(Qt::AltModifier | Qt::MetaModifier) }) {
         auto *shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | extra, Qt::Key_W)), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {

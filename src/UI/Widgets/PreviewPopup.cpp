@@ -110,9 +110,7 @@ void PreviewPopup::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Space:
-    case Qt::Key_F4:
-        opens = true;
-        break;
+    case Qt::Key_F4: opens = true; break;
     default:
         // Typing a letter would jump to a matching item and choose it.
         opens = !(modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) && !event->text().isEmpty()

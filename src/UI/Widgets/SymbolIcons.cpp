@@ -21,10 +21,7 @@ struct CacheKey
     bool operator==(const CacheKey &) const = default;
 };
 
-size_t qHash(const CacheKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.Name, key.Size, key.Ratio, key.Tint);
-}
+size_t qHash(const CacheKey &key, size_t seed = 0) { return qHashMulti(seed, key.Name, key.Size, key.Ratio, key.Tint); }
 
 // A panel uses a few dozen (name, size, ratio, tint) combinations; themes and scale changes add more over a long
 // run, so the cache is dropped whole when it grows past this.

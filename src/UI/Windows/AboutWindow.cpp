@@ -1,10 +1,10 @@
 #include "UI/Windows/AboutWindow.h"
 
 #include "UI/Widgets/AppArtwork.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
-#include "UI/Widgets/OwnWindows.h"
 #include "platform/Bundle.h"
 
 #include <QPointer>

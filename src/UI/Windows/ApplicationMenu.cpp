@@ -22,7 +22,8 @@ ApplicationMenu::ApplicationMenu(Commands commands, QObject *parent)
                            std::move(commands.ShowCommandPalette)))
     , PreferencesItem(MakeItem(QStringLiteral("Preferences…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
                                std::move(commands.ShowPreferences)))
-    , QuitItem(MakeItem(QStringLiteral("Quit Tavrenk"), QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(commands.QuitApp)))
+    , QuitItem(
+          MakeItem(QStringLiteral("Quit Tavrenk"), QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(commands.QuitApp)))
 {
     CurrentMenu() = this;
     OwnWindows::SetSharedActions(Items());

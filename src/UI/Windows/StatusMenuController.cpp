@@ -79,10 +79,9 @@ void StatusMenuController::UpdateTimerStatusTitle()
     const CountdownTimerService &timer = CountdownTimerService::Shared();
     const int state = timer.State();
     const bool counting = state == CountdownTimerService::Running || state == CountdownTimerService::Paused;
-    const StatusTitle title =
-        StatusTitle::Compute(Settings::TimerHideMenuCountdown(), state,
-                             counting ? timer.Remaining() : std::chrono::milliseconds(0),
-                             counting ? timer.RemainingDisplay() : QString(), PendingUpdate.has_value());
+    const StatusTitle title = StatusTitle::Compute(
+        Settings::TimerHideMenuCountdown(), state, counting ? timer.Remaining() : std::chrono::milliseconds(0),
+        counting ? timer.RemainingDisplay() : QString(), PendingUpdate.has_value());
     // Each new icon is a message to the tray host: draw only when the badge changes.
     if (!m_iconShown || !title.SameBadge(m_title)) {
         m_item->SetIcon(AppArtwork::StatusIcon(title));

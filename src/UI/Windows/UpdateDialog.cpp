@@ -4,10 +4,10 @@
 #include "Services/UpdateDates.h"
 #include "Services/WebRequests.h"
 #include "UI/Widgets/AppArtwork.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
-#include "UI/Widgets/OwnWindows.h"
 #include "platform/Bundle.h"
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
@@ -278,9 +278,8 @@ void UpdateDialog::StartUpdate()
     // The callbacks come from worker threads; the dialog is reached only through the main thread, and only
     // while it still exists.
     const QPointer<UpdateDialog> self(this);
-    auto status = [self](const QString &text) {
-        OnMain(self, [text](UpdateDialog &dialog) { dialog.ShowStatus(text); });
-    };
+    auto status
+        = [self](const QString &text) { OnMain(self, [text](UpdateDialog &dialog) { dialog.ShowStatus(text); }); };
     auto progress = [self](double fraction) {
         OnMain(self, [fraction](UpdateDialog &dialog) { dialog.ShowProgress(fraction); });
     };

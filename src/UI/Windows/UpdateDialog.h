@@ -38,8 +38,8 @@ public:
     static QString RunningVersionText(const QString &shortVersion);
 
     // The note of a copy that cannot update itself, in place of the one about the Trash.
-    static inline const QString CannotUpdateNote =
-        QStringLiteral("This copy is not in a Tavrenk.app folder of your own, so it cannot update itself.");
+    static inline const QString CannotUpdateNote
+        = QStringLiteral("This copy is not in a Tavrenk.app folder of your own, so it cannot update itself.");
 
     QWidget *Window() const { return m_window; }
     QLabel *StatusLabel = nullptr;

@@ -4,10 +4,10 @@
 #include "Services/WebRequests.h"
 #include "UI/Widgets/AppArtwork.h"
 #include "UI/Widgets/FlippedView.h"
+#include "UI/Widgets/OwnWindows.h"
 #include "UI/Widgets/StaticLabel.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
-#include "UI/Widgets/OwnWindows.h"
 #include "platform/Workspace.h"
 
 #include <QPushButton>
@@ -94,7 +94,6 @@ WelcomeWindowController::WelcomeWindowController(QObject *parent)
             PreferencesRequested();
     });
     connect(CloseButton, &QPushButton::clicked, m_window, &QWidget::close);
-
 }
 
 WelcomeWindowController::~WelcomeWindowController() { delete m_window; }

@@ -119,8 +119,8 @@ void DBusNotifications::Deliver(const QString &identifier)
         hints.insert(QStringLiteral("sound-name"), DefaultSoundName);
     QDBusMessage message = Call(QStringLiteral("Notify"));
     // Servers read the body as markup; ours is plain text, which may name a folder holding "&" or "<".
-    message << AppName << uint(0) << IconName << request.Title << request.Body.toHtmlEscaped() << QStringList()
-            << hints << ServerDefaultTimeout;
+    message << AppName << uint(0) << IconName << request.Title << request.Body.toHtmlEscaped() << QStringList() << hints
+            << ServerDefaultTimeout;
 
     const uint64_t serial = m_nextSerial++;
     m_deliveries[serial] = Delivery { identifier, std::nullopt, false };
@@ -130,7 +130,7 @@ void DBusNotifications::Deliver(const QString &identifier)
         call->deleteLater();
         if (!reply.isValid())
             qCWarning(lcApp) << "The notification server refused the notification:" << reply.error().name()
-                               << reply.error().message();
+                             << reply.error().message();
         OnNotifyAnswered(serial, reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
     });
 }

@@ -9,7 +9,7 @@ namespace X11CheckedRequests {
 
 // Waits for each checked request's answer and keeps the items whose request succeeded. False when any failed;
 // the caller undoes the granted ones, so a set of grabs is had whole or not at all.
-template<typename Item>
+template <typename Item>
 bool Collect(xcb_connection_t *connection, const std::vector<xcb_void_cookie_t> &cookies,
              const std::vector<Item> &items, std::vector<Item> &granted)
 {

@@ -24,7 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct FreeDeleter {
+struct FreeDeleter
+{
     void operator()(void *pointer) const { std::free(pointer); }
 };
 template <typename T>
@@ -179,8 +180,8 @@ public:
 private:
     xcb_atom_t Intern(const char *name)
     {
-        const Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr));
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr));
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
@@ -716,7 +717,7 @@ void X11ClipboardReader::CountKnownChange(ClipboardSnapshot contents)
 }
 
 std::shared_ptr<const ClipboardSnapshot> X11ClipboardReader::Snapshot(int64_t changeCount,
-                                                                         std::chrono::milliseconds wait)
+                                                                      std::chrono::milliseconds wait)
 {
     std::unique_lock lock(m_mutex);
     const auto settled = [&] {

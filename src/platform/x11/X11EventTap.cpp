@@ -64,10 +64,10 @@ bool X11EventTap::Create(const TapRequest &request, Handler handler)
     const Window root = DefaultRootWindow(display);
     std::vector<xcb_void_cookie_t> cookies;
     for (int button : wanted) {
-        cookies.push_back(xcb_grab_button_checked(
-            connection, 1, static_cast<xcb_window_t>(root),
-            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC,
-            XCB_NONE, XCB_NONE, static_cast<uint8_t>(button), XCB_MOD_MASK_ANY));
+        cookies.push_back(xcb_grab_button_checked(connection, 1, static_cast<xcb_window_t>(root),
+                                                  XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                                                  XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                                  static_cast<uint8_t>(button), XCB_MOD_MASK_ANY));
     }
     const bool refused = !X11CheckedRequests::Collect(connection, cookies, wanted, m_grabbedButtons);
     std::vector<int> refusedButtons;
@@ -136,10 +136,7 @@ void X11EventTap::Destroy()
     m_thread.RemoveListener(this);
 }
 
-void X11EventTap::ConnectionClosing()
-{
-    Destroy();
-}
+void X11EventTap::ConnectionClosing() { Destroy(); }
 
 TapEvent X11EventTap::Copy(const TapEvent &event)
 {
@@ -256,12 +253,8 @@ void X11EventTap::HandleXEvent(XEvent &event)
     if (!m_created)
         return;
     switch (event.type) {
-    case ButtonPress:
-        HandlePress(event);
-        break;
-    case ButtonRelease:
-        HandleRelease(event);
-        break;
+    case ButtonPress: HandlePress(event); break;
+    case ButtonRelease: HandleRelease(event); break;
     case GenericEvent:
         if (event.xcookie.extension == m_thread.XInputOpcode()
             && XGetEventData(m_thread.Connection(), &event.xcookie)) {
@@ -269,8 +262,7 @@ void X11EventTap::HandleXEvent(XEvent &event)
             XFreeEventData(m_thread.Connection(), &event.xcookie);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -331,9 +323,9 @@ void X11EventTap::GrabbedRelease(int button, QPointF rootPosition, unsigned stat
         return;
     if (button == m_grabButton) {
         const bool right = m_grabButton == 3 && m_request.RightButton;
-        const TapEvent tapEvent = MakeEvent(right ? TapEventType::RightMouseUp : TapEventType::OtherMouseUp,
-                                            rootPosition / m_request.PixelRatio, time,
-                                            right ? 1 : m_request.OtherButton);
+        const TapEvent tapEvent
+            = MakeEvent(right ? TapEventType::RightMouseUp : TapEventType::OtherMouseUp,
+                        rootPosition / m_request.PixelRatio, time, right ? 1 : m_request.OtherButton);
         CallHandler(tapEvent);
     }
     // The grab that a press started ends when no button is down any more.
@@ -413,8 +405,7 @@ void X11EventTap::HandleInput(XEvent &event)
             Replay();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -20,7 +20,7 @@ public:
     void Shutdown() override;
     bool Create(const TapRequest &request, Handler handler) override;
     void Destroy() override;
-    void Enable() override {}
+    void Enable() override { }
     TapEvent Copy(const TapEvent &event) override;
     void Post(TapLocation location, const TapEvent &event) override;
     void Discard(const TapEvent &event) override;

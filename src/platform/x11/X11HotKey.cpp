@@ -117,8 +117,7 @@ bool X11HotKey::Grab()
     for (unsigned variant : masks) {
         cookies.push_back(xcb_grab_key_checked(connection, 1, static_cast<xcb_window_t>(root),
                                                static_cast<uint16_t>(variant), static_cast<xcb_keycode_t>(keycode),
-                                               XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
     m_keycode = keycode;
     const bool refused = !X11CheckedRequests::Collect(connection, cookies, masks, m_grabbedMasks);
@@ -180,8 +179,7 @@ void X11HotKey::HandleXEvent(XEvent &event)
             Grab();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/x11/X11DisplayLoss.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -244,8 +243,7 @@ void X11InputThread::ThreadMain()
                     XFlush(m_display);
                 continue;
             }
-            timeout = static_cast<int>(
-                std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now).count());
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now).count());
         }
 
         pollfd fds[2] = { { m_wakeFd, POLLIN, 0 }, { -1, POLLIN, 0 } };

@@ -20,10 +20,12 @@ namespace X11Keystrokes {
 
 namespace {
 
-struct DisplayCloser {
+struct DisplayCloser
+{
     void operator()(Display *display) const { X11DisplayLoss::CloseDisplay(display); }
 };
-struct ModifierMapFree {
+struct ModifierMapFree
+{
     void operator()(XModifierKeymap *map) const { XFreeModifiermap(map); }
 };
 

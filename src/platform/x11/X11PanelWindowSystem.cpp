@@ -69,7 +69,10 @@ public:
         ReleaseKeyboard();
     }
 
-    explicit X11PanelWindowSystem(xcb_connection_t *connection) : m_connection(connection) {}
+    explicit X11PanelWindowSystem(xcb_connection_t *connection)
+        : m_connection(connection)
+    {
+    }
     xcb_window_t CurrentFocus() const;
     bool StartPressWatch();
     void EndPressWatch();
@@ -187,7 +190,7 @@ void WatchLoop(Display *display, int opcode, int wake, std::shared_ptr<PressRece
     X11DisplayLoss::CloseDisplay(display);
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<PanelWindowSystem> CreateX11PanelWindowSystem()
 {
@@ -199,8 +202,8 @@ std::unique_ptr<PanelWindowSystem> CreateX11PanelWindowSystem()
 
 xcb_window_t X11PanelWindowSystem::CurrentFocus() const
 {
-    xcb_get_input_focus_reply_t *reply =
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    xcb_get_input_focus_reply_t *reply
+        = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
     if (!reply)
         return XCB_NONE;
     const xcb_window_t focus = reply->focus;
@@ -222,8 +225,8 @@ xcb_void_cookie_t X11PanelWindowSystem::SendFocus(xcb_window_t window)
 {
     // CurrentTime: the trigger was seen on another connection, so Qt's last event time can be older than the
     // last focus change, and the server would silently ignore the request.
-    const xcb_void_cookie_t cookie =
-        xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    const xcb_void_cookie_t cookie
+        = xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
     return cookie;
 }
@@ -235,10 +238,7 @@ void X11PanelWindowSystem::CheckFocus(xcb_void_cookie_t cookie)
         std::free(error);
 }
 
-void X11PanelWindowSystem::SetFocus(xcb_window_t window)
-{
-    CheckFocus(SendFocus(window));
-}
+void X11PanelWindowSystem::SetFocus(xcb_window_t window) { CheckFocus(SendFocus(window)); }
 
 void X11PanelWindowSystem::RememberFocus()
 {
@@ -294,11 +294,11 @@ bool X11PanelWindowSystem::FocusIsElsewhere(quintptr panel) const
 bool X11PanelWindowSystem::GrabKeyboard(quintptr panel)
 {
     // Every key goes to the panel (owner_events false); asynchronous modes freeze neither device.
-    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
-        m_connection,
-        xcb_grab_keyboard(m_connection, 0, xcb_window_t(panel), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                          XCB_GRAB_MODE_ASYNC),
-        nullptr);
+    xcb_grab_keyboard_reply_t *reply
+        = xcb_grab_keyboard_reply(m_connection,
+                                  xcb_grab_keyboard(m_connection, 0, xcb_window_t(panel), XCB_CURRENT_TIME,
+                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                  nullptr);
     const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
     m_grabbed = m_grabbed || grabbed;
@@ -320,8 +320,8 @@ QList<xcb_window_t> X11PanelWindowSystem::Stacking() const
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     if (!screen)
         return children;
-    xcb_query_tree_reply_t *reply =
-        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+    xcb_query_tree_reply_t *reply
+        = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
     if (!reply)
         return children;
     const xcb_window_t *first = xcb_query_tree_children(reply);
@@ -334,8 +334,8 @@ xcb_window_t X11PanelWindowSystem::TopLevelOf(xcb_window_t window) const
 {
     // A window manager nests its frames at most a few levels deep; the bound only guards against a loop.
     for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
-        xcb_query_tree_reply_t *reply =
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        xcb_query_tree_reply_t *reply
+            = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
         if (!reply)
             return XCB_NONE;
         const bool top = reply->parent == reply->root;

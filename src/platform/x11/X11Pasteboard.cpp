@@ -39,15 +39,16 @@ ClipboardSnapshot SnapshotOfMime(const QMimeData *mime)
 {
     if (!mime)
         return {};
-    const auto read = [mime](const QString &target, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
-        ClipboardSnapshot::Transfer transfer;
-        if (!mime->hasFormat(target))
-            return transfer;
-        transfer.Data = mime->data(target);
-        const bool fits = transfer.Data.size() <= limit && (!wanted || wanted(transfer.Data));
-        transfer.Result = fits ? ClipboardSnapshot::Outcome::Done : ClipboardSnapshot::Outcome::TooLarge;
-        return transfer;
-    };
+    const auto read
+        = [mime](const QString &target, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
+              ClipboardSnapshot::Transfer transfer;
+              if (!mime->hasFormat(target))
+                  return transfer;
+              transfer.Data = mime->data(target);
+              const bool fits = transfer.Data.size() <= limit && (!wanted || wanted(transfer.Data));
+              transfer.Result = fits ? ClipboardSnapshot::Outcome::Done : ClipboardSnapshot::Outcome::TooLarge;
+              return transfer;
+          };
     return ClipboardSnapshot::Take(mime->formats(), read).value_or(ClipboardSnapshot());
 }
 
@@ -62,7 +63,8 @@ public:
         // every change but the pasteboard's own writes.
         if (IsX11())
             return;
-        const auto count = [this] { m_reader.CountKnownChange(SnapshotOfMime(m_clipboard->mimeData(QClipboard::Clipboard))); };
+        const auto count
+            = [this] { m_reader.CountKnownChange(SnapshotOfMime(m_clipboard->mimeData(QClipboard::Clipboard))); };
         QObject::connect(clipboard, &QClipboard::changed, &m_context, [this, count](QClipboard::Mode mode) {
             if (mode == QClipboard::Clipboard && !m_writing)
                 count();

@@ -27,10 +27,7 @@
 namespace {
 
 // The facilities below work on Qt's own X connection, or on the X session Qt shows the windows in.
-bool QtOnX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
+bool QtOnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 class X11CompositorCheck final : public Compositor
 {
@@ -77,7 +74,8 @@ public:
     bool FocusIsTerminal() override { return X11Keystrokes::FocusIsTerminal(); }
 };
 
-template <typename Facility, typename Implementation> Facility &Instance()
+template <typename Facility, typename Implementation>
+Facility &Instance()
 {
     static Implementation instance;
     return instance;
@@ -87,10 +85,7 @@ template <typename Facility, typename Implementation> Facility &Instance()
 
 namespace X11Platform {
 
-bool CanOpenDisplay()
-{
-    return X11Session::CanOpenDisplay();
-}
+bool CanOpenDisplay() { return X11Session::CanOpenDisplay(); }
 
 void Install()
 {
@@ -106,9 +101,6 @@ void Install()
         []() -> std::unique_ptr<PanelWindowSystem> { return QtOnX11() ? CreateX11PanelWindowSystem() : nullptr; });
 }
 
-void WatchDisplayLoss()
-{
-    X11DisplayLoss::Install();
-}
+void WatchDisplayLoss() { X11DisplayLoss::Install(); }
 
 }

@@ -155,7 +155,8 @@ QString Prepare(Capture &capture, QNativeInterface::QX11Application *x11)
         return QStringLiteral("MIT-SHM did not answer");
     if (version->major_version < 1 || (version->major_version == 1 && version->minor_version < 2))
         return QStringLiteral("MIT-SHM %1.%2 takes no memory files (1.2 does)")
-            .arg(version->major_version).arg(version->minor_version);
+            .arg(version->major_version)
+            .arg(version->minor_version);
     Display *display = x11->display();
     const xcb_screen_t *screen = NumberedScreen(connection, display ? DefaultScreen(display) : 0);
     if (!screen)
@@ -211,9 +212,9 @@ QString AttachSegment(Capture &capture, std::size_t bytes)
 // went or came). That grab goes Qt's way; the next ones see the new size.
 void RereadRootArea(Capture &capture)
 {
-    ReplyPtr reply(xcb_get_geometry_reply(capture.Connection, xcb_get_geometry(capture.Connection, capture.Root),
-                                          nullptr),
-                   &std::free);
+    ReplyPtr reply(
+        xcb_get_geometry_reply(capture.Connection, xcb_get_geometry(capture.Connection, capture.Root), nullptr),
+        &std::free);
     if (const auto *geometry = static_cast<xcb_get_geometry_reply_t *>(reply.get()))
         capture.RootArea = QRect(0, 0, geometry->width, geometry->height);
 }
@@ -315,14 +316,14 @@ ReadResult ReadShared(QScreen *screen, const QRect &area, SharedCopy &copy)
         }
     }
     xcb_generic_error_t *error = nullptr;
-    ReplyPtr reply(xcb_shm_get_image_reply(
-                       capture.Connection,
-                       xcb_shm_get_image(capture.Connection, capture.Root, static_cast<int16_t>(read.x()),
-                                         static_cast<int16_t>(read.y()), static_cast<uint16_t>(read.width()),
-                                         static_cast<uint16_t>(read.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                         capture.Segment, 0),
-                       &error),
-                   &std::free);
+    ReplyPtr reply(
+        xcb_shm_get_image_reply(capture.Connection,
+                                xcb_shm_get_image(capture.Connection, capture.Root, static_cast<int16_t>(read.x()),
+                                                  static_cast<int16_t>(read.y()), static_cast<uint16_t>(read.width()),
+                                                  static_cast<uint16_t>(read.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                  capture.Segment, 0),
+                                &error),
+        &std::free);
     if (!reply) {
         if (!error)
             return ReadResult::Broken;
@@ -350,12 +351,9 @@ std::optional<QImage> Grab(QScreen *screen, const QRect &area)
 {
     SharedCopy copy;
     switch (ReadShared(screen, area, copy)) {
-    case ReadResult::Copied:
-        return Copied(copy.Pixels, copy.Read, copy.Native, screen->devicePixelRatio());
-    case ReadResult::Broken:
-        return QImage();
-    case ReadResult::Unavailable:
-        break;
+    case ReadResult::Copied: return Copied(copy.Pixels, copy.Read, copy.Native, screen->devicePixelRatio());
+    case ReadResult::Broken: return QImage();
+    case ReadResult::Unavailable: break;
     }
     return std::nullopt;
 }
@@ -367,12 +365,9 @@ std::optional<bool> GrabInto(QScreen *screen, const QRect &area, QImage &target,
         return false;
     SharedCopy copy;
     switch (ReadShared(screen, area, copy)) {
-    case ReadResult::Copied:
-        break;
-    case ReadResult::Broken:
-        return false;
-    case ReadResult::Unavailable:
-        return std::nullopt;
+    case ReadResult::Copied: break;
+    case ReadResult::Broken: return false;
+    case ReadResult::Unavailable: return std::nullopt;
     }
     const QPoint offset = at + (copy.Read.topLeft() - copy.Native.topLeft());
     const int width = copy.Read.width();

@@ -27,8 +27,8 @@ bool CanOpenDisplay()
     bool ok = connection && xcb_connection_has_error(connection) == 0;
     if (ok) {
         // The setup answer alone does not show that the server serves requests.
-        xcb_get_input_focus_reply_t *reply =
-            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        xcb_get_input_focus_reply_t *reply
+            = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
         ok = reply != nullptr;
         std::free(reply);
     }
@@ -51,8 +51,8 @@ bool HasCompositingManager()
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
     if (atom && atom->atom != XCB_ATOM_NONE) {
-        xcb_get_selection_owner_reply_t *owner =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        xcb_get_selection_owner_reply_t *owner
+            = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
         owned = owner && owner->owner != XCB_WINDOW_NONE;
         std::free(owner);
     }

@@ -159,17 +159,17 @@ void Activate(std::uint32_t window)
         message.format = 32;
         message.window = window;
         message.type = connection.Atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2;  // source indication: a pager, which window managers obey
+        message.data.data32[0] = 2; // source indication: a pager, which window managers obey
         message.data.data32[1] = time;
         message.data.data32[2] = 0;
-        const xcb_void_cookie_t cookie = xcb_send_event_checked(
-            connection.Handle, 0, connection.Root,
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-            reinterpret_cast<const char *>(&message));
+        const xcb_void_cookie_t cookie
+            = xcb_send_event_checked(connection.Handle, 0, connection.Root,
+                                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                     reinterpret_cast<const char *>(&message));
         std::free(xcb_request_check(connection.Handle, cookie));
     } else {
-        const xcb_void_cookie_t cookie =
-            xcb_set_input_focus_checked(connection.Handle, XCB_INPUT_FOCUS_PARENT, window, time);
+        const xcb_void_cookie_t cookie
+            = xcb_set_input_focus_checked(connection.Handle, XCB_INPUT_FOCUS_PARENT, window, time);
         std::free(xcb_request_check(connection.Handle, cookie));
     }
 }

@@ -58,8 +58,8 @@ public:
 
     QList<QUrl> Opened;
     std::function<void(const QUrl &)> OnOpen;
-    quint64 Front = 0;           // what FrontmostWindow answers
-    QList<quint64> Activated;    // every ActivateWindow, in order
+    quint64 Front = 0; // what FrontmostWindow answers
+    QList<quint64> Activated; // every ActivateWindow, in order
     QIcon FileIcon;
 
     void RevealFiles(const QStringList &paths) override { Revealed.append(paths); }

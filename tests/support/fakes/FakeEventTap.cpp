@@ -4,8 +4,8 @@ namespace {
 
 QString Describe(const TapEvent &event)
 {
-    const QString userData = event.SourceUserData == 0x5456524B ? QStringLiteral("TVRK")
-                                                                : QString::number(event.SourceUserData);
+    const QString userData
+        = event.SourceUserData == 0x5456524B ? QStringLiteral("TVRK") : QString::number(event.SourceUserData);
     return QStringLiteral("%1 (%2,%3) n=%4 c=%5 ud=%6 t=%7")
         .arg(event.Type)
         .arg(event.Location.x())
@@ -81,7 +81,8 @@ TapVerdict FakeEventTap::Send(TapEvent event)
         return TapVerdict::Pass;
     }
     const TapVerdict verdict = m_handler(event);
-    Write(QStringLiteral("%1 %2").arg(verdict == TapVerdict::Pass ? QStringLiteral("pass") : QStringLiteral("swallow"))
+    Write(QStringLiteral("%1 %2")
+              .arg(verdict == TapVerdict::Pass ? QStringLiteral("pass") : QStringLiteral("swallow"))
               .arg(event.Type));
     return verdict;
 }

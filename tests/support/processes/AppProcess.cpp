@@ -52,8 +52,7 @@ void AppProcess::Signal(int signal)
 
 std::optional<int> AppProcess::WaitForExit(std::chrono::milliseconds deadline)
 {
-    if (m_process.state() != QProcess::NotRunning
-        && !m_process.waitForFinished(static_cast<int>(deadline.count())))
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(static_cast<int>(deadline.count())))
         return std::nullopt;
     return m_process.exitCode();
 }

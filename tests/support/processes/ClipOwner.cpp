@@ -29,9 +29,8 @@ bool ClipOwner::Own(const QList<QPair<QString, QByteArray>> &offers, bool primar
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(HelperPath(QStringLiteral("clip_owner")), arguments);
-    return WaitUntil([this] {
-        return m_process.state() == QProcess::NotRunning || m_process.canReadLine();
-    }) && m_process.readLine().trimmed() == "ready";
+    return WaitUntil([this] { return m_process.state() == QProcess::NotRunning || m_process.canReadLine(); })
+        && m_process.readLine().trimmed() == "ready";
 }
 
 void ClipOwner::Exit()

@@ -93,7 +93,9 @@ unsigned long FrontWindow::ActiveWindow() const
     unsigned char *data = nullptr;
     unsigned long window = 0;
     if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success && data && count == 1 && format == 32)
+                           &count, &after, &data)
+            == Success
+        && data && count == 1 && format == 32)
         window = reinterpret_cast<unsigned long *>(data)[0];
     if (data)
         XFree(data);
@@ -163,8 +165,8 @@ void FrontWindow::TakeFocusBackWhenLost()
                 XEvent event;
                 XNextEvent(display, &event);
                 // Grabs move the focus only for their while; a window manager answers real changes only.
-                if (event.type == FocusOut && event.xfocus.mode == NotifyNormal
-                    && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer) {
+                if (event.type == FocusOut && event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior
+                    && event.xfocus.detail != NotifyPointer) {
                     XSetInputFocus(display, m_window, RevertToParent, CurrentTime);
                     XFlush(display);
                 }

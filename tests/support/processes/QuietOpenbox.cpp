@@ -15,8 +15,9 @@ bool QuietOpenbox::Announced(Display *connection)
     unsigned char *data = nullptr;
     const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False);
     const bool found = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False,
-                                          AnyPropertyType, &type, &format, &count, &after, &data) == Success
-                       && count > 0;
+                                          AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && count > 0;
     if (data)
         XFree(data);
     return found;
@@ -25,7 +26,8 @@ bool QuietOpenbox::Announced(Display *connection)
 bool QuietOpenbox::Start(const QString &display, std::chrono::milliseconds deadline)
 {
     std::map<std::string, std::string> environment;
-    for (const char *name : { "PATH", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
+    for (const char *name :
+         { "PATH", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
         if (qEnvironmentVariableIsSet(name))
             environment[name] = qgetenv(name).toStdString();
     }
@@ -45,8 +47,8 @@ bool QuietOpenbox::Start(const std::map<std::string, std::string> &environment, 
                                          { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                                            QStringLiteral(TAVRENK_SOURCE_DIR "/tests/e2e/openbox-rc.xml") },
                                          environment)
-                         && WaitUntil([&] { return Announced(connection); }, deadline)
-                         && WaitUntil([&] { return FramesAWindow(connection); }, deadline);
+        && WaitUntil([&] { return Announced(connection); }, deadline)
+        && WaitUntil([&] { return FramesAWindow(connection); }, deadline);
     XCloseDisplay(connection);
     return started;
 }
@@ -58,15 +60,17 @@ bool QuietOpenbox::FramesAWindow(Display *connection)
     const Window probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 8, 8, 0, 0, 0);
     XMapWindow(connection, probe);
     XSync(connection, False);
-    const bool framed = WaitUntil([&] {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(connection, probe, &root, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        return parent != root;
-    }, std::chrono::seconds(2));
+    const bool framed = WaitUntil(
+        [&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(connection, probe, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            return parent != root;
+        },
+        std::chrono::seconds(2));
     XDestroyWindow(connection, probe);
     XSync(connection, False);
     return framed;

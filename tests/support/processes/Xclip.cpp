@@ -7,10 +7,7 @@
 
 namespace {
 
-QString Program()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("xclip"));
-}
+QString Program() { return QStandardPaths::findExecutable(QStringLiteral("xclip")); }
 
 QStringList Arguments(const QString &type)
 {
@@ -30,10 +27,7 @@ Xclip::~Xclip()
     m_process.waitForFinished(5000);
 }
 
-bool Xclip::Installed()
-{
-    return !Program().isEmpty();
-}
+bool Xclip::Installed() { return !Program().isEmpty(); }
 
 bool Xclip::Copy(const QByteArray &data, const QString &type)
 {

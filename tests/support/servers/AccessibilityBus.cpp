@@ -49,10 +49,7 @@ QList<AccessibilityBus::Ref> ReadRefs(const QDBusArgument &argument)
     return refs;
 }
 
-QDBusArgument ArgumentOf(const QVariant &value)
-{
-    return value.value<QDBusArgument>();
-}
+QDBusArgument ArgumentOf(const QVariant &value) { return value.value<QDBusArgument>(); }
 
 }
 
@@ -278,9 +275,7 @@ bool AccessibilityBus::IsControl(int role)
     case Text:
     case ToggleButton:
     case Entry:
-    case Link:
-        return true;
-    default:
-        return false;
+    case Link: return true;
+    default: return false;
     }
 }

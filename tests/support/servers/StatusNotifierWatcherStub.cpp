@@ -34,8 +34,8 @@ public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
     {
         // An item names its bus name, or only its object path on the sender's connection.
-        const QString item = service.startsWith(u'/') ? message.service() + service
-                                                       : service + QStringLiteral("/StatusNotifierItem");
+        const QString item
+            = service.startsWith(u'/') ? message.service() + service : service + QStringLiteral("/StatusNotifierItem");
         QMutexLocker lock(&m_mutex);
         m_items << item;
     }
@@ -59,8 +59,8 @@ QDBusMessage Await(const QDBusPendingCall &call)
     return pending.reply();
 }
 
-QVariant PropertyOf(QDBusConnection &connection, const QString &service, const QString &path,
-                    const QString &interface, const QString &name)
+QVariant PropertyOf(QDBusConnection &connection, const QString &service, const QString &path, const QString &interface,
+                    const QString &name)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
@@ -113,7 +113,8 @@ StatusNotifierWatcherStub::~StatusNotifierWatcherStub()
 {
     m_hostConnection.unregisterService(WatcherService);
     m_hostConnection.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-    QMetaObject::invokeMethod(m_watcher, [watcher = m_watcher] { delete watcher; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_watcher, [watcher = m_watcher] { delete watcher; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     QDBusConnection::disconnectFromBus(QStringLiteral("tray-host-stub"));
@@ -144,8 +145,8 @@ QString StatusNotifierWatcherStub::ToolTip()
     QString service, path;
     if (!ItemAddress(service, path))
         return {};
-    const QVariant value =
-        PropertyOf(m_client, service, path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip"));
+    const QVariant value
+        = PropertyOf(m_client, service, path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip"));
     if (!value.canConvert<QDBusArgument>())
         return {};
     // (sa(iiay)ss): icon name, pixmaps, title, description.
@@ -169,8 +170,8 @@ QString StatusNotifierWatcherStub::ToolTip()
 
 QString StatusNotifierWatcherStub::MenuPath(const QString &service, const QString &path)
 {
-    const QVariant menu =
-        PropertyOf(m_client, service, path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu"));
+    const QVariant menu
+        = PropertyOf(m_client, service, path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu"));
     return menu.value<QDBusObjectPath>().path();
 }
 
@@ -201,8 +202,8 @@ bool StatusNotifierWatcherStub::Click(int id)
     QString service, path;
     if (!ItemAddress(service, path))
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(service, MenuPath(service, path),
-                                                       QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, MenuPath(service, path), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
     call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
     return Await(m_client.asyncCall(call)).type() == QDBusMessage::ReplyMessage;
 }

@@ -56,18 +56,12 @@ int Listen(quint16 &port)
 const char *Reason(int status)
 {
     switch (status) {
-    case 200:
-        return "OK";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
     }
 }
 
@@ -120,10 +114,14 @@ struct TestWebServer::Connection
 
 QStringList TestWebServer::Hosts()
 {
-    return { QStringLiteral("site.test"),       QStringLiteral("other.test"),
-             QStringLiteral("plain.test"),      QStringLiteral("icons.duckduckgo.com"),
-             QStringLiteral("youtube.com"),     QStringLiteral("www.youtube.com"),
-             QStringLiteral("m.youtube.com"),   QStringLiteral("youtu.be"),
+    return { QStringLiteral("site.test"),
+             QStringLiteral("other.test"),
+             QStringLiteral("plain.test"),
+             QStringLiteral("icons.duckduckgo.com"),
+             QStringLiteral("youtube.com"),
+             QStringLiteral("www.youtube.com"),
+             QStringLiteral("m.youtube.com"),
+             QStringLiteral("youtu.be"),
              QString::fromUtf8(TavrenkBuildInfo::WebHost) };
 }
 
@@ -326,8 +324,8 @@ void TestWebServer::Serve(Connection *connection)
     request.host = request.headers.value("host").toLower();
     if (request.host.contains(':'))
         request.host = request.host.left(request.host.lastIndexOf(':'));
-    const QByteArray path = request.target.left(request.target.indexOf('?') >= 0 ? request.target.indexOf('?')
-                                                                                  : request.target.size());
+    const QByteArray path
+        = request.target.left(request.target.indexOf('?') >= 0 ? request.target.indexOf('?') : request.target.size());
     Route route;
     route.status = 404;
     route.body = "not found";

@@ -9,8 +9,8 @@ struct _XDisplay;
 
 // The older kind of system tray, as a panel without StatusNotifier support runs it: it owns the screen's
 // "_NET_SYSTEM_TRAY_S0" selection on a connection of its own, announces itself, and docks the icon window that
-// asks (reparented into a strip at the top left of the screen, mapped; a later request replaces it). Its events are served from the GUI
-// thread's event loop. Make it before the tray item, and with no StatusNotifier watcher on the bus.
+// asks (reparented into a strip at the top left of the screen, mapped; a later request replaces it). Its events are
+// served from the GUI thread's event loop. Make it before the tray item, and with no StatusNotifier watcher on the bus.
 class XEmbedTrayHost : public QObject
 {
 public:

@@ -24,10 +24,7 @@ namespace {
 void IgnoreIoError(IceConn) { }
 void IgnoreIceError(IceConn, Bool, int, unsigned long, int, int, IcePointer) { }
 void IgnoreSmsError(SmsConn, Bool, int, unsigned long, int, int, SmPointer) { }
-Bool AcceptLocalHost(char *)
-{
-    return True;
-}
+Bool AcceptLocalHost(char *) { return True; }
 
 }
 

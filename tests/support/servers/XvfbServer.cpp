@@ -6,8 +6,8 @@
 #include <QDeadlineTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -132,19 +132,20 @@ int XvfbServer::StartServer(const std::vector<std::string> &arguments, const QSt
 
 void XvfbServer::Start(const Options &options)
 {
-    std::vector<std::string> arguments { "Xvfb", "-screen", "0",
-                                         std::to_string(options.Width) + "x" + std::to_string(options.Height) + "x24",
-                                         "-nolisten", "tcp", "-noreset" };
+    std::vector<std::string> arguments {
+        "Xvfb",      "-screen", "0",       std::to_string(options.Width) + "x" + std::to_string(options.Height) + "x24",
+        "-nolisten", "tcp",     "-noreset"
+    };
     for (const QString &extra : options.ExtraArguments)
         arguments.push_back(extra.toStdString());
     const int number = StartServer(arguments, QString(), m_pid);
     if (number < 0)
         return;
     if (options.Nested) {
-        m_nestedNumber = StartServer({ "Xephyr", "-screen",
-                                       std::to_string(options.Width) + "x" + std::to_string(options.Height),
-                                       "-nolisten", "tcp", "-noreset" },
-                                     QStringLiteral(":%1").arg(number), m_nestedPid);
+        m_nestedNumber
+            = StartServer({ "Xephyr", "-screen", std::to_string(options.Width) + "x" + std::to_string(options.Height),
+                            "-nolisten", "tcp", "-noreset" },
+                          QStringLiteral(":%1").arg(number), m_nestedPid);
         if (m_nestedNumber < 0)
             return;
     }

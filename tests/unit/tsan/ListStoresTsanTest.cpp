@@ -70,10 +70,9 @@ TEST_F(ListStoresTsanTest, EditsDuringTheLaunchCheckAreSafe)
     const QString folder = home.Home() + QStringLiteral("/pinned");
     const auto list = FileStore::Load();
     for (int i = 0; i < 200; ++i) {
-        list->push_back(std::make_shared<FileEntry>(FileEntry { QStringLiteral("f%1").arg(i),
-                                                                folder + QStringLiteral("/gone-%1.txt").arg(i),
-                                                                QString::fromLatin1(QByteArray::number(i).toBase64()),
-                                                                false }));
+        list->push_back(std::make_shared<FileEntry>(
+            FileEntry { QStringLiteral("f%1").arg(i), folder + QStringLiteral("/gone-%1.txt").arg(i),
+                        QString::fromLatin1(QByteArray::number(i).toBase64()), false }));
     }
     const auto entries = *list;
     FileStore::ValidateInBackground();
@@ -85,9 +84,8 @@ TEST_F(ListStoresTsanTest, EditsDuringTheLaunchCheckAreSafe)
         if (i % 2 == 0)
             list->erase(std::find(list->begin(), list->end(), entries[static_cast<size_t>(i)]));
     }
-    ASSERT_TRUE(WaitUntil([&] {
-        return std::all_of(entries.begin(), entries.end(), [](const auto &entry) { return entry->Missing; });
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return std::all_of(entries.begin(), entries.end(), [](const auto &entry) { return entry->Missing; }); }));
     EXPECT_EQ(list->size(), 100u);
 }
 
