@@ -1,5 +1,6 @@
 #include "FakePasteboard.h"
 #include "TempHome.h"
+#include "TestImages.h"
 #include "WaitUntil.h"
 
 #include "Services/ClipboardHistoryService.h"
@@ -7,12 +8,11 @@
 #include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,7 @@ QImage Sample()
     return image;
 }
 
-QByteArray Encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    EXPECT_TRUE(writer.write(image)) << format;
-    return bytes;
-}
+using TestImages::Encode;
 
 QByteArray ReadFile(const QString &path)
 {
