@@ -20,8 +20,6 @@ QString g_resourceFolderForTesting;
 std::optional<bool> g_systemInstallNoticesOverride;
 }
 
-QString Identifier() { return QStringLiteral("com.morsquel.Tavrenk"); }
-
 QString ShortVersion() { return QString::fromLatin1(TavrenkBuildInfo::Version); }
 
 void CaptureExecutablePath(const QString &path)

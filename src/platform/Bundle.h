@@ -7,7 +7,6 @@
 // The program's identity and where its resources are.
 namespace Bundle {
 
-QString Identifier(); // "com.morsquel.Tavrenk"
 QString ShortVersion();
 
 // Captured once at start-up, before an update could replace the file on disk.

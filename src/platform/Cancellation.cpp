@@ -46,6 +46,4 @@ void CancellationSource::Cancel()
     m_state->changed.notify_all();
 }
 
-bool CancellationSource::IsCancellationRequested() const { return Token().IsCancellationRequested(); }
-
 CancellationToken CancellationSource::Token() const { return CancellationToken(m_state); }

@@ -30,7 +30,6 @@ public:
     CancellationSource();
 
     void Cancel();
-    bool IsCancellationRequested() const;
     CancellationToken Token() const;
 
 private:

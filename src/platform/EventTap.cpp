@@ -5,28 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-int64_t TapEvent::IntegerValueField(int field) const
-{
-    switch (field) {
-    case TapEventField::MouseEventNumber: return EventNumber;
-    case TapEventField::MouseEventClickState: return ClickState;
-    case TapEventField::MouseEventButtonNumber: return ButtonNumber;
-    case TapEventField::EventSourceUserData: return SourceUserData;
-    default: return 0;
-    }
-}
-
-void TapEvent::SetIntegerValueField(int field, int64_t value)
-{
-    switch (field) {
-    case TapEventField::MouseEventNumber: EventNumber = value; break;
-    case TapEventField::MouseEventClickState: ClickState = value; break;
-    case TapEventField::MouseEventButtonNumber: ButtonNumber = value; break;
-    case TapEventField::EventSourceUserData: SourceUserData = value; break;
-    default: break;
-    }
-}
-
 QPointF EventTap::QueryPointer(double) { return {}; }
 
 namespace {
@@ -53,8 +31,6 @@ FacilitySlot<EventTap, NoEventTap> g_slot;
 EventTap &EventTap::Shared() { return g_slot.Get(); }
 
 void EventTap::SetDesktop(EventTap &(*desktop)()) { g_slot.SetDesktop(desktop); }
-
-void EventTap::SetForTesting(EventTap *tap) { g_slot.SetForTesting(tap); }
 
 QPointF EventTap::PointerLocation() { return g_slot.Desktop().QueryPointer(ScreenPixelRatio()); }
 

@@ -23,13 +23,6 @@ constexpr uint32_t TapDisabledByUserInput = 0xFFFFFFFF;
 constexpr uint32_t HoldInterrupted = 0x10000;
 }
 
-namespace TapEventField {
-constexpr int MouseEventNumber = 0;
-constexpr int MouseEventClickState = 1;
-constexpr int MouseEventButtonNumber = 3;
-constexpr int EventSourceUserData = 42;
-}
-
 enum class TapLocation { Hid = 0, Session = 1 };
 
 enum class TapVerdict { Pass, Swallow };
@@ -47,9 +40,6 @@ struct TapEvent
     // Which received event this is (or is a copy of); 0 for an event made afresh. Lets the tap tell a held copy
     // of a press from any other event.
     uint64_t Serial = 0;
-
-    int64_t IntegerValueField(int field) const;
-    void SetIntegerValueField(int field, int64_t value);
 };
 
 // What the tap must watch: the right button for the long press, and an extra button (Core Graphics number,
@@ -96,8 +86,6 @@ public:
     static EventTap &Shared();
     // The desktop's tap, made on first use; given once at start-up.
     static void SetDesktop(EventTap &(*desktop)());
-    // Replaces the shared tap (tests); nullptr restores the desktop's. The caller keeps ownership.
-    static void SetForTesting(EventTap *tap);
 
     // Main thread only: where the pointer is now (global, device-independent pixels), as the desktop's tap tells;
     // (0, 0) without a display.

@@ -252,8 +252,6 @@ QString HttpClient::HostOf(const QString &url) { return QUrl(url).host(); }
 
 void HttpClient::AbortAll() { g_abort.store(true); }
 
-bool HttpClient::IsAborting() { return g_abort.load(); }
-
 void HttpClient::ClearAbortForTesting() { g_abort.store(false); }
 
 namespace {

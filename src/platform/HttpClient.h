@@ -93,7 +93,6 @@ public:
 
     // Makes every running and later transfer fail with Error::Aborted within about 100 ms.
     static void AbortAll();
-    static bool IsAborting();
     // Tests only: transfers may run again.
     static void ClearAbortForTesting();
 };

@@ -73,10 +73,3 @@ QIcon IconCache::ForThemeOnly(const QString &name, const Provider &provide)
     m_byName.insert(name, icon);
     return icon;
 }
-
-void IconCache::Clear()
-{
-    QMutexLocker lock(&m_mutex);
-    m_byPath.clear();
-    m_byName.clear();
-}

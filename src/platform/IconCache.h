@@ -22,9 +22,6 @@ public:
     // The kept answer to a question that depends on the theme only (the standard folder picture).
     QIcon ForThemeOnly(const QString &name, const Provider &provide);
 
-    // Forgets everything (the theme or style changed in a way the cache cannot see).
-    void Clear();
-
 private:
     struct Entry
     {

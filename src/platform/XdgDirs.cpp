@@ -31,7 +31,6 @@ QString HomeDir()
 
 QString ConfigHome() { return FromEnvironment("XDG_CONFIG_HOME", ".config"); }
 QString DataHome() { return FromEnvironment("XDG_DATA_HOME", ".local/share"); }
-QString CacheHome() { return FromEnvironment("XDG_CACHE_HOME", ".cache"); }
 
 bool EnsureDir(const QString &path)
 {

@@ -8,7 +8,6 @@ namespace XdgDirs {
 // An unset, empty or relative value falls back to the folder under $HOME.
 QString ConfigHome();
 QString DataHome();
-QString CacheHome();
 QString HomeDir();
 
 // Creates the missing folders of `path` with mode 0700; an existing folder keeps its mode.

@@ -202,14 +202,6 @@ PopupSurface *PopupSurface::Of(const QWidget *window)
     return window->findChild<PopupSurface *>(QStringLiteral("PopupSurface"), Qt::FindDirectChildrenOnly);
 }
 
-void PopupSurface::SetRadius(qreal radius)
-{
-    m_radius = radius;
-    if (m_window->isVisible())
-        UpdateMask();
-    m_window->update();
-}
-
 void PopupSurface::PrepareToShow()
 {
     if (m_translucent)
@@ -316,13 +308,6 @@ void PopupSurface::EndMove()
     m_moving = false;
     if (!m_translucent && m_window->isVisible())
         m_window->update();
-}
-
-QPainterPath PopupSurface::Shape() const
-{
-    QPainterPath path;
-    path.addRoundedRect(QRectF(m_window->rect()), m_radius, m_radius);
-    return path;
 }
 
 QRectF PopupSurface::BackdropSource() const

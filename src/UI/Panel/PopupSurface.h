@@ -37,7 +37,6 @@ public:
 
     bool Translucent() const { return m_translucent; }
     qreal Radius() const { return m_radius; }
-    void SetRadius(qreal radius);
 
     // Call just before showing the window at its current geometry.
     void PrepareToShow();
@@ -47,8 +46,6 @@ public:
     void Move(const QPoint &topLeft);
     void EndMove();
 
-    // The rounded shape in window coordinates.
-    QPainterPath Shape() const;
     // Paints the backdrop (without a compositor), the fill inside the shape and a one-pixel inner hairline.
     void Paint(QPainter &painter, const QColor &fill, bool dark) const;
     // Only what lies beneath the window: transparency with a compositor, else the screen picture, unblurred.

@@ -28,12 +28,6 @@ ColorWell::ColorWell(const RgbaColor &color, QWidget *parent)
     connect(this, &QPushButton::clicked, this, &ColorWell::OpenDialog);
 }
 
-void ColorWell::SetColor(const RgbaColor &color)
-{
-    m_color = color;
-    update();
-}
-
 QColorDialog *ColorWell::SharedDialog()
 {
     if (!g_dialog) {

@@ -21,7 +21,6 @@ public:
 
     RgbaColor Color() const { return m_color; }
     // Sets the swatch without running Changed.
-    void SetColor(const RgbaColor &color);
 
     // Runs whenever the user changes the colour.
     std::function<void(const RgbaColor &)> Changed;

@@ -255,35 +255,8 @@ void PreferencesWindowController::AttachPreview(PreviewPopup *popup, std::functi
     PreviewDelegates.push_back(std::make_unique<PreviewMenuDelegate>(popup, std::move(preview), std::move(endPreview)));
 }
 
-PreviewPopup *PreferencesWindowController::FontPopup() const
-{
-    return m_tabs->Appearance ? m_tabs->Appearance->FontPopup() : nullptr;
-}
-
-int PreferencesWindowController::CustomFontItemShown() const
-{
-    return m_tabs->Appearance ? m_tabs->Appearance->CustomFontItemShown() : 0;
-}
-
-void PreferencesWindowController::SyncFontPopup()
-{
-    if (m_tabs->Appearance)
-        m_tabs->Appearance->SyncFontPopup();
-}
-
-void PreferencesWindowController::OpenFontPanel()
-{
-    if (m_tabs->Appearance)
-        m_tabs->Appearance->OpenFontPanel();
-}
-
 void PreferencesWindowController::ChangeFont(const QFont &font)
 {
     if (m_tabs->Appearance)
         m_tabs->Appearance->ChangeFont(font);
-}
-
-QFontDialog *PreferencesWindowController::FontDialog() const
-{
-    return m_tabs->Appearance ? m_tabs->Appearance->FontDialog() : nullptr;
 }

@@ -62,10 +62,6 @@ public:
 
     std::vector<std::unique_ptr<PreviewMenuDelegate>> PreviewDelegates;
 
-    // The Appearance tab's font pop-up, kept in step by SyncFontPopup.
-    PreviewPopup *FontPopup() const;
-    // 1 while the font pop-up carries an extra first item naming a font outside the font options.
-    int CustomFontItemShown() const;
     bool WindowCentered = false;
 
     // Centres the window the first time, reloads the selected tab, shows and activates the window.
@@ -84,11 +80,8 @@ public:
                        std::function<void()> endPreview);
 
     // Font.
-    void SyncFontPopup();
-    void OpenFontPanel();
     // Stores a font the font dialog chose: its name in the form PanelFont finds it by, and its size (clamped).
     void ChangeFont(const QFont &font);
-    QFontDialog *FontDialog() const;
 
     const PreferencesSeams &Seams() const { return m_seams; }
 

@@ -57,6 +57,4 @@ AboutWindow *AboutWindow::Show()
     return window;
 }
 
-AboutWindow *AboutWindow::Instance() { return TheWindow(); }
-
 void AboutWindow::ResetForTesting() { delete TheWindow().data(); }

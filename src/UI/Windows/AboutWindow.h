@@ -9,7 +9,6 @@ class AboutWindow : public KeptWindow
 public:
     // Shows (making it on first use), raises and activates the one About window.
     static AboutWindow *Show();
-    static AboutWindow *Instance();
     // Tests: deletes the window.
     static void ResetForTesting();
 
