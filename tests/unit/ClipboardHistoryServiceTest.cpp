@@ -1,4 +1,5 @@
 #include "FakePasteboard.h"
+#include "SavedFiles.h"
 #include "TempHome.h"
 #include "TestImages.h"
 #include "WaitUntil.h"
@@ -34,19 +35,9 @@ QImage Sample()
 
 using TestImages::Encode;
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using SavedFiles::Bytes;
 
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+void WriteFile(const QString &path, const QByteArray &bytes) { ASSERT_TRUE(SavedFiles::Write(path, bytes)); }
 
 bool SamePixels(const QImage &a, const QImage &b)
 {
@@ -173,7 +164,7 @@ TEST_F(ClipboardHistoryTest, CaptureRules)
             EXPECT_EQ(file.path(), Images());
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.png$")).match(file.fileName()).hasMatch());
             ASSERT_TRUE(fresh.WaitForDiskWork(std::chrono::seconds(10)));
-            const QByteArray written = ReadFile(*entry.ImagePath);
+            const QByteArray written = Bytes(*entry.ImagePath);
             EXPECT_TRUE(written.startsWith("\x89PNG"));
             EXPECT_TRUE(SamePixels(QImage::fromData(written, "png"), image));
         } else {
@@ -294,7 +285,7 @@ TEST_F(ClipboardHistoryTest, OnlyCachedPicturesInsideTheImagesFolderAreEverDelet
     for (const QString &path : { outside, sibling, target })
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(ReadFile(HistoryFile()), QByteArray("[]"));
+    EXPECT_EQ(Bytes(HistoryFile()), QByteArray("[]"));
 }
 
 TEST_F(ClipboardHistoryTest, AProgramPictureIsNotRecordedButTheNextCopyIs)
@@ -331,7 +322,7 @@ TEST_F(ClipboardHistoryTest, ClearingWritesAnEmptyListAndRemovesEveryPictureEven
     history.Clear();
     Settle();
     EXPECT_TRUE(history.Entries().empty());
-    EXPECT_EQ(ReadFile(HistoryFile()), QByteArray("[]"));
+    EXPECT_EQ(Bytes(HistoryFile()), QByteArray("[]"));
     EXPECT_TRUE(CachedPictures().isEmpty()) << CachedPictures().join(QLatin1Char(' ')).toStdString();
 
     // Removing one entry removes its picture, after its write.
@@ -350,8 +341,8 @@ TEST_F(ClipboardHistoryTest, RapidChangesLeaveTheNewestListOnDisk)
             history.MoveToTop(history.Entries().back());
     }
     Settle();
-    EXPECT_EQ(ReadFile(HistoryFile()), Encoded());
-    const auto read = TavrenkJsonContext::Default().ListClipboardEntry.Decode(ReadFile(HistoryFile()));
+    EXPECT_EQ(Bytes(HistoryFile()), Encoded());
+    const auto read = TavrenkJsonContext::Default().ListClipboardEntry.Decode(Bytes(HistoryFile()));
     ASSERT_EQ(read.Entries.size(), history.Entries().size());
 }
 
@@ -373,7 +364,7 @@ TEST_F(ClipboardHistoryTest, TheSavedHistoryFollowsWhatWasCapturedSinceLaunchAnd
         WaitUntil([&] { return Texts().contains(QStringLiteral("new")) && Texts().contains(QStringLiteral("s1")); }));
     EXPECT_EQ(Texts(), (QStringList { QStringLiteral("new"), QStringLiteral("s1"), QStringLiteral("s2") }));
     Settle();
-    EXPECT_EQ(ReadFile(HistoryFile()), Encoded());
+    EXPECT_EQ(Bytes(HistoryFile()), Encoded());
 }
 
 // Work posted to the GUI thread after the event loop has ended: it is held and never runs unless the test says.
@@ -424,7 +415,7 @@ TEST_F(ClipboardHistoryTest, ACopyMadeWhileTheHistoryLoadsSurvivesQuitting)
 
     const QStringList expected { QStringLiteral("copied while loading"), QStringLiteral("s1"), QStringLiteral("s2") };
     QStringList onDisk;
-    for (const auto &entry : TavrenkJsonContext::Default().ListClipboardEntry.Decode(ReadFile(HistoryFile())).Entries)
+    for (const auto &entry : TavrenkJsonContext::Default().ListClipboardEntry.Decode(Bytes(HistoryFile())).Entries)
         onDisk.append(entry->Text);
     EXPECT_EQ(onDisk, expected);
 
@@ -435,7 +426,7 @@ TEST_F(ClipboardHistoryTest, ACopyMadeWhileTheHistoryLoadsSurvivesQuitting)
     for (const auto &entry : quitting.Entries())
         inMemory.append(entry->Text);
     EXPECT_EQ(inMemory, expected);
-    EXPECT_EQ(ReadFile(HistoryFile()), TavrenkJsonContext::Default().ListClipboardEntry.Encode(quitting.Entries()));
+    EXPECT_EQ(Bytes(HistoryFile()), TavrenkJsonContext::Default().ListClipboardEntry.Encode(quitting.Entries()));
 }
 
 TEST_F(ClipboardHistoryTest, AnUnreadableHistoryIsKeptAsideAndReplaced)
@@ -445,10 +436,10 @@ TEST_F(ClipboardHistoryTest, AnUnreadableHistoryIsKeptAsideAndReplaced)
     Settle();
     EXPECT_TRUE(history.Entries().empty());
     CopyText(QStringLiteral("fresh"));
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(HistoryFile()) == Encoded(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Bytes(HistoryFile()) == Encoded(); }));
     const QStringList aside = QDir(Root()).entryList({ QStringLiteral("clipboard.json.unreadable-*") }, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(ReadFile(Root() + QLatin1Char('/') + aside[0]), QByteArray("{ not a list"));
+    EXPECT_EQ(Bytes(Root() + QLatin1Char('/') + aside[0]), QByteArray("{ not a list"));
 }
 
 TEST_F(ClipboardHistoryTest, TheFirstPollRecordsWhatIsAlreadyOnTheClipboard)
