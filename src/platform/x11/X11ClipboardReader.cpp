@@ -139,10 +139,6 @@ public:
     std::optional<ClipboardSnapshot> Read(int64_t count)
     {
         m_reading = count;
-        // A change that a newer one overtook while it waited needs no request at all.
-        HandleQueued();
-        if (Interrupted(count))
-            return std::nullopt;
         const Clock::time_point readEnd = Clock::now() + ReadDeadline;
         struct LetGo
         {
