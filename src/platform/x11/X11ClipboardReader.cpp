@@ -203,9 +203,7 @@ private:
                 continue;
             const QString name
                 = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-            m_atomNames.Insert(atom, name);
-            if (name.size() <= X11AtomNameCache::MaxNameLength)
-                known.insert(atom, name);
+            known.insert(atom, m_atomNames.Insert(atom, name));
         }
         QHash<QString, xcb_atom_t> atomsByName;
         for (qsizetype i = 0; i < count; ++i) {
