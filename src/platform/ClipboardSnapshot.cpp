@@ -75,6 +75,12 @@ bool PictureHeaderPasses(const QByteArray &head, bool &sizeKnown)
     return qint64(size.width()) * size.height() <= ClipboardSnapshot::PixelLimit;
 }
 
+// An offered form the owner did not hand over whole: the snapshot ends there, without a lesser form in its place.
+bool NotHandedOver(Outcome result)
+{
+    return result == Outcome::TooLarge || result == Outcome::TimedOut || result == Outcome::Failed;
+}
+
 QStringList TypesOf(const QStringList &targets)
 {
     QStringList types;
@@ -136,7 +142,7 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
         const Transfer list = transfer(UriListMime, TextLimit);
         if (interrupted)
             return std::nullopt;
-        if (list.Result == Outcome::TooLarge || list.Result == Outcome::TimedOut || list.Result == Outcome::Failed)
+        if (NotHandedOver(list.Result))
             return snapshot;
         snapshot.FileUrls = FileUrlsOfUriList(list.Data);
         if (!snapshot.FileUrls.isEmpty())
@@ -151,8 +157,7 @@ std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targ
             mime, PictureLimit, [&sizeKnown](const QByteArray &head) { return PictureHeaderPasses(head, sizeKnown); });
         if (interrupted)
             return std::nullopt;
-        if (picture.Result == Outcome::TooLarge || picture.Result == Outcome::TimedOut
-            || picture.Result == Outcome::Failed)
+        if (NotHandedOver(picture.Result))
             return snapshot;
         if (picture.Result == Outcome::Done && !picture.Data.isEmpty()) {
             snapshot.PictureType = mime == PngMime ? Pasteboard::PngType : Pasteboard::TiffType;

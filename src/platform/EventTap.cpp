@@ -32,7 +32,7 @@ EventTap &EventTap::Shared() { return g_slot.Get(); }
 
 void EventTap::SetDesktop(EventTap &(*desktop)()) { g_slot.SetDesktop(desktop); }
 
-QPointF EventTap::PointerLocation() { return g_slot.Desktop().QueryPointer(ScreenPixelRatio()); }
+QPointF EventTap::PointerLocation() { return g_slot.Get().QueryPointer(ScreenPixelRatio()); }
 
 double EventTap::ScreenPixelRatio()
 {

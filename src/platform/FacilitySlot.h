@@ -15,12 +15,6 @@ public:
     {
         if (Interface *testing = m_testing.load())
             return *testing;
-        return Desktop();
-    }
-
-    // The desktop's implementation even while one is set for testing.
-    Interface &Desktop() const
-    {
         if (Maker desktop = m_desktop.load())
             return desktop();
         static Inert inert;

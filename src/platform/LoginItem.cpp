@@ -33,6 +33,19 @@ std::optional<QString> EntryValue(const QByteArray &contents, QLatin1String key)
     return std::nullopt;
 }
 
+// The TryExec value for a path QuotedExec takes (so one without control characters, which have no place in a
+// key's value): a string value with the Desktop Entry escapes.
+QString TryExecValue(const QString &executablePath)
+{
+    QString value = executablePath;
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A reader may trim the line's end; a space kept there is written as an escape.
+    qsizetype end = value.size();
+    while (end > 0 && value.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return value.left(end) + QStringLiteral("\\s").repeated(value.size() - end);
+}
+
 }
 
 QString EntryPath() { return XdgDirs::ConfigHome() + QStringLiteral("/autostart/tavrenk.desktop"); }
@@ -68,25 +81,10 @@ std::optional<QString> QuotedExec(const QString &executablePath)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-std::optional<QString> TryExecValue(const QString &executablePath)
-{
-    // The same paths as QuotedExec: a control character has no place in a key's value.
-    if (!QuotedExec(executablePath))
-        return std::nullopt;
-    QString value = executablePath;
-    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    // A reader may trim the line's end; a space kept there is written as an escape.
-    qsizetype end = value.size();
-    while (end > 0 && value.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return value.left(end) + QStringLiteral("\\s").repeated(value.size() - end);
-}
-
 bool Register(const QString &executablePath)
 {
     const std::optional<QString> exec = QuotedExec(executablePath);
-    const std::optional<QString> tryExec = TryExecValue(executablePath);
-    if (!exec || !tryExec || !QFileInfo(executablePath).isAbsolute()) {
+    if (!exec || !QFileInfo(executablePath).isAbsolute()) {
         qCWarning(lcStorage) << "No autostart entry: the program's path" << executablePath
                              << "cannot be written in one";
         return false;
@@ -102,7 +100,7 @@ bool Register(const QString &executablePath)
     const QString contents = QStringLiteral("[Desktop Entry]\nType=Application\nName=Tavrenk\n"
                                             "Comment=Favorites, clipboard history and snippets in a panel at the mouse "
                                             "pointer\nIcon=tavrenk\nExec=")
-        + *exec + QStringLiteral("\nTryExec=") + *tryExec
+        + *exec + QStringLiteral("\nTryExec=") + TryExecValue(executablePath)
         + QStringLiteral("\nX-KDE-autostart-after=panel\nX-LXQt-Need-Tray=true\n");
     if (const std::optional<QString> error = AtomicFile::Write(path, contents.toUtf8())) {
         qCWarning(lcStorage) << "No autostart entry: writing" << path << "failed:" << *error;

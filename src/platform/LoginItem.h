@@ -27,7 +27,4 @@ bool Unregister();
 // character, which no Exec line can carry.
 std::optional<QString> QuotedExec(const QString &executablePath);
 
-// The TryExec value for the path: a string value with the Desktop Entry escapes. None where QuotedExec has none.
-std::optional<QString> TryExecValue(const QString &executablePath);
-
 }

@@ -2,6 +2,8 @@
 
 #include <QDBusConnectionInterface>
 
+#include <utility>
+
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
@@ -10,8 +12,9 @@ int g_instances = 0;
 
 }
 
-FakeNotificationServer::FakeNotificationServer(Answer answer)
+FakeNotificationServer::FakeNotificationServer(Answer answer, QStringList capabilities)
     : m_answer(answer)
+    , m_capabilities(std::move(capabilities))
     , m_connectionName(QStringLiteral("fake-notification-server-%1").arg(++g_instances))
     , m_bus(QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), m_connectionName))
 {
@@ -66,5 +69,5 @@ QStringList FakeNotificationServer::GetCapabilities()
     ++capabilityRequests;
     if (m_answer == Answer::Never)
         setDelayedReply(true);
-    return { QStringLiteral("body") };
+    return m_capabilities;
 }

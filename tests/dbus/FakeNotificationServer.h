@@ -9,7 +9,8 @@
 #include <QVariantMap>
 
 // An org.freedesktop.Notifications server on its own connection to the test's private session bus, in the test
-// process. It records what it is asked and answers Notify at once, when told, or never.
+// process. It records what it is asked and answers Notify at once, when told, or never; it lists the given
+// capabilities (a server that reads bodies as markup by default).
 class FakeNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -30,7 +31,9 @@ public:
         int expireTimeout = 0;
     };
 
-    explicit FakeNotificationServer(Answer answer = Answer::AtOnce);
+    explicit FakeNotificationServer(Answer answer = Answer::AtOnce,
+                                    QStringList capabilities
+                                    = { QStringLiteral("body"), QStringLiteral("body-markup") });
     ~FakeNotificationServer() override;
 
     // Owns the well-known name; false when the bus refused.
@@ -52,6 +55,7 @@ public Q_SLOTS:
 
 private:
     Answer m_answer;
+    QStringList m_capabilities;
     QString m_connectionName;
     QDBusConnection m_bus;
     QList<QDBusMessage> m_held;

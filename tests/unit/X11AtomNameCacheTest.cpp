@@ -34,8 +34,9 @@ TEST(X11AtomNameCache, NamesInUseStayWhileFreshOnesComeAndGo)
 TEST(X11AtomNameCache, AnOverlongNameIsKeptAsNoName)
 {
     X11AtomNameCache cache;
-    cache.Insert(7, QString(X11AtomNameCache::MaxNameLength + 1, QLatin1Char('n')));
-    cache.Insert(8, QString(X11AtomNameCache::MaxNameLength, QLatin1Char('n')));
+    EXPECT_EQ(cache.Insert(7, QString(X11AtomNameCache::MaxNameLength + 1, QLatin1Char('n'))), QString());
+    EXPECT_EQ(cache.Insert(8, QString(X11AtomNameCache::MaxNameLength, QLatin1Char('n'))).size(),
+              X11AtomNameCache::MaxNameLength);
     EXPECT_EQ(cache.Find(7), QString());
     EXPECT_EQ(cache.Find(8)->size(), X11AtomNameCache::MaxNameLength);
     // A thousand 64 KiB names cost no more than a thousand short ones.

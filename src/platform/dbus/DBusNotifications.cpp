@@ -25,6 +25,9 @@ const QString DefaultSoundName = QStringLiteral("alarm-clock-elapsed");
 constexpr uchar NormalUrgency = 1;
 // The server's own choice of how long the bubble stays.
 constexpr int ServerDefaultTimeout = -1;
+// How long a due notification waits for the server's capabilities; one that does not say in time gets the body as
+// plain text, so a server that never answers holds nothing back for long.
+constexpr int CapabilitiesTimeoutMs = 3000;
 
 QDBusMessage Call(const QString &method) { return QDBusMessage::createMethodCall(Service, Path, Interface, method); }
 
@@ -56,10 +59,37 @@ bool DBusNotifications::EnsureConnected()
 void DBusNotifications::RequestAuthorization(int)
 {
     Q_ASSERT(MainThread::IsCurrent());
-    // The interface has no permission to ask for. Asking for the capabilities only wakes a server that the bus
-    // starts on demand, so the first notification is not late; the answer is of no use.
+    // The interface has no permission to ask for. Asking for the capabilities wakes a server that the bus starts on
+    // demand, so the first notification is not late, and tells how it reads bodies.
     if (EnsureConnected())
-        QDBusConnection::sessionBus().asyncCall(Call(QStringLiteral("GetCapabilities")));
+        AskCapabilities();
+}
+
+void DBusNotifications::AskCapabilities()
+{
+    ++m_capabilityCalls;
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(Call(QStringLiteral("GetCapabilities")), CapabilitiesTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<QStringList> reply = *call;
+        call->deleteLater();
+        --m_capabilityCalls;
+        OnCapabilities(reply.isValid() ? std::optional<bool>(reply.value().contains(QStringLiteral("body-markup")))
+                                       : std::nullopt);
+    });
+}
+
+void DBusNotifications::OnCapabilities(std::optional<bool> bodyMarkup)
+{
+    if (bodyMarkup)
+        m_bodyMarkup = bodyMarkup;
+    // A failed answer waits for another still on its way.
+    if (!m_bodyMarkup && m_capabilityCalls > 0)
+        return;
+    std::vector<Request> unsent;
+    unsent.swap(m_unsent);
+    for (const Request &request : unsent)
+        Send(request);
 }
 
 void DBusNotifications::Add(const Request &request)
@@ -87,6 +117,8 @@ void DBusNotifications::RemovePending(const QStringList &identifiers)
 void DBusNotifications::RemoveDelivered(const QStringList &identifiers)
 {
     Q_ASSERT(MainThread::IsCurrent());
+    std::erase_if(m_unsent,
+                  [&identifiers](const Request &request) { return identifiers.contains(request.Identifier); });
     for (auto it = m_deliveries.begin(); it != m_deliveries.end();) {
         Delivery &delivery = it->second;
         if (!identifiers.contains(delivery.identifier)) {
@@ -110,20 +142,31 @@ void DBusNotifications::Deliver(const QString &identifier)
         qCWarning(lcApp) << "No D-Bus session bus; the notification is not shown";
         return;
     }
-    const Request &request = pending->second.request;
+    // The capabilities are asked once; later notifications go out at once.
+    if (m_bodyMarkup) {
+        Send(pending->second.request);
+        return;
+    }
+    m_unsent.push_back(pending->second.request);
+    if (m_capabilityCalls == 0)
+        AskCapabilities();
+}
 
+void DBusNotifications::Send(const Request &request)
+{
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(NormalUrgency));
     hints.insert(QStringLiteral("desktop-entry"), DesktopEntry);
     if (request.DefaultSound)
         hints.insert(QStringLiteral("sound-name"), DefaultSoundName);
     QDBusMessage message = Call(QStringLiteral("Notify"));
-    // Servers read the body as markup; ours is plain text, which may name a folder holding "&" or "<".
-    message << AppName << uint(0) << IconName << request.Title << request.Body.toHtmlEscaped() << QStringList() << hints
+    // Ours is plain text, which may name a folder holding "&" or "<"; a server that reads markup gets it escaped.
+    const QString body = m_bodyMarkup.value_or(false) ? request.Body.toHtmlEscaped() : request.Body;
+    message << AppName << uint(0) << IconName << request.Title << body << QStringList() << hints
             << ServerDefaultTimeout;
 
     const uint64_t serial = m_nextSerial++;
-    m_deliveries[serial] = Delivery { identifier, std::nullopt, false };
+    m_deliveries[serial] = Delivery { request.Identifier, std::nullopt, false };
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, serial](QDBusPendingCallWatcher *call) {
         const QDBusPendingReply<uint> reply = *call;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Notifications over org.freedesktop.Notifications on the session bus. The desktop has no scheduled
 // notifications, so this keeps each deadline itself and sends the notification when it comes; one that is still
@@ -47,7 +48,10 @@ private:
     };
 
     bool EnsureConnected();
+    void AskCapabilities();
+    void OnCapabilities(std::optional<bool> bodyMarkup);
     void Deliver(const QString &identifier);
+    void Send(const Request &request);
     void OnNotifyAnswered(uint64_t serial, std::optional<uint> id);
     void Close(uint id);
 
@@ -55,4 +59,9 @@ private:
     std::map<uint64_t, Delivery> m_deliveries;
     uint64_t m_nextSerial = 1;
     bool m_subscribed = false;
+    // Whether the server reads bodies as markup, once it has said.
+    std::optional<bool> m_bodyMarkup;
+    int m_capabilityCalls = 0;
+    // Due before the server said how it reads bodies.
+    std::vector<Request> m_unsent;
 };

@@ -19,8 +19,9 @@ std::optional<QString> X11AtomNameCache::Find(uint32_t atom)
     return std::nullopt;
 }
 
-void X11AtomNameCache::Insert(uint32_t atom, const QString &name)
+QString X11AtomNameCache::Insert(uint32_t atom, const QString &name)
 {
     const QString kept = name.size() > MaxNameLength ? QString() : name;
     m_names.insert(atom, new QString(kept), EntryOverheadBytes + kept.size() * qsizetype(sizeof(QChar)));
+    return kept;
 }

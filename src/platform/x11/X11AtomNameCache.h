@@ -17,7 +17,8 @@ public:
 
     // The cached name of `atom` ("" for one without a usable name); none when it is not cached.
     std::optional<QString> Find(uint32_t atom);
-    void Insert(uint32_t atom, const QString &name);
+    // Caches `name` and returns it as kept: "" when it is too long to be usable.
+    QString Insert(uint32_t atom, const QString &name);
 
     qsizetype Count() const { return m_names.count(); }
     // What the cached names take, in bytes as the cache counts them; never more than the budget.

@@ -139,10 +139,6 @@ public:
     std::optional<ClipboardSnapshot> Read(int64_t count)
     {
         m_reading = count;
-        // A change that a newer one overtook while it waited needs no request at all.
-        HandleQueued();
-        if (Interrupted(count))
-            return std::nullopt;
         const Clock::time_point readEnd = Clock::now() + ReadDeadline;
         struct LetGo
         {
@@ -207,9 +203,7 @@ private:
                 continue;
             const QString name
                 = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-            m_atomNames.Insert(atom, name);
-            if (name.size() <= X11AtomNameCache::MaxNameLength)
-                known.insert(atom, name);
+            known.insert(atom, m_atomNames.Insert(atom, name));
         }
         QHash<QString, xcb_atom_t> atomsByName;
         for (qsizetype i = 0; i < count; ++i) {

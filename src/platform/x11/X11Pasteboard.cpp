@@ -1,9 +1,9 @@
 #include "platform/x11/X11Pasteboard.h"
 
 #include "platform/x11/X11ClipboardReader.h"
+#include "platform/x11/X11Session.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
 
 namespace {
@@ -57,11 +57,12 @@ class X11Pasteboard final : public Pasteboard
 public:
     explicit X11Pasteboard(QClipboard *clipboard)
         : m_clipboard(clipboard)
-        , m_reader(IsX11() ? X11ClipboardReader::Connection::Display : X11ClipboardReader::Connection::None)
+        , m_reader(X11Session::QtOnX11() ? X11ClipboardReader::Connection::Display
+                                         : X11ClipboardReader::Connection::None)
     {
         // Without X the clipboard lives in this process: reading it cannot wait on anyone. On X the reader takes
         // every change but the pasteboard's own writes.
-        if (IsX11())
+        if (X11Session::QtOnX11())
             return;
         const auto count
             = [this] { m_reader.CountKnownChange(SnapshotOfMime(m_clipboard->mimeData(QClipboard::Clipboard))); };
@@ -137,8 +138,6 @@ public:
     }
 
 private:
-    static bool IsX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
     void SetClipboard(QMimeData *mime)
     {
         m_writing = true;

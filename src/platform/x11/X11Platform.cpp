@@ -20,14 +20,11 @@
 #include "platform/x11/X11Session.h"
 #include "platform/x11/X11WindowFocus.h"
 
-#include <QGuiApplication>
-
 #include <cstdint>
 
 namespace {
 
-// The facilities below work on Qt's own X connection, or on the X session Qt shows the windows in.
-bool QtOnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+using X11Session::QtOnX11;
 
 class X11CompositorCheck final : public Compositor
 {

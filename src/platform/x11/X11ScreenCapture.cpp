@@ -247,21 +247,29 @@ void OpaqueCopy(quint32 *to, const uchar *from, int count)
     }
 }
 
-// `read` is the part of `native` inside the root window. At a fractional scale a screen's logical size rounds up
-// past its device pixels; Qt's copy shows black there, and so does this one.
+// Puts a copy of `native` at `at` in a 32-bit `target` that holds it whole; `read` is the part of `native` inside
+// the root window, its rows one after the other in `pixels`. At a fractional scale a screen's logical size rounds
+// up past its device pixels; Qt's copy shows black there, and so does this one.
+void CopyInto(const uchar *pixels, const QRect &read, const QRect &native, QImage &target, const QPoint &at)
+{
+    if (read != native) {
+        for (int y = 0; y < native.height(); ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(target.scanLine(at.y() + y)) + at.x(), native.width(), 0xff000000u);
+    }
+    const int width = read.width();
+    const QPoint offset = at + (read.topLeft() - native.topLeft());
+    for (int y = 0; y < read.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(target.scanLine(offset.y() + y)) + offset.x();
+        OpaqueCopy(line, pixels + std::size_t(y) * width * 4, width);
+    }
+}
+
 QImage Copied(const uchar *pixels, const QRect &read, const QRect &native, qreal ratio)
 {
     QImage image(native.size(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
-    if (read != native)
-        image.fill(Qt::black);
-    const int width = read.width();
-    const QPoint offset = read.topLeft() - native.topLeft();
-    for (int y = 0; y < read.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(offset.y() + y)) + offset.x();
-        OpaqueCopy(line, pixels + std::size_t(y) * width * 4, width);
-    }
+    CopyInto(pixels, read, native, image, QPoint(0, 0));
     image.setDevicePixelRatio(ratio);
     return image;
 }
@@ -369,18 +377,7 @@ std::optional<bool> GrabInto(QScreen *screen, const QRect &area, QImage &target,
     case ReadResult::Broken: return false;
     case ReadResult::Unavailable: return std::nullopt;
     }
-    const QPoint offset = at + (copy.Read.topLeft() - copy.Native.topLeft());
-    const int width = copy.Read.width();
-    // At a fractional scale a screen's logical size rounds up past its device pixels; Qt's copy shows black there.
-    if (copy.Read != copy.Native) {
-        for (int y = 0; y < copy.Native.height(); ++y)
-            std::fill_n(reinterpret_cast<quint32 *>(target.scanLine(at.y() + y)) + at.x(), copy.Native.width(),
-                        0xff000000u);
-    }
-    for (int y = 0; y < copy.Read.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(target.scanLine(offset.y() + y)) + offset.x();
-        OpaqueCopy(line, copy.Pixels + std::size_t(y) * width * 4, width);
-    }
+    CopyInto(copy.Pixels, copy.Read, copy.Native, target, at);
     return true;
 }
 

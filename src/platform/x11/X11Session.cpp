@@ -18,6 +18,8 @@ QNativeInterface::QX11Application *QtApplication()
     return application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
 
+bool QtOnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
 bool CanOpenDisplay()
 {
     const char *display = std::getenv("DISPLAY");

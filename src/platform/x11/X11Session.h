@@ -11,6 +11,10 @@ namespace X11Session {
 // or the offscreen platform has none). Any thread.
 QNativeInterface::QX11Application *QtApplication();
 
+// True when Qt shows the windows on X11 (its xcb platform): what works on Qt's own X connection, or on the X
+// session Qt shows the windows in, has something to work on.
+bool QtOnX11();
+
 // True when $DISPLAY names a display that accepts a connection and answers a request. Qt's xcb plugin aborts
 // instead. Waits as long as the server takes: bound it from outside.
 bool CanOpenDisplay();
