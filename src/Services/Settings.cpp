@@ -75,12 +75,16 @@ UserDefaults &Store() { return UserDefaults::Standard(); }
 void Synchronize()
 {
     UserDefaults &store = Store();
-    if (store.Synchronize()) {
+    UserDefaults::SynchronizeFailure failure;
+    if (store.Synchronize(&failure)) {
         StorageFailures::Saved(store.FilePath());
         return;
     }
-    StorageFailures::SaveFailed(QFileInfo(store.FilePath()).absolutePath(), store.FilePath(),
-                                store.LastSynchronizeError());
+    // The report names the folder itself: a reason written to stand above its folder would point at nothing.
+    QString reason = failure.Folder.isEmpty() ? failure.Reason : QStringLiteral("cannot create the folder");
+    if (reason.isEmpty())
+        reason = QStringLiteral("the preferences could not be saved");
+    StorageFailures::SaveFailed(QFileInfo(store.FilePath()).absolutePath(), store.FilePath(), reason);
 }
 
 const QString &KeyText(Key key) { return Settings::Find(key).KeyText; }

@@ -194,4 +194,25 @@ TEST_F(FullDiskTest, PreferencesAndListsAreToldOnceAndSavedAtQuit)
     EXPECT_EQ(NotificationsSent(), 2);
 }
 
+TEST_F(FullDiskTest, PreferencesWhoseFolderCannotBeMadeSayWhyWithoutPointingBelow)
+{
+    // A file where the preferences folder should be.
+    const QString preferences = UserDefaults::Standard().FilePath();
+    const QString folder = QFileInfo(preferences).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    LogLines log("tavrenk.storage");
+    Settings::SetIgnoredUpdateVersion(QStringLiteral("1.0"));
+    EXPECT_EQ(StorageFailures::Unsaved().join('\n'), preferences + QStringLiteral(" (cannot create the folder)"));
+    EXPECT_EQ(log.Count(QStringLiteral("plist (cannot create the folder)")), 1) << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return NotificationsSent() == 1; }));
+    EXPECT_EQ(notifications.Pending.at(StorageFailures::NotificationIdentifier).Body,
+              QStringLiteral("Tavrenk cannot save to the folder %1 (cannot create the folder). It keeps your changes "
+                             "and saves them as soon as it can; quitting Tavrenk before then loses them.")
+                  .arg(folder));
+}
+
 }
