@@ -410,10 +410,7 @@ void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
     } catch (const std::exception &failure) {
         error = QString::fromLocal8Bit(failure.what());
     }
-    if (error)
-        StorageFailures::SaveFailed(RootLocation(), path, *error);
-    else
-        StorageFailures::Saved(path);
+    StorageFailures::Report(RootLocation(), path, error);
     m_unsaved = error || !m_unwrittenPictures.empty();
 }
 
@@ -421,9 +418,9 @@ bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray
 {
     const auto waiting = std::find_if(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
                                       [&](const auto &picture) { return picture.first == path; });
-    const QString folder = QFileInfo(path).path();
-    if (const std::optional<QString> error = AtomicFile::Write(path, png)) {
-        StorageFailures::SaveFailed(RootLocation(), folder, *error);
+    const std::optional<QString> error = AtomicFile::Write(path, png);
+    StorageFailures::Report(RootLocation(), QFileInfo(path).path(), error);
+    if (error) {
         m_unsaved = true;
         if (waiting != m_unwrittenPictures.end())
             return false;
@@ -445,7 +442,6 @@ bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray
     }
     if (waiting != m_unwrittenPictures.end())
         m_unwrittenPictures.erase(waiting);
-    StorageFailures::Saved(folder);
     return true;
 }
 

@@ -76,15 +76,14 @@ void Synchronize()
 {
     UserDefaults &store = Store();
     UserDefaults::SynchronizeFailure failure;
-    if (store.Synchronize(&failure)) {
-        StorageFailures::Saved(store.FilePath());
-        return;
+    std::optional<QString> error;
+    if (!store.Synchronize(&failure)) {
+        // The report names the folder itself: a reason written to stand above its folder would point at nothing.
+        error = failure.Folder.isEmpty() ? failure.Reason : QStringLiteral("cannot create the folder");
+        if (error->isEmpty())
+            error = QStringLiteral("the preferences could not be saved");
     }
-    // The report names the folder itself: a reason written to stand above its folder would point at nothing.
-    QString reason = failure.Folder.isEmpty() ? failure.Reason : QStringLiteral("cannot create the folder");
-    if (reason.isEmpty())
-        reason = QStringLiteral("the preferences could not be saved");
-    StorageFailures::SaveFailed(QFileInfo(store.FilePath()).absolutePath(), store.FilePath(), reason);
+    StorageFailures::Report(QFileInfo(store.FilePath()).absolutePath(), store.FilePath(), error);
 }
 
 const QString &KeyText(Key key) { return Settings::Find(key).KeyText; }
