@@ -268,6 +268,7 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
         if (!folder.isEmpty()) {
             const QString path
                 = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png");
+            ++m_picturesSubmitted;
             m_disk->Submit([this, path, data = *data] {
                 if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data)) {
                     WritePicture(path, *png);
@@ -365,18 +366,25 @@ void ClipboardHistoryService::Save()
         if (entry)
             snapshot->push_back(std::make_shared<ClipboardEntry>(*entry));
     }
-    bool queued = false;
+    uint64_t task = 0;
     {
         std::lock_guard lock(m_saveMutex);
-        queued = m_pendingSnapshot != nullptr;
+        // A save queued ahead of a picture's write would name that picture before it is on disk: the snapshot
+        // then goes to a save queued behind it.
+        const bool queued = m_pendingSnapshot != nullptr && m_pendingSaveAfterPictures == m_picturesSubmitted;
         m_pendingSnapshot = std::move(snapshot);
+        if (queued)
+            return;
+        task = ++m_saveTasks;
+        m_pendingSaveTask = task;
+        m_pendingSaveAfterPictures = m_picturesSubmitted;
     }
-    if (queued)
-        return;
-    m_disk->Submit([this] {
+    m_disk->Submit([this, task] {
         std::shared_ptr<const ClipboardEntryList> latest;
         {
             std::lock_guard lock(m_saveMutex);
+            if (m_pendingSaveTask != task)
+                return; // A save queued later writes it.
             latest = std::move(m_pendingSnapshot);
         }
         if (latest)

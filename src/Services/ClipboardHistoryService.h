@@ -142,9 +142,15 @@ private:
     std::condition_variable m_pollWake;
     bool m_pollStop = false;
 
-    // The latest snapshot waiting for the worker; saves queued before it runs collapse into one write.
+    // GUI thread: picture writes handed to the disk worker so far.
+    uint64_t m_picturesSubmitted = 0;
+    // The latest snapshot waiting for the worker; saves queued before it runs collapse into one write, that of
+    // the save task numbered m_pendingSaveTask, unless a picture's write was queued since that task.
     std::mutex m_saveMutex;
     std::shared_ptr<const ClipboardEntryList> m_pendingSnapshot;
+    uint64_t m_saveTasks = 0;
+    uint64_t m_pendingSaveTask = 0;
+    uint64_t m_pendingSaveAfterPictures = 0;
     // A save or a picture write failed and no save since has written everything.
     std::atomic<bool> m_unsaved { false };
     // Disk worker: pictures whose write failed, oldest first, waiting for the next save.

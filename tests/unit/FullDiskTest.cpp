@@ -28,6 +28,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -152,6 +154,47 @@ TEST_F(FullDiskTest, WhatWasCopiedMeanwhileIsSavedAtQuitOnceSpaceReturnsAndTheFi
     ASSERT_TRUE(next.FinishBeforeQuit(std::chrono::seconds(10)));
     ASSERT_EQ(next.Entries().size(), 3u);
     EXPECT_TRUE(NoEntryNamesAMissingPicture(next.Entries()));
+}
+
+TEST_F(FullDiskTest, ASaveQueuedBeforeAPicturesWriteNeverNamesThatPicture)
+{
+    Copy(QStringLiteral("before"));
+    Settle();
+    // The first picture's write holds the disk worker, so the saves of the copies after it wait in its queue
+    // while a second picture is copied; that picture's write is held in turn, and the file is read meanwhile.
+    std::atomic<bool> releaseFirst { false };
+    std::atomic<bool> secondHeld { false };
+    std::atomic<bool> releaseSecond { false };
+    std::atomic<int> pictures { 0 };
+    const auto holdUntil = [](const std::atomic<bool> &open) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!open.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    AtomicFile::SetWriteFailureForTesting([&](const QString &path) {
+        if (!path.startsWith(Root() + QStringLiteral("/images/")))
+            return 0;
+        if (++pictures == 1) {
+            holdUntil(releaseFirst);
+        } else {
+            secondHeld = true;
+            holdUntil(releaseSecond);
+        }
+        return 0;
+    });
+    CopyPicture();
+    Copy(QStringLiteral("text"));
+    CopyPicture();
+    releaseFirst = true;
+    EXPECT_TRUE(WaitUntil([&] { return secondHeld.load(); }));
+    const auto written
+        = TavrenkJsonContext::Default().ListClipboardEntry.Decode(SavedFiles::Bytes(HistoryFile())).Entries;
+    EXPECT_TRUE(NoEntryNamesAMissingPicture(written));
+    releaseSecond = true;
+    Settle();
+    AtomicFile::SetWriteFailureForTesting({});
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), (QStringList { "Image", "text", "Image", "before" }));
+    EXPECT_TRUE(NoEntryNamesAMissingPicture(history.Entries()));
 }
 
 TEST_F(FullDiskTest, APictureThatCannotBeDecodedLeavesNoEntry)
