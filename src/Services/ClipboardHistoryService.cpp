@@ -276,7 +276,7 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
                 }
                 // Never a picture: an entry would only name a file that can never be there.
                 qCWarning(lcClipboard, "A copied picture cannot be decoded; it is not kept");
-                PostToMain([this, path] { ForgetPicture(path); });
+                GiveUpPicture(path);
             });
             auto entry = std::make_shared<ClipboardEntry>();
             entry->Kind = QStringLiteral("image");
@@ -399,14 +399,17 @@ void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
         if (!WritePicture(path, png))
             break; // Still no room: the others would fail the same way.
     }
-    // The file never names a picture that is not on disk; such an entry is written once its picture is.
+    // The file never names a picture that is not on disk; such an entry is written once its picture is, or
+    // never when its picture was given up.
+    const auto notOnDisk = [this](const QString &path) {
+        return m_givenUpPictures.contains(path)
+            || std::any_of(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
+                           [&](const auto &picture) { return picture.first == path; });
+    };
     ClipboardEntryList written;
     written.reserve(entries.size());
     for (const auto &entry : entries) {
-        const bool waiting = entry->ImagePath
-            && std::any_of(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
-                           [&](const auto &picture) { return picture.first == *entry->ImagePath; });
-        if (!waiting)
+        if (!entry->ImagePath || !notOnDisk(*entry->ImagePath))
             written.push_back(entry);
     }
     QString path = RootLocation() + QLatin1Char('/') + HistoryFileName;
@@ -444,7 +447,7 @@ bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray
                       "A copied picture that could not be saved is given up: the pictures waiting for "
                       "the disk would hold more than %lld bytes",
                       static_cast<long long>(UnwrittenPicturesBudget));
-            PostToMain([this, oldest] { ForgetPicture(oldest); });
+            GiveUpPicture(oldest);
         }
         return false;
     }
@@ -453,15 +456,24 @@ bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray
     return true;
 }
 
+void ClipboardHistoryService::GiveUpPicture(const QString &path)
+{
+    // Saves already queued still hold its entry: until the entry is gone, they leave it out.
+    m_givenUpPictures.insert(path);
+    PostToMain([this, path] { ForgetPicture(path); });
+}
+
 void ClipboardHistoryService::ForgetPicture(const QString &path)
 {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&](const auto &entry) { return entry && entry->ImagePath == path; });
-    if (found == m_entries.end())
-        return;
-    m_entries.erase(found);
-    PanelData::Bump(PanelSectionKind::Clipboard);
-    Save();
+    if (found != m_entries.end()) {
+        m_entries.erase(found);
+        PanelData::Bump(PanelSectionKind::Clipboard);
+        Save();
+    }
+    // Queued after any save that could still hold the entry.
+    m_disk->Submit([this, path] { m_givenUpPictures.erase(path); });
 }
 
 void ClipboardHistoryService::LoadPersisted()

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -110,6 +111,9 @@ private:
     void WriteSnapshot(const ClipboardEntryList &entries);
     // Disk worker: false when it failed and the picture waits in memory.
     bool WritePicture(const QString &path, const QByteArray &png);
+    // Disk worker: the picture at `path` will never be written (it cannot be decoded, or it is given up to keep
+    // within UnwrittenPicturesBudget); its entry leaves the history.
+    void GiveUpPicture(const QString &path);
     // An entry whose picture will never be written leaves the history. GUI thread.
     void ForgetPicture(const QString &path);
 
@@ -155,6 +159,8 @@ private:
     std::atomic<bool> m_unsaved { false };
     // Disk worker: pictures whose write failed, oldest first, waiting for the next save.
     std::vector<std::pair<QString, QByteArray>> m_unwrittenPictures;
+    // Disk worker: pictures given up whose entry may still be in a snapshot waiting to be written.
+    std::set<QString> m_givenUpPictures;
     // GUI thread: what each entry takes in the file, kept from one Cap to the next (entries never change).
     std::map<std::weak_ptr<const ClipboardEntry>, qint64, std::owner_less<>> m_encodedSizes;
 

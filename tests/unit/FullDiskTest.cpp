@@ -203,6 +203,9 @@ TEST_F(FullDiskTest, APictureThatCannotBeDecodedLeavesNoEntry)
     pasteboard.Offer({ { Pasteboard::PngType, QByteArray("\x89PNG but nothing after") } });
     history.Capture();
     Settle();
+    // The save queued with the capture ran before the entry could leave: it names no picture all the same.
+    EXPECT_EQ(history.Entries().size(), 2u);
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), QStringList { "text" });
     EXPECT_TRUE(WaitUntil([&] { return history.Entries().size() == 1; }));
     Settle();
     EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), QStringList { "text" });
