@@ -321,7 +321,7 @@ void ClipboardHistoryService::Cap()
 
     // The newest entries that fit the file's budget stay, the newest always.
     const auto &codec = TavrenkJsonContext::Default().ListClipboardEntry;
-    decltype(m_encodedSizes) sizes;
+    EncodedSizes sizes;
     qint64 total = codec.FramingSize;
     size_t keep = 0;
     for (; keep < m_entries.size(); ++keep) {
@@ -502,9 +502,16 @@ void ClipboardHistoryService::LoadPersisted()
     } catch (const std::exception &) {
         // No saved history.
     }
+    // Sized here, so the first Cap after the merge does not scan the whole history on the GUI thread.
+    EncodedSizes sizes;
+    for (const auto &entry : saved) {
+        if (entry)
+            sizes.emplace(entry, TavrenkJsonContext::Default().ListClipboardEntry.EncodedSize(*entry));
+    }
     {
         std::lock_guard lock(m_loadedMutex);
         m_loaded = std::move(saved);
+        m_loadedSizes = std::move(sizes);
     }
     PostToMain([this] { MergeLoaded(); });
 }
@@ -520,6 +527,8 @@ void ClipboardHistoryService::MergeLoaded()
             return;
         saved = std::move(*m_loaded);
         m_loaded.reset();
+        m_encodedSizes.merge(m_loadedSizes);
+        m_loadedSizes.clear();
     }
     m_loading = false;
     if (!saved.empty()) {

@@ -95,6 +95,9 @@ public:
     static constexpr std::chrono::milliseconds ShowWait { 50 };
 
 private:
+    // What each entry takes in the file, by entry (entries never change).
+    using EncodedSizes = std::map<std::weak_ptr<const ClipboardEntry>, qint64, std::owner_less<>>;
+
     void LoadPersisted();
     // Merges the history LoadPersisted read, if it is there and not merged yet. GUI thread.
     void MergeLoaded();
@@ -134,10 +137,11 @@ private:
     // its entries are back in the list, so it waits for the merge.
     bool m_loading = false;
     bool m_saveAfterLoad = false;
-    // What LoadPersisted read, until MergeLoaded takes it. Kept here and not only in the posted merge, so that
-    // quitting can merge it after the event loop has ended.
+    // What LoadPersisted read, with the size of each entry, until MergeLoaded takes it. Kept here and not only in
+    // the posted merge, so that quitting can merge it after the event loop has ended.
     std::mutex m_loadedMutex;
     std::optional<ClipboardEntryList> m_loaded;
+    EncodedSizes m_loadedSizes;
     // Shared with the poll thread.
     std::atomic<int64_t> m_lastSeenChangeCount { -1 };
 
@@ -161,8 +165,8 @@ private:
     std::vector<std::pair<QString, QByteArray>> m_unwrittenPictures;
     // Disk worker: pictures given up whose entry may still be in a snapshot waiting to be written.
     std::set<QString> m_givenUpPictures;
-    // GUI thread: what each entry takes in the file, kept from one Cap to the next (entries never change).
-    std::map<std::weak_ptr<const ClipboardEntry>, qint64, std::owner_less<>> m_encodedSizes;
+    // GUI thread: what each entry takes in the file, kept from one Cap to the next.
+    EncodedSizes m_encodedSizes;
 
     // Posted work checks it, so nothing runs on a destroyed history.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
