@@ -90,10 +90,7 @@ private:
             error = QString::fromLocal8Bit(failure.what());
         }
         m_unsaved = error.has_value();
-        if (error)
-            StorageFailures::SaveFailed(location, path, *error);
-        else
-            StorageFailures::Saved(path);
+        StorageFailures::Report(location, path, error);
     }
 
     const QString m_fileName;

@@ -268,6 +268,7 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
         if (!folder.isEmpty()) {
             const QString path
                 = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png");
+            ++m_picturesSubmitted;
             m_disk->Submit([this, path, data = *data] {
                 if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data)) {
                     WritePicture(path, *png);
@@ -275,7 +276,7 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
                 }
                 // Never a picture: an entry would only name a file that can never be there.
                 qCWarning(lcClipboard, "A copied picture cannot be decoded; it is not kept");
-                PostToMain([this, path] { ForgetPicture(path); });
+                GiveUpPicture(path);
             });
             auto entry = std::make_shared<ClipboardEntry>();
             entry->Kind = QStringLiteral("image");
@@ -320,7 +321,7 @@ void ClipboardHistoryService::Cap()
 
     // The newest entries that fit the file's budget stay, the newest always.
     const auto &codec = TavrenkJsonContext::Default().ListClipboardEntry;
-    decltype(m_encodedSizes) sizes;
+    EncodedSizes sizes;
     qint64 total = codec.FramingSize;
     size_t keep = 0;
     for (; keep < m_entries.size(); ++keep) {
@@ -365,18 +366,25 @@ void ClipboardHistoryService::Save()
         if (entry)
             snapshot->push_back(std::make_shared<ClipboardEntry>(*entry));
     }
-    bool queued = false;
+    uint64_t task = 0;
     {
         std::lock_guard lock(m_saveMutex);
-        queued = m_pendingSnapshot != nullptr;
+        // A save queued ahead of a picture's write would name that picture before it is on disk: the snapshot
+        // then goes to a save queued behind it.
+        const bool queued = m_pendingSnapshot != nullptr && m_pendingSaveAfterPictures == m_picturesSubmitted;
         m_pendingSnapshot = std::move(snapshot);
+        if (queued)
+            return;
+        task = ++m_saveTasks;
+        m_pendingSaveTask = task;
+        m_pendingSaveAfterPictures = m_picturesSubmitted;
     }
-    if (queued)
-        return;
-    m_disk->Submit([this] {
+    m_disk->Submit([this, task] {
         std::shared_ptr<const ClipboardEntryList> latest;
         {
             std::lock_guard lock(m_saveMutex);
+            if (m_pendingSaveTask != task)
+                return; // A save queued later writes it.
             latest = std::move(m_pendingSnapshot);
         }
         if (latest)
@@ -391,14 +399,17 @@ void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
         if (!WritePicture(path, png))
             break; // Still no room: the others would fail the same way.
     }
-    // The file never names a picture that is not on disk; such an entry is written once its picture is.
+    // The file never names a picture that is not on disk; such an entry is written once its picture is, or
+    // never when its picture was given up.
+    const auto notOnDisk = [this](const QString &path) {
+        return m_givenUpPictures.contains(path)
+            || std::any_of(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
+                           [&](const auto &picture) { return picture.first == path; });
+    };
     ClipboardEntryList written;
     written.reserve(entries.size());
     for (const auto &entry : entries) {
-        const bool waiting = entry->ImagePath
-            && std::any_of(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
-                           [&](const auto &picture) { return picture.first == *entry->ImagePath; });
-        if (!waiting)
+        if (!entry->ImagePath || !notOnDisk(*entry->ImagePath))
             written.push_back(entry);
     }
     QString path = RootLocation() + QLatin1Char('/') + HistoryFileName;
@@ -410,10 +421,7 @@ void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
     } catch (const std::exception &failure) {
         error = QString::fromLocal8Bit(failure.what());
     }
-    if (error)
-        StorageFailures::SaveFailed(RootLocation(), path, *error);
-    else
-        StorageFailures::Saved(path);
+    StorageFailures::Report(RootLocation(), path, error);
     m_unsaved = error || !m_unwrittenPictures.empty();
 }
 
@@ -421,9 +429,9 @@ bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray
 {
     const auto waiting = std::find_if(m_unwrittenPictures.begin(), m_unwrittenPictures.end(),
                                       [&](const auto &picture) { return picture.first == path; });
-    const QString folder = QFileInfo(path).path();
-    if (const std::optional<QString> error = AtomicFile::Write(path, png)) {
-        StorageFailures::SaveFailed(RootLocation(), folder, *error);
+    const std::optional<QString> error = AtomicFile::Write(path, png);
+    StorageFailures::Report(RootLocation(), QFileInfo(path).path(), error);
+    if (error) {
         m_unsaved = true;
         if (waiting != m_unwrittenPictures.end())
             return false;
@@ -439,25 +447,33 @@ bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray
                       "A copied picture that could not be saved is given up: the pictures waiting for "
                       "the disk would hold more than %lld bytes",
                       static_cast<long long>(UnwrittenPicturesBudget));
-            PostToMain([this, oldest] { ForgetPicture(oldest); });
+            GiveUpPicture(oldest);
         }
         return false;
     }
     if (waiting != m_unwrittenPictures.end())
         m_unwrittenPictures.erase(waiting);
-    StorageFailures::Saved(folder);
     return true;
+}
+
+void ClipboardHistoryService::GiveUpPicture(const QString &path)
+{
+    // Saves already queued still hold its entry: until the entry is gone, they leave it out.
+    m_givenUpPictures.insert(path);
+    PostToMain([this, path] { ForgetPicture(path); });
 }
 
 void ClipboardHistoryService::ForgetPicture(const QString &path)
 {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&](const auto &entry) { return entry && entry->ImagePath == path; });
-    if (found == m_entries.end())
-        return;
-    m_entries.erase(found);
-    PanelData::Bump(PanelSectionKind::Clipboard);
-    Save();
+    if (found != m_entries.end()) {
+        m_entries.erase(found);
+        PanelData::Bump(PanelSectionKind::Clipboard);
+        Save();
+    }
+    // Queued after any save that could still hold the entry.
+    m_disk->Submit([this, path] { m_givenUpPictures.erase(path); });
 }
 
 void ClipboardHistoryService::LoadPersisted()
@@ -486,9 +502,16 @@ void ClipboardHistoryService::LoadPersisted()
     } catch (const std::exception &) {
         // No saved history.
     }
+    // Sized here, so the first Cap after the merge does not scan the whole history on the GUI thread.
+    EncodedSizes sizes;
+    for (const auto &entry : saved) {
+        if (entry)
+            sizes.emplace(entry, TavrenkJsonContext::Default().ListClipboardEntry.EncodedSize(*entry));
+    }
     {
         std::lock_guard lock(m_loadedMutex);
         m_loaded = std::move(saved);
+        m_loadedSizes = std::move(sizes);
     }
     PostToMain([this] { MergeLoaded(); });
 }
@@ -504,6 +527,8 @@ void ClipboardHistoryService::MergeLoaded()
             return;
         saved = std::move(*m_loaded);
         m_loaded.reset();
+        m_encodedSizes.merge(m_loadedSizes);
+        m_loadedSizes.clear();
     }
     m_loading = false;
     if (!saved.empty()) {

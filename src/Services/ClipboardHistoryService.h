@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -94,6 +95,9 @@ public:
     static constexpr std::chrono::milliseconds ShowWait { 50 };
 
 private:
+    // What each entry takes in the file, by entry (entries never change).
+    using EncodedSizes = std::map<std::weak_ptr<const ClipboardEntry>, qint64, std::owner_less<>>;
+
     void LoadPersisted();
     // Merges the history LoadPersisted read, if it is there and not merged yet. GUI thread.
     void MergeLoaded();
@@ -110,6 +114,9 @@ private:
     void WriteSnapshot(const ClipboardEntryList &entries);
     // Disk worker: false when it failed and the picture waits in memory.
     bool WritePicture(const QString &path, const QByteArray &png);
+    // Disk worker: the picture at `path` will never be written (it cannot be decoded, or it is given up to keep
+    // within UnwrittenPicturesBudget); its entry leaves the history.
+    void GiveUpPicture(const QString &path);
     // An entry whose picture will never be written leaves the history. GUI thread.
     void ForgetPicture(const QString &path);
 
@@ -130,10 +137,11 @@ private:
     // its entries are back in the list, so it waits for the merge.
     bool m_loading = false;
     bool m_saveAfterLoad = false;
-    // What LoadPersisted read, until MergeLoaded takes it. Kept here and not only in the posted merge, so that
-    // quitting can merge it after the event loop has ended.
+    // What LoadPersisted read, with the size of each entry, until MergeLoaded takes it. Kept here and not only in
+    // the posted merge, so that quitting can merge it after the event loop has ended.
     std::mutex m_loadedMutex;
     std::optional<ClipboardEntryList> m_loaded;
+    EncodedSizes m_loadedSizes;
     // Shared with the poll thread.
     std::atomic<int64_t> m_lastSeenChangeCount { -1 };
 
@@ -142,15 +150,23 @@ private:
     std::condition_variable m_pollWake;
     bool m_pollStop = false;
 
-    // The latest snapshot waiting for the worker; saves queued before it runs collapse into one write.
+    // GUI thread: picture writes handed to the disk worker so far.
+    uint64_t m_picturesSubmitted = 0;
+    // The latest snapshot waiting for the worker; saves queued before it runs collapse into one write, that of
+    // the save task numbered m_pendingSaveTask, unless a picture's write was queued since that task.
     std::mutex m_saveMutex;
     std::shared_ptr<const ClipboardEntryList> m_pendingSnapshot;
+    uint64_t m_saveTasks = 0;
+    uint64_t m_pendingSaveTask = 0;
+    uint64_t m_pendingSaveAfterPictures = 0;
     // A save or a picture write failed and no save since has written everything.
     std::atomic<bool> m_unsaved { false };
     // Disk worker: pictures whose write failed, oldest first, waiting for the next save.
     std::vector<std::pair<QString, QByteArray>> m_unwrittenPictures;
-    // GUI thread: what each entry takes in the file, kept from one Cap to the next (entries never change).
-    std::map<std::weak_ptr<const ClipboardEntry>, qint64, std::owner_less<>> m_encodedSizes;
+    // Disk worker: pictures given up whose entry may still be in a snapshot waiting to be written.
+    std::set<QString> m_givenUpPictures;
+    // GUI thread: what each entry takes in the file, kept from one Cap to the next.
+    EncodedSizes m_encodedSizes;
 
     // Posted work checks it, so nothing runs on a destroyed history.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -9,12 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-QString ChosenName() { return Settings::PanelFontName(); }
-
-}
-
 float PanelFont::BaseSize()
 {
     Q_ASSERT(MainThread::IsCurrent());
@@ -24,7 +18,7 @@ float PanelFont::BaseSize()
 QFont PanelFont::Of(float size)
 {
     Q_ASSERT(MainThread::IsCurrent());
-    const QString name = ChosenName();
+    const QString name = Settings::PanelFontName();
     std::optional<QFont> font = name.isEmpty() ? std::nullopt : Fonts::WithName(name);
     if (!font)
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -35,7 +29,7 @@ QFont PanelFont::Of(float size)
 QString PanelFont::Description()
 {
     Q_ASSERT(MainThread::IsCurrent());
-    const QString name = ChosenName();
+    const QString name = Settings::PanelFontName();
     QString label = QStringLiteral("System");
     if (!name.isEmpty()) {
         label = Fonts::DisplayName(Of(BaseSize()));

@@ -75,12 +75,15 @@ UserDefaults &Store() { return UserDefaults::Standard(); }
 void Synchronize()
 {
     UserDefaults &store = Store();
-    if (store.Synchronize()) {
-        StorageFailures::Saved(store.FilePath());
-        return;
+    UserDefaults::SynchronizeFailure failure;
+    std::optional<QString> error;
+    if (!store.Synchronize(&failure)) {
+        // The report names the folder itself: a reason written to stand above its folder would point at nothing.
+        error = failure.Folder.isEmpty() ? failure.Reason : QStringLiteral("cannot create the folder");
+        if (error->isEmpty())
+            error = QStringLiteral("the preferences could not be saved");
     }
-    StorageFailures::SaveFailed(QFileInfo(store.FilePath()).absolutePath(), store.FilePath(),
-                                store.LastSynchronizeError());
+    StorageFailures::Report(QFileInfo(store.FilePath()).absolutePath(), store.FilePath(), error);
 }
 
 const QString &KeyText(Key key) { return Settings::Find(key).KeyText; }

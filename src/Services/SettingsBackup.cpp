@@ -198,7 +198,8 @@ std::optional<QString> SettingsBackup::Import(const QString &path, QString *fail
                 defaults.SetValue(key, value);
             }
         }
-        if (!defaults.Synchronize()) {
+        UserDefaults::SynchronizeFailure failure;
+        if (!defaults.Synchronize(&failure)) {
             // The merge is undone in memory too, or the next save of any setting would finish it half-way.
             for (const auto &[key, value] : previous) {
                 if (value)
@@ -206,10 +207,10 @@ std::optional<QString> SettingsBackup::Import(const QString &path, QString *fail
                 else
                     defaults.Remove(key);
             }
-            const QString reason = defaults.LastSynchronizeError();
             if (failurePath)
-                *failurePath = defaults.LastSynchronizeErrorPath();
-            return fail(reason.isEmpty() ? QStringLiteral("The preferences could not be saved.") : reason);
+                *failurePath = failure.Folder;
+            return fail(failure.Reason.isEmpty() ? QStringLiteral("The preferences could not be saved.")
+                                                 : failure.Reason);
         }
         // Until the relaunch, the stores' stale caches must not overwrite the imported files.
         ListFile::Hold(snippetsPath);

@@ -29,6 +29,17 @@ void Tell(const QString &folder, const QString &reason)
     Notifications::Shared().Add(request);
 }
 
+void Saved(const QString &target)
+{
+    bool recovered = false;
+    {
+        std::lock_guard lock(g_mutex);
+        recovered = g_failing.erase(target) > 0;
+    }
+    if (recovered)
+        qCInfo(lcStorage, "Saved %s again", qPrintable(target));
+}
+
 }
 
 void SaveFailed(const QString &folder, const QString &target, const QString &reason)
@@ -52,15 +63,12 @@ void SaveFailed(const QString &folder, const QString &target, const QString &rea
         MainThread::Post([folder, reason] { Tell(folder, reason); });
 }
 
-void Saved(const QString &target)
+void Report(const QString &folder, const QString &target, const std::optional<QString> &error)
 {
-    bool recovered = false;
-    {
-        std::lock_guard lock(g_mutex);
-        recovered = g_failing.erase(target) > 0;
-    }
-    if (recovered)
-        qCInfo(lcStorage, "Saved %s again", qPrintable(target));
+    if (error)
+        SaveFailed(folder, target, *error);
+    else
+        Saved(target);
 }
 
 QStringList Unsaved()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What became of the program's saves that failed: a full disk, a folder that refuses writes. Each failure is
 // logged once per target and reason until that target saves again, and the user hears once per run and folder,
 // by a desktop notification, that Tavrenk cannot save there; a notification asks nothing of the user and never
@@ -12,8 +14,9 @@ namespace StorageFailures {
 
 // Saving `target` (a file, or the folder of a kind of file) below `folder` failed for `reason`.
 void SaveFailed(const QString &folder, const QString &target, const QString &reason);
-// `target` was saved: a failure of it is over.
-void Saved(const QString &target);
+// The outcome of one save of `target` below `folder`: SaveFailed with `error`; without one, `target` was saved
+// and a failure of it is over.
+void Report(const QString &folder, const QString &target, const std::optional<QString> &error);
 // The targets whose last save failed, each with its reason: "<target> (<reason>)".
 QStringList Unsaved();
 // Logs what quitting now leaves unsaved.

@@ -288,8 +288,13 @@ void UserDefaults::Remove(const QString &key)
         ++m_generation;
 }
 
-bool UserDefaults::Synchronize()
+bool UserDefaults::Synchronize(SynchronizeFailure *failure)
 {
+    const auto fail = [failure](QString reason, QString folder = {}) {
+        if (failure)
+            *failure = { std::move(reason), std::move(folder) };
+        return false;
+    };
     PlistValue::Dict snapshot;
     uint64_t generation = 0;
     bool moveAside = false;
@@ -305,50 +310,27 @@ bool UserDefaults::Synchronize()
     std::lock_guard writeLock(m_writeMutex);
     if (generation <= m_writtenGeneration)
         return true; // Nothing new, or a newer snapshot is already on disk.
-    m_lastSynchronizeErrorPath.clear();
     const QByteArray xml = PlistValue::FromDict(std::move(snapshot)).ToXml();
     if (xml.size() > FileReader::PreferencesCap) {
         // The next start would refuse the file and run on the defaults: every setting would be lost at once.
-        m_lastSynchronizeError = QStringLiteral("the preferences would take %1 bytes, more than the %2 that Tavrenk "
-                                                "reads back")
-                                     .arg(xml.size())
-                                     .arg(FileReader::PreferencesCap);
-        return false;
+        return fail(QStringLiteral("the preferences would take %1 bytes, more than the %2 that Tavrenk reads back")
+                        .arg(xml.size())
+                        .arg(FileReader::PreferencesCap));
     }
     const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!XdgDirs::EnsureDir(folder)) {
-        m_lastSynchronizeError = QStringLiteral("cannot create the folder below");
-        m_lastSynchronizeErrorPath = folder;
-        return false;
-    }
+    if (!XdgDirs::EnsureDir(folder))
+        return fail(QStringLiteral("cannot create the folder below"), folder);
     if (moveAside) {
         // Bytes we could not keep are never replaced.
-        if (!AtomicFile::MoveAside(m_filePath)) {
-            m_lastSynchronizeError = QStringLiteral("cannot move the unreadable preferences file aside");
-            return false;
-        }
+        if (!AtomicFile::MoveAside(m_filePath))
+            return fail(QStringLiteral("cannot move the unreadable preferences file aside"));
         std::lock_guard lock(m_valueMutex);
         m_moveAsideBeforeWrite = false;
     }
-    if (const auto error = AtomicFile::Write(m_filePath, xml)) {
-        m_lastSynchronizeError = *error;
-        return false;
-    }
+    if (const auto error = AtomicFile::Write(m_filePath, xml))
+        return fail(*error);
     m_writtenGeneration = generation;
-    m_lastSynchronizeError.clear();
     return true;
-}
-
-QString UserDefaults::LastSynchronizeError()
-{
-    std::lock_guard writeLock(m_writeMutex);
-    return m_lastSynchronizeError;
-}
-
-QString UserDefaults::LastSynchronizeErrorPath()
-{
-    std::lock_guard writeLock(m_writeMutex);
-    return m_lastSynchronizeErrorPath;
 }
 
 PlistValue::Dict UserDefaults::PersistentDomain() const

@@ -41,14 +41,20 @@ public:
     void SetValue(const QString &key, const PlistValue &value);
     void Remove(const QString &key);
 
+    // Why a Synchronize() failed.
+    struct SynchronizeFailure
+    {
+        QString Reason;
+        // The folder the failure was about, shown apart from the reason so a long path is never broken (the
+        // reason then speaks of "the folder below"); empty when it was about none.
+        QString Folder;
+    };
+
     // Writes the file when anything changed since the last write. False when the write failed, or when the file
-    // would be larger than its reader takes (FileReader::PreferencesCap): the old file then stays as it was.
-    bool Synchronize();
-    // Why the last failed Synchronize() failed; empty after a success.
-    QString LastSynchronizeError();
-    // The folder that failure was about, shown apart from the text so a long path is never broken; empty when
-    // it was about none.
-    QString LastSynchronizeErrorPath();
+    // would be larger than its reader takes (FileReader::PreferencesCap): the old file then stays as it was, and
+    // `failure`, when given, says why. The reason is handed back by the call that failed, as another thread's
+    // Synchronize() may run right after it.
+    bool Synchronize(SynchronizeFailure *failure = nullptr);
 
     PlistValue::Dict PersistentDomain() const;
 
@@ -71,6 +77,4 @@ private:
 
     std::mutex m_writeMutex;
     uint64_t m_writtenGeneration = 0;
-    QString m_lastSynchronizeError;
-    QString m_lastSynchronizeErrorPath;
 };

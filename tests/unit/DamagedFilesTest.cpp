@@ -119,8 +119,8 @@ protected:
               },
               [] {
                   UserDefaults::Standard().SetString(QStringLiteral("Panel.ThemeName"), QStringLiteral("Saved"));
-                  EXPECT_TRUE(UserDefaults::Standard().Synchronize())
-                      << UserDefaults::Standard().LastSynchronizeError().toStdString();
+                  UserDefaults::SynchronizeFailure failure;
+                  EXPECT_TRUE(UserDefaults::Standard().Synchronize(&failure)) << failure.Reason.toStdString();
               } },
             { "snippets.json", [] { return SnippetStore::FilePath(); }, "[{\"Name\": \"Mine\", \"Text\": \"t\"}]",
               DeepJson(),

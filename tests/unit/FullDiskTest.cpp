@@ -28,6 +28,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -154,12 +156,56 @@ TEST_F(FullDiskTest, WhatWasCopiedMeanwhileIsSavedAtQuitOnceSpaceReturnsAndTheFi
     EXPECT_TRUE(NoEntryNamesAMissingPicture(next.Entries()));
 }
 
+TEST_F(FullDiskTest, ASaveQueuedBeforeAPicturesWriteNeverNamesThatPicture)
+{
+    Copy(QStringLiteral("before"));
+    Settle();
+    // The first picture's write holds the disk worker, so the saves of the copies after it wait in its queue
+    // while a second picture is copied; that picture's write is held in turn, and the file is read meanwhile.
+    std::atomic<bool> releaseFirst { false };
+    std::atomic<bool> secondHeld { false };
+    std::atomic<bool> releaseSecond { false };
+    std::atomic<int> pictures { 0 };
+    const auto holdUntil = [](const std::atomic<bool> &open) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!open.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    AtomicFile::SetWriteFailureForTesting([&](const QString &path) {
+        if (!path.startsWith(Root() + QStringLiteral("/images/")))
+            return 0;
+        if (++pictures == 1) {
+            holdUntil(releaseFirst);
+        } else {
+            secondHeld = true;
+            holdUntil(releaseSecond);
+        }
+        return 0;
+    });
+    CopyPicture();
+    Copy(QStringLiteral("text"));
+    CopyPicture();
+    releaseFirst = true;
+    EXPECT_TRUE(WaitUntil([&] { return secondHeld.load(); }));
+    const auto written
+        = TavrenkJsonContext::Default().ListClipboardEntry.Decode(SavedFiles::Bytes(HistoryFile())).Entries;
+    EXPECT_TRUE(NoEntryNamesAMissingPicture(written));
+    releaseSecond = true;
+    Settle();
+    AtomicFile::SetWriteFailureForTesting({});
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), (QStringList { "Image", "text", "Image", "before" }));
+    EXPECT_TRUE(NoEntryNamesAMissingPicture(history.Entries()));
+}
+
 TEST_F(FullDiskTest, APictureThatCannotBeDecodedLeavesNoEntry)
 {
     Copy(QStringLiteral("text"));
     pasteboard.Offer({ { Pasteboard::PngType, QByteArray("\x89PNG but nothing after") } });
     history.Capture();
     Settle();
+    // The save queued with the capture ran before the entry could leave: it names no picture all the same.
+    EXPECT_EQ(history.Entries().size(), 2u);
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), QStringList { "text" });
     EXPECT_TRUE(WaitUntil([&] { return history.Entries().size() == 1; }));
     Settle();
     EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), QStringList { "text" });
@@ -192,6 +238,27 @@ TEST_F(FullDiskTest, PreferencesAndListsAreToldOnceAndSavedAtQuit)
     SnippetStore::ResetForTesting();
     ASSERT_EQ(SnippetStore::Load()->size(), 1u);
     EXPECT_EQ(NotificationsSent(), 2);
+}
+
+TEST_F(FullDiskTest, PreferencesWhoseFolderCannotBeMadeSayWhyWithoutPointingBelow)
+{
+    // A file where the preferences folder should be.
+    const QString preferences = UserDefaults::Standard().FilePath();
+    const QString folder = QFileInfo(preferences).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    LogLines log("tavrenk.storage");
+    Settings::SetIgnoredUpdateVersion(QStringLiteral("1.0"));
+    EXPECT_EQ(StorageFailures::Unsaved().join('\n'), preferences + QStringLiteral(" (cannot create the folder)"));
+    EXPECT_EQ(log.Count(QStringLiteral("plist (cannot create the folder)")), 1) << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return NotificationsSent() == 1; }));
+    EXPECT_EQ(notifications.Pending.at(StorageFailures::NotificationIdentifier).Body,
+              QStringLiteral("Tavrenk cannot save to the folder %1 (cannot create the folder). It keeps your changes "
+                             "and saves them as soon as it can; quitting Tavrenk before then loses them.")
+                  .arg(folder));
 }
 
 }
