@@ -87,8 +87,7 @@ QByteArray Encode(const QImage &image, const char *format)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    writer.write(image);
-    return bytes;
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 QByteArray Png(const QImage &image) { return Encode(image, "png"); }

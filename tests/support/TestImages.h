@@ -12,6 +12,7 @@ namespace TestImages {
 
 // A filled picture; with `cornerAlpha` it has an alpha channel and the top-left pixel gets that alpha.
 QImage Filled(int width, int height, QColor color, std::optional<int> cornerAlpha = std::nullopt);
+// The picture in `format`; empty when it cannot be written (no writer for the format).
 QByteArray Png(const QImage &image);
 QByteArray Encode(const QImage &image, const char *format);
 // An ICO file whose entries hold PNG data.
