@@ -4,8 +4,10 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 
 #include <optional>
+#include <utility>
 
 // Pictures made in memory for the image and site-icon tests.
 namespace TestImages {
@@ -22,5 +24,8 @@ QByteArray IcoOfBmp(const QImage &image);
 // A valid PNG signature and header declaring the size, with a tiny bogus body: decoding it in full would need
 // width x height x 4 bytes.
 QByteArray PngDeclaring(quint32 width, quint32 height);
+
+// The largest difference of one channel between two pictures of one size and one 32-bit format, and where.
+std::pair<int, QPoint> LargestDifference(const QImage &a, const QImage &b);
 
 }
