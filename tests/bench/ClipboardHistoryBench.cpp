@@ -7,6 +7,7 @@
 #include "ClipOwner.h"
 #include "FakePasteboard.h"
 #include "LineProcess.h"
+#include "SavedFiles.h"
 #include "WaitUntil.h"
 #include "Xclip.h"
 
@@ -56,15 +57,6 @@ double Median(std::vector<double> values)
 QString HistoryFile()
 {
     return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Tavrenk/clipboard.json");
-}
-
-bool SavedFirst(const QString &text)
-{
-    QFile file(HistoryFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const auto read = TavrenkJsonContext::Default().ListClipboardEntry.Decode(file.readAll());
-    return !read.Entries.empty() && read.Entries.front()->Text == text;
 }
 
 double CpuMs()
@@ -159,7 +151,8 @@ void PrintOwnerFigures(int stormSeconds)
             Idle(stormSeconds * 1000);
             const double cpu = CpuMs() - cpuBefore;
             const double wall = Ms(Clock::now() - wallBefore);
-            std::printf("Storm of owner changes (1,000 a second) over %d s: %.0f changes counted, %.1f %% of a core\n",
+            std::printf("Storm of owner changes (1,000 a second) over %d s: %.0f changes counted a second, %.1f %% "
+                        "of a core\n",
                         stormSeconds, double(Pasteboard::Shared().ChangeCount() - countBefore) * 1000 / wall,
                         100.0 * cpu / wall);
             storm.Stop();
@@ -193,15 +186,18 @@ void PrintOwnerFigures(int stormSeconds)
                 const int64_t before = Pasteboard::Shared().ChangeCount();
                 // Watched from a thread of its own, so the figures do not wait for this thread's event loop.
                 std::atomic<bool> stop { false };
+                // The times are the watcher's alone until it is joined; only `settled` is shared while it runs.
+                std::atomic<bool> settled { false };
                 Clock::time_point owned;
-                Clock::time_point settled;
+                Clock::time_point settledAt;
                 std::thread watch([&] {
                     while (!stop.load()) {
                         const int64_t count = Pasteboard::Shared().ChangeCount();
                         if (count > before && owned == Clock::time_point())
                             owned = Clock::now();
                         if (count > before && Pasteboard::Shared().ContentsOf(count, std::chrono::milliseconds(0))) {
-                            settled = Clock::now();
+                            settledAt = Clock::now();
+                            settled.store(true);
                             return;
                         }
                         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -209,8 +205,7 @@ void PrintOwnerFigures(int stormSeconds)
                 });
                 Xclip xclip;
                 const bool copied = xclip.Copy(text);
-                const bool done = copied
-                    && WaitUntil([&] { return settled != Clock::time_point(); }, std::chrono::seconds(30))
+                const bool done = copied && WaitUntil([&] { return settled.load(); }, std::chrono::seconds(30))
                     && xclip.WaitUntilServed(1);
                 const auto end = Clock::now();
                 stop.store(true);
@@ -219,7 +214,7 @@ void PrintOwnerFigures(int stormSeconds)
                 const bool recorded = !history.Entries().empty() && history.Entries().front()->Text.size() == size;
                 if (!done || recorded != (size <= ClipboardSnapshot::TextLimit))
                     break;
-                read.push_back(Ms(settled - owned));
+                read.push_back(Ms(settledAt - owned));
                 served.push_back(Ms(end - owned));
             }
             std::printf("xclip copy of %lld bytes %s: median %.1f ms from xclip owning the clipboard to the change "
@@ -245,7 +240,8 @@ void PrintFigures(int idleSeconds)
             const QString text = QStringLiteral("bench copy %1").arg(i);
             const auto start = Clock::now();
             if (!owner.Own({ { QStringLiteral("text/plain"), text.toUtf8() } })
-                || !WaitUntil([&] { return SavedFirst(text); }, std::chrono::seconds(10)))
+                || !WaitUntil([&] { return SavedFiles::HistoryTexts(HistoryFile()).value(0) == text; },
+                              std::chrono::seconds(10)))
                 break;
             runs.push_back(Ms(Clock::now() - start));
         }

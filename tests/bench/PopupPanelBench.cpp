@@ -17,6 +17,7 @@
 //   --rounds=K                  with --compare: every configuration K times (interleaved), medians of the rounds
 #include "BenchSession.h"
 #include "LineProcess.h"
+#include "Picom.h"
 #include "QuietOpenbox.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
@@ -55,11 +56,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -451,10 +454,20 @@ public:
         xcb_map_window(m_connection, m_window);
         xcb_flush(m_connection);
         const auto deadline = Clock::now() + 5s;
-        while (Clock::now() < deadline) {
-            xcb_generic_event_t *event = xcb_wait_for_event(m_connection);
-            if (!event)
-                return false;
+        for (;;) {
+            // A blocking wait would never see the deadline, so a lost expose would hang the run.
+            xcb_generic_event_t *event = xcb_poll_for_event(m_connection);
+            if (!event) {
+                if (xcb_connection_has_error(m_connection))
+                    return false;
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+                if (left <= 0ms)
+                    return false;
+                pollfd readable { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+                if (poll(&readable, 1, int(left.count())) < 0 && errno != EINTR)
+                    return false;
+                continue;
+            }
             const bool exposed = (event->response_type & 0x7f) == XCB_EXPOSE
                 && reinterpret_cast<xcb_expose_event_t *>(event)->window == m_window;
             std::free(event);
@@ -468,7 +481,6 @@ public:
             SentAt = Clock::now();
             return true;
         }
-        return false;
     }
 
     void Hide()
@@ -627,7 +639,7 @@ void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Late
 }
 
 // The right button held past the hold time, run by run.
-void MeasureLongRightClick(Rig &rig, TriggerService &triggers, QPoint probe, int runs, Latency &out)
+void MeasureLongRightClick(Rig &rig, QPoint probe, int runs, Latency &out)
 {
     rig.Out = &out;
     for (int i = 0; i < runs; ++i) {
@@ -644,7 +656,6 @@ void MeasureLongRightClick(Rig &rig, TriggerService &triggers, QPoint probe, int
             break;
     }
     rig.Out = nullptr;
-    (void)triggers;
 }
 
 // Shows called directly, without input, with the memory each show takes: how far the peak rose over what the
@@ -752,7 +763,7 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
         MeasureShortcut(rig, ShortcutShows::Floor, atPointer->Probe, 1, floorRuns);
         MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, keyRuns);
         MeasureShortcut(rig, ShortcutShows::PanelCentred, centred->Probe, 1, centredRuns);
-        MeasureLongRightClick(rig, triggers, atPointer->Probe, 1, rightRuns);
+        MeasureLongRightClick(rig, atPointer->Probe, 1, rightRuns);
         MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, quietKeyRuns, hold);
     }
     triggers.Dispose();
@@ -816,13 +827,6 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     PrintValue("Memory: the most held during the run", PeakResidentMb(), "MB");
     std::printf("Load average after: %s\n", LoadAverage().c_str());
     return true;
-}
-
-bool CompositingManagerRuns(const QString &display)
-{
-    ScreenPixel screen(display);
-    Display *x = screen.Connection();
-    return x && XGetSelectionOwner(x, XInternAtom(x, "_NET_WM_CM_S0", False)) != None;
 }
 
 // picom owns its selection before it composites: a see-through window shows the backdrop once it does.
@@ -1049,9 +1053,9 @@ int main(int argc, char **argv)
                 if (const char *value = std::getenv(name))
                     environment[name] = value;
             }
-            if (!compositor.Start(QStringLiteral("picom"), PicomOptions(), environment)
-                || !WaitUntil([&] { return CompositingManagerRuns(session.Display()); }, 10s)
-                || !CompositorComposites()) {
+            const ScreenPixel screen(session.Display());
+            if (!screen.Connection() || !compositor.Start(QStringLiteral("picom"), PicomOptions(), environment)
+                || !WaitUntil([&] { return Picom::Runs(screen.Connection()); }, 10s) || !CompositorComposites()) {
                 std::fprintf(stderr, "picom did not start compositing\n");
                 return 1;
             }

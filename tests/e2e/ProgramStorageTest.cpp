@@ -146,11 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, ProgramEndingTest, ::testing::Values(false, true
 // A file last changed an hour ago.
 void MakeOld(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[\n  {");
-    file.close();
+    ASSERT_TRUE(SavedFiles::Write(path, "[\n  {"));
     const timespec anHourAgo { ::time(nullptr) - 3600, 0 };
     const timespec times[2] = { anHourAgo, anHourAgo };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);

@@ -280,7 +280,9 @@ int Text(Owner &owner, const Options &options)
         std::optional<XSelectionRequestEvent> Request;
     };
     Display *display = owner.m_display;
-    const std::string text(size_t(options.Bytes), 'x');
+    // The text is all one letter, so an INCR transfer writes every piece from one piece's bytes; only a plain
+    // answer needs the whole text at once (a test asks for a hundred megabytes, under AddressSanitizer too).
+    const std::string text(size_t(options.Incr ? std::min(Piece, options.Bytes) : options.Bytes), 'x');
     Transfer transfer;
 
     const auto answer = [&](const XSelectionRequestEvent &request) {
@@ -302,7 +304,7 @@ int Text(Owner &owner, const Options &options)
     const auto writePiece = [&] {
         const long length = std::min(Piece, options.Bytes - transfer.Sent);
         XChangeProperty(display, transfer.Requestor, transfer.Property, owner.m_utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(text.data() + transfer.Sent), int(length));
+                        reinterpret_cast<const unsigned char *>(text.data()), int(length));
         if (length == 0) {
             Print("finished %ld\n", transfer.Sent);
             transfer = {};

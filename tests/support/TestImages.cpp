@@ -4,6 +4,9 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace TestImages {
 
 namespace {
@@ -87,8 +90,7 @@ QByteArray Encode(const QImage &image, const char *format)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    writer.write(image);
-    return bytes;
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 QByteArray Png(const QImage &image) { return Encode(image, "png"); }
@@ -141,6 +143,25 @@ QByteArray PngDeclaring(quint32 width, quint32 height)
     header.append(QByteArray(3, '\0'));
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", QByteArray(64, '\0'))
         + Chunk("IEND", QByteArray());
+}
+
+std::pair<int, QPoint> LargestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    QPoint where;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({ std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
+                                     std::abs(qBlue(la[x]) - qBlue(lb[x])), std::abs(qAlpha(la[x]) - qAlpha(lb[x])) });
+            if (d > largest) {
+                largest = d;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    return { largest, where };
 }
 
 }

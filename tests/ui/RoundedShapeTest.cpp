@@ -1,3 +1,5 @@
+#include "TestImages.h"
+
 #include "UI/Panel/RoundedShape.h"
 
 #include <QImage>
@@ -8,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -63,26 +64,6 @@ QImage Paint(const Case &c, const std::function<void(QPainter &, const QRect &)>
     draw(painter, QRect(c.Offset, c.Size));
     painter.end();
     return image;
-}
-
-// The largest difference of one channel between two pictures, and where.
-std::pair<int, QPoint> LargestDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    QPoint where;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int d = std::max({ std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
-                                     std::abs(qBlue(la[x]) - qBlue(lb[x])), std::abs(qAlpha(la[x]) - qAlpha(lb[x])) });
-            if (d > largest) {
-                largest = d;
-                where = QPoint(x, y);
-            }
-        }
-    }
-    return { largest, where };
 }
 
 QPainterPath Rounded(const QRectF &rect, qreal radius)
@@ -151,7 +132,7 @@ TEST_P(RoundedShapeTest, PaintsWhatTheRoundedPathPaints)
     };
     // The first paint draws the solid shapes, the second copies them.
     for (const char *paint : { "first", "second" }) {
-        const auto [difference, where] = LargestDifference(expected, Paint(c, paintShape));
+        const auto [difference, where] = TestImages::LargestDifference(expected, Paint(c, paintShape));
         EXPECT_LE(difference, Tolerance) << paint << " paint, at device pixel " << where.x() << ", " << where.y();
     }
 }
@@ -205,7 +186,7 @@ TEST_P(TallRoundedShapeTest, PaintsWhatShowsAndKeepsADeviceSizedDrawing)
             RoundedShape::Fill(painter, shape, radius, fill);
             RoundedShape::Hairline(painter, shape, radius, line);
         });
-        const auto [difference, where] = LargestDifference(expected, painted);
+        const auto [difference, where] = TestImages::LargestDifference(expected, painted);
         EXPECT_LE(difference, Tolerance) << paintNumber << " paint, at device pixel " << where.x() << ", " << where.y();
     }
     // Two drawings (the fill and the line), each at most the device and the shape's corners.
@@ -260,7 +241,7 @@ TEST(TallRoundedShapeInWidgetTest, AScrolledListsBackdropPaintsOnlyWhatTheWindow
     EXPECT_LE(RoundedShape::CachedBytes() - before, qsizetype(300 + 16) * (400 + 16) * 4);
     list->ByPath = true;
     const QImage expected = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const auto [difference, where] = LargestDifference(expected, painted);
+    const auto [difference, where] = TestImages::LargestDifference(expected, painted);
     EXPECT_LE(difference, Tolerance) << "at device pixel " << where.x() << ", " << where.y();
 }
 

@@ -1,6 +1,7 @@
 // The sections' viewport under the events a wheel and a touchpad send: whole notches, the small steps of a
 // high-resolution wheel that add up, a touchpad's pixels, and nothing at all when the content fits.
 #include "TempHome.h"
+#include "TestImages.h"
 
 #include "Services/PanelFont.h"
 #include "Services/ThemeService.h"
@@ -12,8 +13,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -106,12 +108,36 @@ TEST(SectionsViewport, TheThumbIsDrawnWhereTheOffsetPutsIt)
     SectionsViewport bare;
     bare.resize(viewport.size());
     bare.SetContentSize(QSize(280, 100));
-    for (const double offset : { 0.0, 137.0, 333.0, 500.0, 813.0 }) {
+    // The thumb's own place at either end, worked out from this geometry: the indicator keeps 8 px from each end,
+    // a track of 200 - 2 x 8 = 184 px, and the thumb is 184 x 200 / 1013 = 36.3 px of it. At the top it spans 8 to
+    // 44.3, at the end (1013 - 200 = 813) 184 - 36.3 + 8 = 155.7 to 192: 37 rows touched either way. It is 4 px
+    // wide and 1 px in from the right edge, so column 276 runs down its middle.
+    struct Case
+    {
+        double offset;
+        std::optional<std::pair<int, int>> rows; // the first row the thumb touches, and how many it touches
+    };
+    const Case cases[] = {
+        { 0, std::pair(8, 37) }, { 137, {} }, { 333, {} }, { 500, {} }, { 813, std::pair(155, 37) },
+    };
+    for (const auto &[offset, rows] : cases) {
         SCOPED_TRACE(offset);
         viewport.ScrollTo(offset);
         ASSERT_FALSE(indicator->isHidden());
         const QImage painted = viewport.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QImage expected = bare.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage plain = bare.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (rows) {
+            std::optional<std::pair<int, int>> touched;
+            for (int y = 0; y < painted.height(); ++y) {
+                if (TestImages::LargestDifference(painted.copy(276, y, 1, 1), plain.copy(276, y, 1, 1)).first <= 2)
+                    continue;
+                if (!touched)
+                    touched = std::pair(y, 0);
+                touched->second = y - touched->first + 1;
+            }
+            EXPECT_EQ(touched, rows);
+        }
+        QImage expected = plain;
         const std::optional<std::pair<double, double>> thumb
             = PanelLayout::IndicatorThumb(viewport.Offset(), 1013, viewport.height(), indicator->height());
         ASSERT_TRUE(thumb);
@@ -125,17 +151,7 @@ TEST(SectionsViewport, TheThumbIsDrawnWhereTheOffsetPutsIt)
             const qreal radius = indicator->width() / 2.0;
             painter.drawRoundedRect(QRectF(0, thumb->first, indicator->width(), thumb->second), radius, radius);
         }
-        int largest = 0;
-        for (int y = 0; y < painted.height(); ++y) {
-            for (int x = 0; x < painted.width(); ++x) {
-                const QRgb a = painted.pixel(x, y);
-                const QRgb b = expected.pixel(x, y);
-                largest = std::max({ largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
-            }
-        }
-
         // A copy rounds once more than a direct fill.
-        EXPECT_LE(largest, 2);
+        EXPECT_LE(TestImages::LargestDifference(painted, expected).first, 2);
     }
 }

@@ -82,6 +82,7 @@ TEST_F(ClipboardHistoryTest, CaptureRules)
     const QImage image = Sample();
     const QByteArray png = Encode(image, "png");
     const QByteArray tiff = Encode(image, "tiff");
+    ASSERT_FALSE(tiff.isEmpty()) << "no TIFF writer";
     struct Case
     {
         const char *name;

@@ -1,3 +1,4 @@
+#include "SavedFiles.h"
 #include "TempHome.h"
 
 #include "platform/AtomicFile.h"
@@ -23,11 +24,7 @@ protected:
     // A file last changed at `when`.
     void Make(const QString &path, std::chrono::system_clock::time_point when)
     {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("half a save");
-        file.close();
+        ASSERT_TRUE(SavedFiles::Write(path, "half a save"));
         const auto since = when.time_since_epoch();
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
         const timespec times[2] = { { seconds.count(), long((since - seconds) / 1ns) },

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -389,8 +390,9 @@ TEST_F(SettingsTest, EachNameFindsItsOwnRowAndEachKeyIsWrittenOnce)
 TEST_F(SettingsTest, ANameTheTableLacksEndsTheProgramInEveryBuild)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto beyond = static_cast<Settings::Key>(Settings::Table().size());
-    EXPECT_DEATH(Settings::Find(beyond), "no row for key number 51");
+    const size_t rows = Settings::Table().size();
+    const auto beyond = static_cast<Settings::Key>(rows);
+    EXPECT_DEATH(Settings::Find(beyond), "no row for key number " + std::to_string(rows));
     EXPECT_DEATH(Settings::Find(static_cast<Settings::Key>(-1)), "no row for key number -1");
 }
 

@@ -1,22 +1,22 @@
 #include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "LogLines.h"
 #include "TempHome.h"
+#include "TestImages.h"
 #include "WaitUntil.h"
 #include "Xclip.h"
 
 #include "Services/ClipboardHistoryService.h"
 #include "platform/Pasteboard.h"
+#include "platform/x11/X11ClipboardReader.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 #include <unistd.h>
 
@@ -126,23 +126,27 @@ TEST_F(ClipboardReaderTest, EveryAbandonedTransferLeavesItsOwnerAlive)
         QString overtakeAfter;
         QString ended;
     };
+    // Well past the reader's deadline for one answer or piece: the reader gives the transfer up itself.
+    const QString late = QString::number((X11ClipboardReader::ConversionDeadline + 200ms).count());
+    // Well inside that deadline: the transfer is still running when another copy overtakes it.
+    const QString inTime = QString::number((X11ClipboardReader::ConversionDeadline - 200ms).count());
     const Case cases[] = {
         { "past the bound, announced without a size", { "incr", "20000000", "--no-size" }, {}, "finished 20000000" },
         { "a piece after its deadline",
-          { "incr", "1000000", "--no-size", "--piece-delay-ms", "700" },
+          { "incr", "1000000", "--no-size", "--piece-delay-ms", late },
           {},
           "finished 1000000" },
         { "an INCR answer after its deadline",
-          { "incr", "1000000", "--answer-delay-ms", "700" },
+          { "incr", "1000000", "--answer-delay-ms", late },
           {},
           "finished 1000000" },
-        { "a whole answer after its deadline", { "plain", "1000", "--answer-delay-ms", "700" }, {}, "answered 1000" },
+        { "a whole answer after its deadline", { "plain", "1000", "--answer-delay-ms", late }, {}, "answered 1000" },
         { "overtaken in the middle of the transfer",
-          { "incr", "1000000", "--no-size", "--piece-delay-ms", "300" },
+          { "incr", "1000000", "--no-size", "--piece-delay-ms", inTime },
           "^announced ",
           "finished 1000000" },
         { "overtaken before the owner answered",
-          { "plain", "1000", "--answer-delay-ms", "300" },
+          { "plain", "1000", "--answer-delay-ms", inTime },
           "^asked ",
           "answered 1000" },
     };
@@ -198,36 +202,9 @@ TEST_F(ClipboardReaderTest, AGtkCopyIsRecordedWithTheLineEndsOfADirectPaste)
                                       : history.Entries().front()->Text.toStdString());
 }
 
-// The clipboard lines the program logs while one of these lives (the reader logs from its own thread).
-class ClipboardLogLines
-{
-public:
-    ClipboardLogLines() { s_previous = qInstallMessageHandler(Record); }
-    ~ClipboardLogLines() { qInstallMessageHandler(s_previous); }
-    QStringList Lines() const
-    {
-        std::lock_guard lock(s_mutex);
-        return s_lines;
-    }
-
-private:
-    static void Record(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (qstrcmp(context.category, "tavrenk.clipboard") == 0) {
-            std::lock_guard lock(s_mutex);
-            s_lines.append(message);
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline std::mutex s_mutex;
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
 TEST_F(ClipboardReaderTest, AnAnswerThatCannotBeReadIsLoggedForWhatItIs)
 {
-    ClipboardLogLines log;
+    LogLines log("tavrenk.clipboard");
     LineProcess withdrawn;
     ASSERT_TRUE(withdrawn.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
                                 { QStringLiteral("withdrawn") }, Environment()));
@@ -252,14 +229,12 @@ protected:
         return !history.Entries().empty() && history.Entries().front()->Kind == kind
             && (textSize < 0 || history.Entries().front()->Text.size() == textSize);
     }
-
-    static QByteArray Text(qsizetype size, char fill) { return QByteArray(size, fill); }
 };
 
 TEST_F(XclipTest, ATwoMegabyteTextIsRecorded)
 {
     Xclip xclip;
-    ASSERT_TRUE(xclip.Copy(Text(2000000, 'z')));
+    ASSERT_TRUE(xclip.Copy(QByteArray(2000000, 'z')));
     ASSERT_TRUE(WaitUntil([&] { return Recorded(QStringLiteral("text"), 2000000); }, 20s));
     EXPECT_EQ(history.Entries().front()->Text, QString(2000000, QLatin1Char('z')));
     ASSERT_TRUE(xclip.WaitUntilServed(1)) << xclip.Errors().toStdString();
@@ -278,10 +253,7 @@ TEST_F(XclipTest, AScreenshotSizedPngIsRecorded)
         for (int x = 0; x < picture.width(); ++x)
             line[x] = random.generate() | 0xff000000u;
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "png"));
+    const QByteArray png = TestImages::Png(picture);
     ASSERT_GT(png.size(), 1400 * 1000);
 
     Xclip xclip;
@@ -298,7 +270,7 @@ TEST_F(XclipTest, ATextPastTheBoundIsNotRecordedAndStaysWholeOnTheClipboard)
 {
     const int64_t before = Pasteboard::Shared().ChangeCount();
     Xclip xclip;
-    ASSERT_TRUE(xclip.Copy(Text(20000000, 'y')));
+    ASSERT_TRUE(xclip.Copy(QByteArray(20000000, 'y')));
     // Looked at, and nothing recorded.
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -322,7 +294,7 @@ TEST_F(XclipTest, ALargeCopyOvertakenByASmallOneLeavesBothAlive)
 {
     const int64_t before = Pasteboard::Shared().ChangeCount();
     Xclip large;
-    ASSERT_TRUE(large.Copy(Text(5 * 1000 * 1000, 'l')));
+    ASSERT_TRUE(large.Copy(QByteArray(5 * 1000 * 1000, 'l')));
     ASSERT_TRUE(WaitUntil([&] { return Pasteboard::Shared().ChangeCount() > before; }));
     Xclip small;
     ASSERT_TRUE(small.Copy("small"));

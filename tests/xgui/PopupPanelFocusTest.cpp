@@ -6,6 +6,7 @@
 #include "../ui/PanelTestSupport.h"
 #include "AppProcess.h"
 #include "FrontWindow.h"
+#include "Picom.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -468,17 +469,11 @@ TEST_F(PopupPanelFocusTest, PictureOverABackdrop)
         }
         QCursor::setPos(500, 200);
         panel.Show(false);
-        // The entrance's fade and scale over, and their last picture on the screen: two copies in a row agree.
+        // The entrance's fade and scale over, and their last picture on the screen: the screen stays the same.
         ASSERT_TRUE(WaitUntil([&] { return PanelAnimationsEnded(&panel) && !panel.View->graphicsEffect(); }, 10s));
         const QRect frame = panel.frameGeometry();
-        QImage root;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const QImage previous = root;
-                root = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-                return root == previous;
-            },
-            10s));
+        const QImage root = Picom::SettledScreen();
+        ASSERT_TRUE(root == QGuiApplication::primaryScreen()->grabWindow(0).toImage()) << "the screen did not settle";
         SaveLookShot(root.copy(frame.adjusted(-20, -20, 20, 20)),
                      QStringLiteral("popup-panel-x11-%1").arg(QString::fromLatin1(theme).toLower()));
         // Just outside the rounded corner's arc the backdrop shows, not black.
