@@ -620,7 +620,10 @@ void PopupPanel::FollowPointerSoon()
     // the pointer really is, for a pointer on the panel.
     const int generation = ShowGeneration;
     m_scheduler->Post(this, [this, generation] {
-        if (generation == ShowGeneration && isVisible() && frameGeometry().contains(QCursor::pos()))
-            NudgeCursorTracking();
+        if (generation != ShowGeneration || !isVisible())
+            return;
+        const QPoint pointer = QCursor::pos();
+        if (frameGeometry().contains(pointer))
+            NudgeCursorTracking(QPointF(pointer));
     });
 }
