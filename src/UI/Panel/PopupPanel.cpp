@@ -56,7 +56,8 @@ protected:
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->isWindow()
-            && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::Dialog || widget->isModal()))
+            && (widget->windowType() == Qt::Popup
+                || DialogsInFront::IsDialog(widget->windowType(), widget->windowModality())))
             m_changed(widget, event->type() == QEvent::Show);
         return false;
     }
