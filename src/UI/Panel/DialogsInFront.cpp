@@ -8,12 +8,6 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace {
-
-bool IsDialog(const QWindow *window) { return window->type() == Qt::Dialog || window->modality() != Qt::NonModal; }
-
-}
-
 DialogsInFront::DialogsInFront(QWidget *panel, PanelWindowSystem &windowSystem)
     : m_panel(panel)
     , m_windowSystem(windowSystem)
@@ -21,7 +15,12 @@ DialogsInFront::DialogsInFront(QWidget *panel, PanelWindowSystem &windowSystem)
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-DialogsInFront::~DialogsInFront() { QCoreApplication::instance()->removeEventFilter(this); }
+DialogsInFront::~DialogsInFront()
+{
+    // The panel may outlive the application object at the process's end.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
 
 bool DialogsInFront::eventFilter(QObject *watched, QEvent *event)
 {
@@ -29,7 +28,8 @@ bool DialogsInFront::eventFilter(QObject *watched, QEvent *event)
     // what must come above the panel.
     if (event->type() == QEvent::Expose) {
         const auto *window = qobject_cast<QWindow *>(watched);
-        if (window && window != m_panel->windowHandle() && IsDialog(window) && window->isExposed())
+        if (window && window != m_panel->windowHandle() && IsDialog(window->type(), window->modality())
+            && window->isExposed())
             StepBack();
     }
     return false;
@@ -43,7 +43,8 @@ void DialogsInFront::StepBack()
     // chooser) does not bring the panel over the first.
     QList<quintptr> dialogs;
     for (QWindow *window : QGuiApplication::topLevelWindows())
-        if (window->isVisible() && window->handle() && IsDialog(window) && window != m_panel->windowHandle())
+        if (window->isVisible() && window->handle() && IsDialog(window->type(), window->modality())
+            && window != m_panel->windowHandle())
             dialogs.append(window->winId());
     m_windowSystem.StackBeneath(m_panel->winId(), dialogs);
 }

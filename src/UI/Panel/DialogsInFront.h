@@ -15,6 +15,12 @@ public:
     DialogsInFront(QWidget *panel, PanelWindowSystem &windowSystem);
     ~DialogsInFront() override;
 
+    // A dialog of this program: a window of the dialog type, or any modal one.
+    static bool IsDialog(Qt::WindowType type, Qt::WindowModality modality)
+    {
+        return type == Qt::Dialog || modality != Qt::NonModal;
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

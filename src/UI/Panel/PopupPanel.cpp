@@ -56,7 +56,8 @@ protected:
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->isWindow()
-            && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::Dialog || widget->isModal()))
+            && (widget->windowType() == Qt::Popup
+                || DialogsInFront::IsDialog(widget->windowType(), widget->windowModality())))
             m_changed(widget, event->type() == QEvent::Show);
         return false;
     }
@@ -117,6 +118,7 @@ QSize PopupPanel::WindowSize() const { return View->size().boundedTo(maximumSize
 
 void PopupPanel::FitToScreen(std::optional<QRectF> available)
 {
+    m_screenArea = available;
     const QSize maximum
         = PanelPlacement::MaximumFrameSize(QSizeF(PanelLayout::MaxWidth, PanelLayout::MaxHeight), available);
     // The minimum first, so the two never cross on the way.
@@ -513,7 +515,9 @@ void PopupPanel::OnContentSizeChanged()
     const QRect current = geometry();
     // The screen the panel is on (by its centre: its top may have been placed off a screen by an older run).
     const std::optional<QRectF> available = AvailableAt(current.center());
-    FitToScreen(isVisible() ? available : std::nullopt);
+    // A hidden panel keeps the bounds of the screen it showed on last: the next show most likely sets them again,
+    // and a content laid out for them then keeps its grid rather than being laid out anew.
+    FitToScreen(isVisible() ? available : m_screenArea);
     if (!isVisible() || Resizing || ApplyingResize)
         return;
     const QSize size = WindowSize();
@@ -620,7 +624,10 @@ void PopupPanel::FollowPointerSoon()
     // the pointer really is, for a pointer on the panel.
     const int generation = ShowGeneration;
     m_scheduler->Post(this, [this, generation] {
-        if (generation == ShowGeneration && isVisible() && frameGeometry().contains(QCursor::pos()))
-            NudgeCursorTracking();
+        if (generation != ShowGeneration || !isVisible())
+            return;
+        const QPoint pointer = QCursor::pos();
+        if (frameGeometry().contains(pointer))
+            NudgeCursorTracking(QPointF(pointer));
     });
 }

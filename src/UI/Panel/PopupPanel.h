@@ -136,4 +136,6 @@ private:
     QObject *m_popupWatch = nullptr;
     // Present while the panel is shown.
     std::unique_ptr<DialogsInFront> m_dialogsInFront;
+    // The available area the window's size was last bounded by; none before the first show.
+    std::optional<QRectF> m_screenArea;
 };

@@ -263,10 +263,10 @@ void PopupPanelView::SetSizeLimit(double width, double height)
 {
     if (width == WidthLimit && height == HeightLimit)
         return;
-    const bool narrower = width != WidthLimit;
+    const bool widthChanged = width != WidthLimit;
     WidthLimit = width;
     HeightLimit = height;
-    if (narrower) {
+    if (widthChanged) {
         // Only a grid that changes is laid out again: the limit changes at every show, the grid seldom.
         PanelLayout::Input input = m_layoutInput;
         input.WidthLimit = width;
@@ -275,7 +275,6 @@ void PopupPanelView::SetSizeLimit(double width, double height)
             LayOut();
             return;
         }
-        m_layoutInput.WidthLimit = width;
     }
     ApplyFrames();
 }

@@ -3,6 +3,7 @@
 #include "UI/Panel/RoundedShape.h"
 #include "platform/Compositor.h"
 #include "platform/ScreenCapture.h"
+#include "platform/SerialWorker.h"
 
 #include <QBitmap>
 #include <QBrush>
@@ -17,10 +18,6 @@
 #include <QWindow>
 
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -103,71 +100,6 @@ QRegion ShapeRegion(const QSize &size, qreal radius)
         region += (small & QRect(from, QSize(c, c))).translated(to - from);
     return region;
 }
-
-// Blurs and composes backdrops off the GUI thread, one job at a time, while windows map. Lives as long as the
-// process; started at its first job.
-class ComposeThread
-{
-public:
-    static ComposeThread &Shared()
-    {
-        static ComposeThread thread;
-        return thread;
-    }
-
-    template <typename Result>
-    std::future<Result> Run(std::function<Result()> job)
-    {
-        auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
-        std::future<Result> result = task->get_future();
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back([task] { (*task)(); });
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { Loop(); });
-        }
-        m_wake.notify_one();
-        return result;
-    }
-
-    ~ComposeThread()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    ComposeThread() = default;
-
-    void Loop()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
-                // At the process's end no one waits for what is still queued.
-                if (m_quit)
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            // The job's pictures are let go here, before the next one: the GUI thread reuses their memory.
-            job();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    std::thread m_thread;
-    bool m_quit = false;
-};
 }
 
 struct PopupSurface::Composed
@@ -229,7 +161,10 @@ void PopupSurface::StartComposing()
         return;
     const QColor underneath = solid ? background.color() : QColor(Qt::black);
     QImage spare = std::exchange(m_layerSpare, QImage());
-    m_composing = ComposeThread::Shared().Run<std::shared_ptr<Composed>>(
+    // Blurring and composing run off the GUI thread while the window maps, one job at a time; each job's pictures
+    // are let go before the next starts, as the GUI thread reuses their memory.
+    static SerialWorker composer;
+    auto job = std::make_shared<std::packaged_task<std::shared_ptr<Composed>()>>(
         [backdrop, source, geometry, ratio, radius, fill, underneath, spare]() mutable {
             auto composed = std::make_shared<Composed>();
             composed->Blurred = Blurred(backdrop);
@@ -255,6 +190,8 @@ void PopupSurface::StartComposing()
             composed->Radius = radius;
             return composed;
         });
+    m_composing = job->get_future();
+    composer.Submit([job] { (*job)(); });
 }
 
 void PopupSurface::TakeComposed() const

@@ -18,7 +18,6 @@ public:
     explicit SectionsViewport(QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
 
     QWidget *Content() const { return m_content; }
-    Qt::Orientation Orientation() const { return m_orientation; }
     // A new orientation starts at the beginning of the content.
     void SetOrientation(Qt::Orientation orientation);
     // The content's size after a layout; the offset is kept within the new range.

@@ -30,15 +30,8 @@ public:
 
     AppearanceTab(PreferencesSeams seams, AttachPreviewFunction attachPreview, QWidget *parent = nullptr);
 
-    PreviewPopup *FontPopup() const { return m_fontPopup; }
-    // 1 while the font pop-up carries an extra first item naming a font outside the font options.
-    int CustomFontItemShown() const { return m_customFontItemShown; }
-
-    void SyncFontPopup();
-    void OpenFontPanel();
     // Stores a font the font dialog chose: its name in the form PanelFont finds it by, and its size (clamped).
     void ChangeFont(const QFont &font);
-    QFontDialog *FontDialog() const { return m_fontDialog; }
 
 private:
     void BuildTheme();
@@ -47,6 +40,8 @@ private:
     void BuildNumberShortcuts();
     void BuildSectionColumns();
     void BuildFavoritesRail();
+    void SyncFontPopup();
+    void OpenFontPanel();
 
     StaticLabel *Label(const QString &name, const QString &text, int x, int y, int width);
     PreviewPopup *Popup(const QString &name, const QStringList &titles, int y);
@@ -57,6 +52,7 @@ private:
     PreferencesSeams m_seams;
     AttachPreviewFunction m_attachPreview;
     PreviewPopup *m_fontPopup = nullptr;
+    // 1 while the font pop-up carries an extra first item naming a font outside the font options.
     int m_customFontItemShown = 0;
     QPointer<QFontDialog> m_fontDialog;
     // The stored font name and size when the font dialog opened, and whether the dialog changed them since.

@@ -20,7 +20,6 @@ public:
     ColorWell(const RgbaColor &color, QWidget *parent);
 
     RgbaColor Color() const { return m_color; }
-    // Sets the swatch without running Changed.
 
     // Runs whenever the user changes the colour.
     std::function<void(const RgbaColor &)> Changed;

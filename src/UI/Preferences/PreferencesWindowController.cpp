@@ -18,11 +18,9 @@
 #include "UI/Widgets/PreviewPopup.h"
 #include "UI/Widgets/WindowCentering.h"
 #include "UI/Widgets/WindowFonts.h"
-#include "platform/MainThread.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
-#include <QFontDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>

@@ -5,7 +5,6 @@
 #include "UI/Preferences/PreferencesSeams.h"
 #include "platform/DialogService.h"
 
-#include <QFontDialog>
 #include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -25,6 +24,7 @@ class PrefsWindow;
 class PreviewMenuDelegate;
 class PreviewPopup;
 class QComboBox;
+class QFont;
 class QTabWidget;
 class QTableView;
 class QWidget;
