@@ -74,12 +74,29 @@ bool InstallTerminationSignals()
     return true;
 }
 
+void OnBrokenPipe(int) { }
+
+// A write to a connection whose peer is gone (the X server ended, a bus or notification server quit) would end the
+// process on SIGPIPE before the connection's own watcher can report the loss and let the program end in order; the
+// write fails with EPIPE instead. The signal is caught rather than ignored: a caught signal goes back to its default
+// in the programs this one starts, so their pipelines still end as usual.
+void KeepBrokenPipesFromEndingTheProgram()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 }
 
 int main(int argc, char *argv[])
 {
     if (const std::optional<int> answered = CommandLine::Handle(argc, argv))
         return *answered;
+
+    KeepBrokenPipesFromEndingTheProgram();
 
     // libcurl's global set-up must run before any other thread exists.
     HttpClient::GlobalInit();

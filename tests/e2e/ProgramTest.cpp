@@ -64,6 +64,48 @@ TEST_P(ProgramTest, EndsCleanlyOnATerminationSignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
+// A write to a connection whose peer is gone (the X server ending, a notification server quitting) raises SIGPIPE;
+// the program must live on to notice the loss and end in order. What it starts must still get the default, so that
+// a pipeline run from it ends as usual: the signal is caught, not ignored.
+class ProgramSignalTest : public TempHomeTest
+{
+};
+
+TEST_F(ProgramSignalTest, ABrokenPipeDoesNotEndTheProgramAndIsNotIgnoredForItsChildren)
+{
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = xvfb.Display().toStdString();
+    const QString ready = home.Root() + QStringLiteral("/ready");
+    environment["TAVRENK_READY_FILE"] = ready.toStdString();
+
+    AppProcess app;
+    ASSERT_TRUE(app.Start(environment));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, 30s)) << app.Output().constData();
+
+    QFile status(QStringLiteral("/proc/%1/status").arg(app.Pid()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const auto mask = [&](const QByteArray &field) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field + ":"))
+                return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
+        return ~0ULL;
+    };
+    const unsigned long long pipeBit = 1ULL << (SIGPIPE - 1);
+    EXPECT_EQ(mask("SigIgn") & pipeBit, 0u);
+    status.seek(0);
+    EXPECT_NE(mask("SigCgt") & pipeBit, 0u);
+
+    app.Signal(SIGPIPE);
+    app.Signal(SIGTERM);
+    const auto ended = app.WaitForExit();
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(app.ExitedNormally()) << app.Output().constData();
+    EXPECT_EQ(*ended, 0) << app.Output().constData();
+}
+
 class ProgramWithoutDisplayTest : public TempHomeTest
 {
 };
