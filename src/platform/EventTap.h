@@ -82,7 +82,7 @@ public:
     // desktop cannot tell.
     virtual QPointF QueryPointer(double pixelRatio);
 
-    // The tap set for testing, else the desktop's, else one that can never be created.
+    // The desktop's tap, else one that can never be created.
     static EventTap &Shared();
     // The desktop's tap, made on first use; given once at start-up.
     static void SetDesktop(EventTap &(*desktop)());
