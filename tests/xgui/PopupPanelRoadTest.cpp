@@ -47,6 +47,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The program makes its panel at start-up, long before the first show. A window mapped the moment it is made meets
+// picom before picom has read its visual: picom then draws it as opaque for a while, black where the window is
+// clear. The test gives a new panel the moment the program gives its own.
+constexpr auto CompositorLearnsNewWindow = 300ms;
+
 std::map<std::string, std::string> ChildEnvironment()
 {
     std::map<std::string, std::string> environment;
@@ -343,6 +348,8 @@ TEST_F(PopupPanelRoadTest, PicturesWithOpenboxAloneAndWithACompositor)
                 };
                 section->ReloadItems();
             }
+            if (composited)
+                WaitUntil([] { return false; }, CompositorLearnsNewWindow);
             hand->MoveTo(420, 260);
             panel.Show(false);
             ASSERT_TRUE(WaitUntil([&] { return panel.isVisible() && Focus() == panel.winId(); }));
