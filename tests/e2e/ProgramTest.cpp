@@ -27,24 +27,33 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ProgramTest : public TempHomeTest, public ::testing::WithParamInterface<int>
+// The program on its own X server, started and past its start-up.
+class ProgramOnDisplayTest : public TempHomeTest
+{
+protected:
+    void StartReady()
+    {
+        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+        auto environment = AppProcess::BaseEnvironment();
+        home.ApplyTo(environment);
+        environment["DISPLAY"] = xvfb.Display().toStdString();
+        const QString ready = home.Root() + QStringLiteral("/ready");
+        environment["TAVRENK_READY_FILE"] = ready.toStdString();
+        ASSERT_TRUE(app.Start(environment));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, 30s)) << app.Output().constData();
+    }
+
+    XvfbServer xvfb;
+    AppProcess app;
+};
+
+class ProgramTest : public ProgramOnDisplayTest, public ::testing::WithParamInterface<int>
 {
 };
 
 TEST_P(ProgramTest, EndsCleanlyOnATerminationSignal)
 {
-    XvfbServer xvfb;
-    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-    auto environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = xvfb.Display().toStdString();
-    const QString ready = home.Root() + QStringLiteral("/ready");
-    environment["TAVRENK_READY_FILE"] = ready.toStdString();
-
-    AppProcess app;
-    ASSERT_TRUE(app.Start(environment));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, std::chrono::seconds(30)))
-        << app.Output().constData();
+    ASSERT_NO_FATAL_FAILURE(StartReady());
     app.Signal(GetParam());
     const auto status = app.WaitForExit();
     ASSERT_TRUE(status.has_value());
@@ -67,23 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGINT
 // A write to a connection whose peer is gone (the X server ending, a notification server quitting) raises SIGPIPE;
 // the program must live on to notice the loss and end in order. What it starts must still get the default, so that
 // a pipeline run from it ends as usual: the signal is caught, not ignored.
-class ProgramSignalTest : public TempHomeTest
+TEST_F(ProgramOnDisplayTest, ABrokenPipeDoesNotEndTheProgramAndIsNotIgnoredForItsChildren)
 {
-};
-
-TEST_F(ProgramSignalTest, ABrokenPipeDoesNotEndTheProgramAndIsNotIgnoredForItsChildren)
-{
-    XvfbServer xvfb;
-    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-    auto environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = xvfb.Display().toStdString();
-    const QString ready = home.Root() + QStringLiteral("/ready");
-    environment["TAVRENK_READY_FILE"] = ready.toStdString();
-
-    AppProcess app;
-    ASSERT_TRUE(app.Start(environment));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, 30s)) << app.Output().constData();
+    ASSERT_NO_FATAL_FAILURE(StartReady());
 
     QFile status(QStringLiteral("/proc/%1/status").arg(app.Pid()));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
