@@ -117,6 +117,9 @@ TEST_F(UpdateInstallerTest, InstallsASignedReleaseAndRestartsIntoIt)
     EXPECT_EQ(UpdateVerifier::Check(installed), std::nullopt);
     EXPECT_EQ(copy.Relaunched(), QStringList { installed + QStringLiteral("/bin/tavrenk") });
     EXPECT_TRUE(WaitUntil([this] { return copy.Quits.load() == 1; }));
+    // The download names no program: no User-Agent.
+    ASSERT_EQ(server.Requests().size(), 1);
+    EXPECT_FALSE(server.Requests().first().headers.contains("user-agent"));
     // The old version is in the Trash, with its record.
     const QString trashed = home.Data() + QStringLiteral("/Trash/files/Tavrenk.app");
     EXPECT_EQ(UpdateBundles::TreeHash(trashed), installedHash);
