@@ -8,6 +8,7 @@
 #include "LineProcess.h"
 #include "StatusNotifierWatcherStub.h"
 #include "TempHome.h"
+#include "Trayer.h"
 #include "WaitUntil.h"
 
 #include "Services/Settings.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <X11/Xlib.h>
@@ -93,21 +93,12 @@ protected:
     }
     bool StartTrayer()
     {
-        std::map<std::string, std::string> environment;
-        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : system.keys())
-            environment[name.toStdString()] = system.value(name).toStdString();
-        if (!trayer.Start(QStringLiteral("trayer"),
-                          { "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request" },
-                          environment))
-            return false;
         Display *x = XOpenDisplay(nullptr);
         if (!x)
             return false;
-        const Atom selection = XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False);
-        const bool owned = WaitUntil([&] { return XGetSelectionOwner(x, selection) != None; }, 10s);
+        const bool started = Trayer::Start(trayer, x);
         XCloseDisplay(x);
-        return owned;
+        return started;
     }
 
     FakeAccessibility accessibility { true };
