@@ -67,7 +67,7 @@ struct HttpResponse
     QByteArray body;
     // The body was cut at the cap (only in Truncate mode; still a success).
     bool truncated = false;
-    // What went wrong, in curl's words (empty on success).
+    // What went wrong, in curl's words or, for WriteFailed, the system's (empty on success).
     QString errorText;
     // The errno of a failed write to the download's file (WriteFailed), else 0.
     int systemError = 0;
