@@ -106,10 +106,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${TAVRENK_WEB_HOST}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the program loads or runs without linking it: Qt's X11 platform, SVG and TIFF plugins, the sound
-# plugins, xmllint, xdg-open, the window font and the trusted certificates.
+# plugins, xmllint, xdg-open, the window font and the trusted certificates; and the icon theme its icon is
+# installed into, whose index makes the icon found by its name (the desktop notification's, the menu entry's).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-image-formats-plugins, \
 gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-pipewire, libxml2-utils, xdg-utils, \
-fonts-dejavu-extra, ca-certificates")
+fonts-dejavu-extra, ca-certificates, hicolor-icon-theme")
 # The paused countdown's "⏸" in the tray tooltip: the DejaVu faces lack it; without Symbola that one symbol is
 # missing from the tooltip and nothing else.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-symbola")

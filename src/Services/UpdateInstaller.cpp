@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -34,8 +35,34 @@ std::mutex g_mutex;
 std::condition_variable g_idle;
 int g_running = 0;
 std::function<std::optional<QString>(const QString &)> g_relaunchForTesting;
+// Seconds; 0 keeps the request's own idle limit.
+std::atomic<long> g_downloadIdleSecondsForTesting { 0 };
 
-QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// The system's words for an error, but a full disk (or a used-up quota) in plain words.
+QString SystemText(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("the disk is full");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes all of `size` bytes; a write that takes only part is continued, so a failure always carries its errno.
+int WriteAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        // A regular file takes at least a byte or says why.
+        if (put == 0)
+            return EIO;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return 0;
+}
 
 QByteArray Encoded(const QString &path) { return QFile::encodeName(path); }
 
@@ -134,10 +161,8 @@ int CopyTree(const QByteArray &from, const QByteArray &to)
             error = errno;
             break;
         }
-        if (::write(out, buffer, static_cast<size_t>(got)) != got) {
-            error = errno ? errno : EIO;
+        if ((error = WriteAll(out, buffer, static_cast<size_t>(got))) != 0)
             break;
-        }
     }
     if (!error && (::fchmod(out, info.st_mode & 07777) != 0 || ::fsync(out) != 0))
         error = errno;
@@ -227,6 +252,34 @@ std::optional<QString> Install(const QString &newBundle, const QString &installe
     if (::rename(Encoded(staging).constData(), Encoded(installedBundle).constData()) != 0)
         return QStringLiteral("Could not install the new version: ") + SystemText(errno);
     return std::nullopt;
+}
+
+const QString TryAgain = QStringLiteral("Check your internet connection and try again.");
+
+QString UnsavedDownload(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("Download failed: the disk is full.");
+    return QStringLiteral("Download failed: the file could not be saved (%1).").arg(SystemText(error));
+}
+
+// What the user reads when the download did not arrive whole; curl's own account of it goes to the log.
+QString DownloadFailure(const HttpResponse &response)
+{
+    using Error = HttpResponse::Error;
+    switch (response.error) {
+    case Error::Connect: return QStringLiteral("Download failed: the update server could not be reached. ") + TryAgain;
+    case Error::TimedOut: return QStringLiteral("Download failed: the connection timed out. ") + TryAgain;
+    case Error::Interrupted:
+        return QStringLiteral("Download failed: the connection to the update server was lost. Try again.");
+    case Error::Tls: return QStringLiteral("Download failed: no secure connection to the update server could be made.");
+    case Error::TooLarge: return QStringLiteral("Download failed: the file is larger than an update can be.");
+    case Error::BadAddress:
+        return QStringLiteral("Download failed: the update server redirected to an address that is not allowed.");
+    case Error::TooManyRedirects: return QStringLiteral("Download failed: the update server redirected too often.");
+    case Error::WriteFailed: return UnsavedDownload(response.systemError);
+    default: return QStringLiteral("Download failed. Try again later.");
+    }
 }
 
 void Report(const UpdateInstaller::StatusCallback &status, const QString &text)
@@ -348,6 +401,8 @@ std::optional<QString> UpdateInstaller::Download(const QString &address, const Q
 {
     const QString partial = destination + QStringLiteral(".part");
     HttpRequest request = WebRequests::UpdateDownload(address);
+    if (const long idle = g_downloadIdleSecondsForTesting.load(); idle > 0)
+        request.idleTime = std::chrono::seconds(idle);
     const HttpResponse response = HttpClient::Download(request, partial, [&](qint64 received, qint64 total) {
         if (cancellation.IsCancellationRequested())
             return false;
@@ -358,7 +413,11 @@ std::optional<QString> UpdateInstaller::Download(const QString &address, const Q
     });
     if (!response.Succeeded()) {
         QFile::remove(partial);
-        return cancellation.IsCancellationRequested() ? CancelledMessage : response.errorText;
+        if (cancellation.IsCancellationRequested() || response.error == HttpResponse::Error::Aborted)
+            return CancelledMessage;
+        qCWarning(lcUpdate).nospace() << "The update download from " << qUtf8Printable(HttpClient::HostOf(request.url))
+                                      << " failed: " << qUtf8Printable(response.errorText);
+        return DownloadFailure(response);
     }
     if (response.status != 200) {
         qCWarning(lcUpdate) << "The update download answered with HTTP status" << response.status << "from"
@@ -367,7 +426,7 @@ std::optional<QString> UpdateInstaller::Download(const QString &address, const Q
         return QStringLiteral("Download failed (HTTP %1).").arg(response.status);
     }
     if (::rename(Encoded(partial).constData(), Encoded(destination).constData()) != 0)
-        return SystemText(errno);
+        return UnsavedDownload(errno);
     return std::nullopt;
 }
 
@@ -391,6 +450,11 @@ void UpdateInstaller::SetRelaunchForTesting(std::function<std::optional<QString>
 {
     std::lock_guard lock(g_mutex);
     g_relaunchForTesting = std::move(relaunch);
+}
+
+void UpdateInstaller::SetDownloadIdleTimeForTesting(std::optional<std::chrono::seconds> idle)
+{
+    g_downloadIdleSecondsForTesting.store(idle ? static_cast<long>(idle->count()) : 0);
 }
 
 bool UpdateInstaller::WaitForIdleForTesting(int milliseconds)

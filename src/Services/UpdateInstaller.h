@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -51,6 +52,8 @@ public:
 
     // Tests: record the relaunch instead of starting it (an empty function restores the real one).
     static void SetRelaunchForTesting(std::function<std::optional<QString>(const QString &executable)> relaunch);
+    // Tests: the download's idle limit in place of its 60 s (none restores them).
+    static void SetDownloadIdleTimeForTesting(std::optional<std::chrono::seconds> idle);
     // Tests: true once no installation started by DownloadAndInstallAsync runs, within the deadline.
     static bool WaitForIdleForTesting(int milliseconds);
 };

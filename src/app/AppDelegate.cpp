@@ -334,6 +334,8 @@ void AppDelegate::ShowWelcome()
             m_welcome->Window()->hide();
             m_preferences->ShowPreferences();
         };
+        m_welcome->TrayShown
+            = [this] { return m_statusMenu && m_statusMenu->Item() && m_statusMenu->Item()->IsInTray(); };
     }
     m_welcome->ShowAndFocus();
 }

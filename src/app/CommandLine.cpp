@@ -35,8 +35,10 @@ std::optional<int> Handle(int argc, char *argv[])
     QStringList raw;
     for (int i = 0; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
-    // Nothing but a session pair starts the program: a restored copy meets the lock like any other start.
-    if (WithoutSessionPairs(raw).size() <= 1)
+    // Nothing but a session pair starts the program: a restored copy meets the lock like any other start. So does
+    // "--" alone, which ends the options with nothing after it.
+    const QStringList rest = WithoutSessionPairs(raw);
+    if (rest.size() <= 1 || (rest.size() == 2 && rest.at(1) == QLatin1String("--")))
         return std::nullopt;
     // QCommandLineParser names the program from the application's arguments; this one is gone before Qt's
     // GUI application is made.

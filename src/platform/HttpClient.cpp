@@ -126,6 +126,8 @@ struct BodySink
     int fd = -1;
     qint64 written = 0;
     bool writeFailed = false;
+    // The errno of the failed write.
+    int writeError = 0;
     qint64 cap = 0;
     HttpRequest::BodyLimit limit = HttpRequest::BodyLimit::Refuse;
     bool truncated = false;
@@ -147,6 +149,8 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
                 continue;
             if (put <= 0) {
                 sink->writeFailed = true;
+                // A regular file takes at least a byte or says why; 0 would be a device that takes nothing.
+                sink->writeError = put < 0 ? errno : EIO;
                 return 0;
             }
             done += put;
@@ -204,6 +208,12 @@ HttpResponse::Error ErrorOf(CURLcode code)
     case CURLE_SSL_CACERT_BADFILE: return HttpResponse::Error::Tls;
     case CURLE_FILESIZE_EXCEEDED: return HttpResponse::Error::TooLarge;
     case CURLE_TOO_MANY_REDIRECTS: return HttpResponse::Error::TooManyRedirects;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return HttpResponse::Error::Interrupted;
     case CURLE_ABORTED_BY_CALLBACK: return HttpResponse::Error::Aborted;
     default: return HttpResponse::Error::Other;
     }
@@ -270,14 +280,18 @@ HttpResponse HttpClient::Download(const HttpRequest &request, const QString &pat
     sink.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (sink.fd < 0) {
         HttpResponse response;
-        response.errorText = QString::fromLocal8Bit(std::strerror(errno));
+        response.error = HttpResponse::Error::WriteFailed;
+        response.systemError = errno;
+        response.errorText = QString::fromLocal8Bit(std::strerror(response.systemError));
         qCWarning(lcWeb) << "A download could not be started, its file cannot be created:" << response.errorText;
         return response;
     }
     HttpResponse response = Transfer(request, sink, &progress);
+    // A full disk may show only now, when the file system writes what it had accepted.
     if ((::fsync(sink.fd) != 0 || ::close(sink.fd) != 0) && response.Succeeded()) {
-        response.error = HttpResponse::Error::Other;
-        response.errorText = QString::fromLocal8Bit(std::strerror(errno));
+        response.error = HttpResponse::Error::WriteFailed;
+        response.systemError = errno;
+        response.errorText = QString::fromLocal8Bit(std::strerror(response.systemError));
     }
     return response;
 }
@@ -387,14 +401,19 @@ HttpResponse Transfer(const HttpRequest &request, BodySink &sink, const HttpClie
     response.effectiveUrl = effective ? QString::fromUtf8(effective) : QString();
     if (code == CURLE_WRITE_ERROR && sink.truncated)
         code = CURLE_OK;
-    response.error = sink.tooLarge ? HttpResponse::Error::TooLarge : ErrorOf(code);
+    response.error = ErrorOf(code);
+    if (sink.tooLarge)
+        response.error = HttpResponse::Error::TooLarge;
+    else if (sink.writeFailed)
+        response.error = HttpResponse::Error::WriteFailed;
     if (aborted || g_abort.load())
         response.error = HttpResponse::Error::Aborted;
     if (response.error == HttpResponse::Error::None) {
         response.body = std::move(sink.body);
         response.truncated = sink.truncated;
-    } else if (sink.writeFailed) {
-        response.errorText = QStringLiteral("The download could not be written to disk.");
+    } else if (response.error == HttpResponse::Error::WriteFailed) {
+        response.systemError = sink.writeError;
+        response.errorText = QString::fromLocal8Bit(std::strerror(sink.writeError));
     } else if (response.error == HttpResponse::Error::Aborted) {
         response.errorText = QStringLiteral("cancelled");
     } else if (response.error == HttpResponse::Error::TooLarge) {
@@ -402,10 +421,16 @@ HttpResponse Transfer(const HttpRequest &request, BodySink &sink, const HttpClie
     } else {
         response.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     }
-    // curl's own words, not the error buffer: those may quote the whole address.
-    if (response.error != HttpResponse::Error::None && response.error != HttpResponse::Error::Aborted)
-        qCWarning(lcWeb).nospace() << "HTTP request to " << HttpClient::HostOf(request.url) << " failed: "
-                                   << (sink.tooLarge ? "the body is larger than allowed" : curl_easy_strerror(code));
+    if (response.error != HttpResponse::Error::None && response.error != HttpResponse::Error::Aborted) {
+        // curl's own words, not the error buffer: those may quote the whole address.
+        QString reason = QString::fromUtf8(curl_easy_strerror(code));
+        if (sink.tooLarge)
+            reason = QStringLiteral("the body is larger than allowed");
+        else if (sink.writeFailed)
+            reason = QStringLiteral("its file cannot be written: ") + response.errorText;
+        qCWarning(lcWeb).nospace() << "HTTP request to " << HttpClient::HostOf(request.url)
+                                   << " failed: " << qUtf8Printable(reason);
+    }
     return response;
 }
 

@@ -53,6 +53,10 @@ struct HttpResponse
         // The program is quitting.
         Aborted,
         TooManyRedirects,
+        // The connection ended before the whole answer arrived: closed or reset by the server or on the way.
+        Interrupted,
+        // The body could not be written to the download's file; systemError says why.
+        WriteFailed,
         Other,
     };
 
@@ -63,8 +67,10 @@ struct HttpResponse
     QByteArray body;
     // The body was cut at the cap (only in Truncate mode; still a success).
     bool truncated = false;
-    // What went wrong, in curl's words (empty on success).
+    // What went wrong, in curl's words or, for WriteFailed, the system's (empty on success).
     QString errorText;
+    // The errno of a failed write to the download's file (WriteFailed), else 0.
+    int systemError = 0;
 
     bool Succeeded() const { return error == Error::None; }
     bool IsSuccessStatus() const { return status >= 200 && status <= 299; }

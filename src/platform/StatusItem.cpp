@@ -50,6 +50,10 @@ public:
         m_tray.setContextMenu(menu);
     }
 
+    // Qt decides once per process, the first time it is asked, whether a StatusNotifier host is there, and it
+    // follows an embedding tray that comes or goes: its answer is whether the icon can be seen.
+    bool IsInTray() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 private:
     QSystemTrayIcon m_tray;
     QPointer<QMenu> m_menu;

@@ -23,6 +23,9 @@ public:
     virtual void SetTitle(const QString &title, int imagePosition) = 0;
     // The menu a click opens; the caller keeps ownership and keeps it alive while the item lives.
     virtual void SetMenu(QMenu *menu) = 0;
+    // Whether a tray host shows the item now, so that the user can click it. Without one the menu cannot be
+    // reached through the item.
+    virtual bool IsInTray() const = 0;
 
     // "Tavrenk" alone, or "Tavrenk —" followed by the title (which starts with a blank).
     static QString ToolTipFor(const QString &title);

@@ -267,6 +267,10 @@ TEST_F(ProgramWithoutDisplayTest, HelpAndVersionAnswerAndAnythingElseIsAUsageErr
         { { "--session", "10d2f3a4b5c6" }, 1, noDisplay },
         { { "-session", "10d2f3a4b5c6", "--version" }, 0, QStringLiteral("Tavrenk %1\n").arg(Bundle::ShortVersion()) },
         { { "-session" }, 2, QStringLiteral("tavrenk: Unknown option 'session'.\n") + usage },
+        // "--" ends the options: alone it starts the program; what follows it is an argument.
+        { { "--" }, 1, noDisplay },
+        { { "-session", "10d2f3a4b5c6", "--" }, 1, noDisplay },
+        { { "--", "--version" }, 2, QStringLiteral("tavrenk: Unexpected argument '--version'.\n") + usage },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());

@@ -291,6 +291,9 @@ TEST_F(PackageTest, DebianPackageListsTheFilesAndPassesLintian)
     const Ran depends = RunProgram(QStringLiteral("dpkg-deb"), { "--field", Package(), "Depends" });
     EXPECT_TRUE(depends.Output.contains("libqt6widgets6")) << depends.Output.constData();
     EXPECT_TRUE(depends.Output.contains("libheif1")) << depends.Output.constData();
+    // The theme the icon is installed into: without its index the icon is not found by its name.
+    EXPECT_TRUE(QString::fromUtf8(depends.Output).contains(QRegularExpression("\\bhicolor-icon-theme\\b")))
+        << depends.Output.constData();
     // The font with the paused countdown's symbol, which nothing links.
     const Ran wanted = RunProgram(QStringLiteral("dpkg-deb"), { "--field", Package(), "Depends", "Recommends" });
     EXPECT_TRUE(QString::fromUtf8(wanted.Output).contains(QRegularExpression("\\bfonts-symbola\\b")))

@@ -16,6 +16,7 @@
 #include "Services/ThemeService.h"
 #include "Services/TimerNotificationService.h"
 #include "Services/TimerSoundService.h"
+#include "Services/UpdateInstaller.h"
 #include "TestWebServer.h"
 #include "UI/Panel/ImagePreviewPanel.h"
 #include "UI/Panel/PanelSections.h"
@@ -96,6 +97,7 @@ void TempHome::ResetSingletons()
     ImagePreviewPanel::ResetForTesting();
     Bundle::ResetApplicationFolderForTesting();
     UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
+    UpdateInstaller::SetDownloadIdleTimeForTesting(std::nullopt);
     CountdownTimerService::ResetForTesting();
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();

@@ -5,6 +5,7 @@
 #include "QuietOpenbox.h"
 #include "StatusNotifierWatcherStub.h"
 #include "TempHome.h"
+#include "Trayer.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
 
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProcessEnvironment>
 #include <QScreen>
 
 #include <X11/Xlib.h>
@@ -87,14 +87,6 @@ protected:
                 return qobject_cast<QMenu *>(top);
         return nullptr;
     }
-    static std::map<std::string, std::string> Environment()
-    {
-        std::map<std::string, std::string> environment;
-        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : system.keys())
-            environment[name.toStdString()] = system.value(name).toStdString();
-        return environment;
-    }
     // The centre of our icon once the tray has embedded and shown it, and the tray has stopped moving it (a tray
     // sized to its icons moves them while it settles; a click at the old place misses).
     std::optional<QPoint> EmbeddedIcon(const QWidget *menu, const QWidget *panel)
@@ -153,11 +145,7 @@ protected:
         std::unique_ptr<StatusNotifierWatcherStub> watcher;
         LineProcess trayer;
         if (embedding) {
-            ASSERT_TRUE(trayer.Start(
-                QStringLiteral("trayer"),
-                { "--edge", "top", "--align", "right", "--height", "24", "--widthtype", "request" }, Environment()));
-            const Atom selection = XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False);
-            ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(x, selection) != None; }, 10s));
+            ASSERT_TRUE(Trayer::Start(trayer, x));
         } else {
             watcher = std::make_unique<StatusNotifierWatcherStub>();
             ASSERT_TRUE(watcher->Registered());

@@ -7,6 +7,7 @@
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Preferences/PrefsWindow.h"
 #include "UI/Widgets/PreviewPopup.h"
+#include "UI/Windows/ApplicationMenu.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -106,6 +107,24 @@ TEST_F(PreferencesFrame, ControlWClosesWithoutShift)
     EXPECT_NE(prefs->Window(), nullptr);
     prefs->ShowAndFocus();
     EXPECT_TRUE(Window()->isVisible());
+}
+
+// Without a tray, the preferences window is where the program is quit: Ctrl+Q reaches the application menu there,
+// also while a text field has the focus.
+TEST_F(PreferencesFrame, ControlQQuitsFromTheWindow)
+{
+    int quits = 0;
+    ApplicationMenu::Commands commands;
+    commands.QuitApp = [&quits] { ++quits; };
+    ApplicationMenu menu(commands);
+    Build();
+    auto *field = new QLineEdit(Find("tab.general"));
+    field->show();
+    prefs->ShowAndFocus();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(PreferencesFrame, ClosedPopupsIgnoreWheelAndKeys)

@@ -239,6 +239,23 @@ TEST_F(UpdateDialogTest, StatusProgressAndFailureFromAWorker)
     EXPECT_TRUE(Closed());
 }
 
+// The installer's longest sentences fit the two lines of the status line.
+TEST_F(UpdateDialogTest, TheLongestFailuresFitTheStatusLine)
+{
+    UpdateDialog &dialog = Show();
+    for (const char *message :
+         { "Download failed: the update server could not be reached. Check your internet connection and try again.",
+           "Download failed: the update server redirected to an address that is not allowed.",
+           "Download failed: no secure connection to the update server could be made." }) {
+        SCOPED_TRACE(message);
+        dialog.UpdateButton->click();
+        FromWorker([this, message] { completion(QString::fromUtf8(message)); });
+        ASSERT_TRUE(WaitUntil([&dialog] { return !dialog.Installing; }));
+        EXPECT_EQ(dialog.StatusLabel->text(), QString::fromUtf8(message));
+        EXPECT_LE(dialog.StatusLabel->heightForWidth(dialog.StatusLabel->width()), dialog.StatusLabel->height());
+    }
+}
+
 TEST_F(UpdateDialogTest, ACopyThatCannotUpdateItselfOffersTheDownloadPage)
 {
     // The real installer: nothing in this dialog may reach it.

@@ -101,8 +101,10 @@ TEST_F(WelcomeWindowTest, CentredOnTheFirstShowOnlyAndClosingHides)
 TEST_F(WelcomeWindowTest, ButtonsAndTheApplicationMenu)
 {
     int preferences = 0;
+    int quits = 0;
     ApplicationMenu::Commands commands;
     commands.ShowPreferences = [&preferences] { ++preferences; };
+    commands.QuitApp = [&quits] { ++quits; };
     ApplicationMenu menu(commands);
     WelcomeWindowController welcome;
     welcome.ShowAndFocus();
@@ -122,10 +124,34 @@ TEST_F(WelcomeWindowTest, ButtonsAndTheApplicationMenu)
     EXPECT_EQ(workspace.Opened, QList<QUrl>({ QUrl(WebRequests::FeedbackPage()) }));
     EXPECT_TRUE(welcome.Window()->isVisible());
 
-    // Ctrl+, reaches the application menu from the window.
+    // Ctrl+, and Ctrl+Q reach the application menu from the window (without a tray, the way to quit).
     ASSERT_TRUE(QTest::qWaitForWindowActive(welcome.Window()));
     QTest::keyClick(welcome.Window(), Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(preferences, 2);
+    QTest::keyClick(welcome.Window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+}
+
+// The note on where the program lives follows the tray at every show, and either note fits its frame.
+TEST_F(WelcomeWindowTest, TheTrayNoteIsChosenAtEachShow)
+{
+    WelcomeWindowController welcome;
+    auto *note = welcome.Window()->findChild<QLabel *>("trayNote");
+    ASSERT_NE(note, nullptr);
+    bool tray = false;
+    welcome.TrayShown = [&tray] { return tray; };
+    welcome.ShowAndFocus();
+    EXPECT_EQ(note->text(),
+              "Tavrenk runs in the background. Your desktop shows no system tray: open Preferences "
+              "with the gear button in the panel, and quit Tavrenk with Ctrl+Q in this window or in "
+              "Preferences.");
+    EXPECT_LE(note->heightForWidth(note->width()), note->height());
+    tray = true;
+    welcome.ShowAndFocus();
+    EXPECT_EQ(note->text(),
+              "Tavrenk runs in the background. While it's running, this icon is shown in your desktop's "
+              "system tray. Click it to open the Tavrenk menu.");
+    EXPECT_LE(note->heightForWidth(note->width()), note->height());
 }
 
 TEST_F(WelcomeWindowTest, FirstLaunchStoresBeforeShowing)

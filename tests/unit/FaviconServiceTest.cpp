@@ -255,8 +255,11 @@ TEST_F(FaviconServiceTest, TheFallbackServiceIsAskedLast)
     EXPECT_EQ(Targets(),
               (QList<QByteArray> { "site.test/", "site.test/apple-touch-icon.png", "site.test/favicon.ico",
                                    "icons.duckduckgo.com/ip3/site.test.ico" }));
-    for (const TestWebServer::Request &request : server.Requests())
+    // Nothing names the program to the sites or the service: no User-Agent.
+    for (const TestWebServer::Request &request : server.Requests()) {
         EXPECT_TRUE(request.secure) << request.target.toStdString();
+        EXPECT_FALSE(request.headers.contains("user-agent")) << request.target.toStdString();
+    }
     EXPECT_FALSE(Stored().isNull());
 }
 

@@ -163,6 +163,24 @@ TEST_F(HttpClientTest, TimeLimits)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
 }
 
+// The server closes the connection with most of the promised body unsent: a transfer cut short, whether kept in
+// memory or written to a file.
+TEST_F(HttpClientTest, AnAnswerCutShortIsInterrupted)
+{
+    Route cut = Body(QByteArray(1000, 'c'), false);
+    cut.headers = { { "Content-Length", "50000" } };
+    server.SetRoute("site.test", "/cut", cut);
+
+    const HttpResponse kept = HttpClient::Get(Request(QStringLiteral("https://site.test/cut")));
+    EXPECT_EQ(kept.error, HttpResponse::Error::Interrupted);
+    EXPECT_TRUE(kept.body.isEmpty());
+
+    const QString file = home.Root() + QStringLiteral("/cut.part");
+    const HttpResponse written = HttpClient::Download(Request(QStringLiteral("https://site.test/cut")), file, {});
+    EXPECT_EQ(written.error, HttpResponse::Error::Interrupted);
+    EXPECT_EQ(written.systemError, 0);
+}
+
 TEST_F(HttpClientTest, NothingLeavesTheLocalServer)
 {
     server.SetRoute("site.test", "/", Body("home"));

@@ -1,4 +1,5 @@
 #include "InstalledCopy.h"
+#include "LogLines.h"
 #include "TempHome.h"
 #include "TestWebServer.h"
 #include "UpdateBundles.h"
@@ -16,12 +17,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace std::chrono_literals;
 using Route = TestWebServer::Route;
@@ -111,6 +117,9 @@ TEST_F(UpdateInstallerTest, InstallsASignedReleaseAndRestartsIntoIt)
     EXPECT_EQ(UpdateVerifier::Check(installed), std::nullopt);
     EXPECT_EQ(copy.Relaunched(), QStringList { installed + QStringLiteral("/bin/tavrenk") });
     EXPECT_TRUE(WaitUntil([this] { return copy.Quits.load() == 1; }));
+    // The download names no program: no User-Agent.
+    ASSERT_EQ(server.Requests().size(), 1);
+    EXPECT_FALSE(server.Requests().first().headers.contains("user-agent"));
     // The old version is in the Trash, with its record.
     const QString trashed = home.Data() + QStringLiteral("/Trash/files/Tavrenk.app");
     EXPECT_EQ(UpdateBundles::TreeHash(trashed), installedHash);
@@ -253,9 +262,8 @@ TEST_F(UpdateInstallerTest, RedirectsToPlainHttpAreRefused)
     Route redirect;
     redirect.redirectTo = "http://" + Host() + "/download/Tavrenk.zip";
     server.SetRoute(Host(), ZipPath, redirect);
-    const auto message = Install();
-    ASSERT_TRUE(message);
-    EXPECT_FALSE(message->startsWith(QStringLiteral("Download failed"))) << message->toStdString();
+    EXPECT_EQ(Install(),
+              QStringLiteral("Download failed: the update server redirected to an address that is not allowed."));
     for (const auto &request : server.Requests())
         EXPECT_TRUE(request.secure);
     ExpectUntouched("redirect");
@@ -306,6 +314,46 @@ TEST_F(UpdateInstallerTest, AStalledDownloadCanBeCancelled)
     ExpectUntouched("cancel");
 }
 
+// What the user reads when the download goes wrong on the way is the program's own sentence; curl's words go to
+// the log.
+TEST_F(UpdateInstallerTest, DownloadFailuresAreToldInTheProgramsOwnWords)
+{
+    // A stall ends at the idle limit; a second keeps the test short.
+    UpdateInstaller::SetDownloadIdleTimeForTesting(1s);
+    const QString lost = QStringLiteral("Download failed: the connection to the update server was lost. Try again.");
+    const QString timedOut
+        = QStringLiteral("Download failed: the connection timed out. Check your internet connection and try again.");
+    struct Row
+    {
+        const char *name;
+        std::function<void(Route &)> shape;
+        QString message;
+    };
+    const Row rows[] = {
+        { "closed with most of the file unsent",
+          [](Route &route) {
+              route.declareLength = false;
+              route.headers = { { "Content-Length", "1157443" } };
+          },
+          lost },
+        { "silent after the headers", [](Route &route) { route.stallAfterHeaders = true; }, timedOut },
+        { "silent from the start", [](Route &route) { route.noAnswer = true; }, timedOut },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.Reset();
+        Route route;
+        route.body = Release();
+        row.shape(route);
+        server.SetRoute(Host(), ZipPath, route);
+        LogLines log("tavrenk.update");
+        EXPECT_EQ(Install(), row.message);
+        EXPECT_EQ(log.Count(QStringLiteral("The update download from %1 failed: ").arg(QString::fromUtf8(Host()))), 1)
+            << log.Lines().join(u'\n').toStdString();
+        ExpectUntouched(row.name);
+    }
+}
+
 TEST_F(UpdateInstallerTest, ATrashThatCannotBeUsedKeepsTheOldVersion)
 {
     QDir().mkpath(home.Data());
@@ -343,6 +391,104 @@ TEST_F(UpdateInstallerTest, AFolderThatCannotBeWrittenIsNamed)
               QStringLiteral("The folder \"%1\" is not writable, so the update cannot be installed automatically.")
                   .arg(folder));
     ExpectUntouched("not writable");
+}
+
+// A small file system of its own (tmpfs), mounted over a folder in a mount namespace of the test's own, so that it
+// goes with the test however it ends.
+class SmallDisk
+{
+public:
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+
+    // Hides what the folder held.
+    ::testing::AssertionResult MountOver(const QString &folder)
+    {
+        m_folder = folder;
+        if (!QDir().mkpath(folder)
+            || ::mount("tavrenk-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+            return ::testing::AssertionFailure() << folder.toStdString() << ": " << std::strerror(errno);
+        m_mounted = true;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Takes every page but `pages`: a write larger than those is cut short, and the next one fails.
+    void FillAllBut(int pages)
+    {
+        QFile filler(Filler());
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) { }
+        ASSERT_TRUE(filler.resize(filler.size() - qint64(pages) * 4096));
+    }
+    void Empty() { QFile::remove(Filler()); }
+
+private:
+    QString Filler() const { return m_folder + QStringLiteral("/filler"); }
+
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+// The install folder and the temporary folder each on a small disk of its own, as with an install folder on
+// another disk than the temporary folder: the staging copies across the two.
+class UpdateInstallerFullDiskTest : public UpdateInstallerTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateInstallerTest::SetUp();
+        if (qgetenv("TAVRENK_TEST_PRIVATE_MOUNTS") != "1")
+            GTEST_SKIP() << "needs a mount namespace of its own: run through tests/support/private-mounts.sh as root";
+        const QString folder = QFileInfo(installed).absolutePath();
+        ASSERT_TRUE(installDisk.MountOver(folder));
+        // The same copy again, now on the small disk.
+        bundles.MakeSigned(folder, "#!/bin/sh\necho old\n");
+        ASSERT_EQ(UpdateBundles::TreeHash(installed), installedHash);
+        ASSERT_TRUE(temporaryDisk.MountOver(Tmp()));
+    }
+
+    // A release with a file larger than the room left; incompressible, so its zip is as large.
+    QByteArray LargeRelease()
+    {
+        const QString app = home.Root() + QStringLiteral("/large/Tavrenk.app");
+        UpdateBundles::WriteTree(app, "#!/bin/sh\necho new\n");
+        QByteArray noise(300 * 1024, '\0');
+        for (char &byte : noise)
+            byte = static_cast<char>(QRandomGenerator::global()->generate());
+        WriteBytes(app + QStringLiteral("/resources/large.bin"), noise);
+        bundles.Sign(app);
+        return UpdateBundles::Zip(app);
+    }
+
+    SmallDisk installDisk;
+    SmallDisk temporaryDisk;
+};
+
+// 20 pages: more than the release's small files take, and no whole number of the copy's 64 KiB writes, so the
+// first write that fails is cut short rather than refused.
+constexpr int PagesLeft = 20;
+
+TEST_F(UpdateInstallerFullDiskTest, AFullInstallDiskIsToldAndTheOldCopyStays)
+{
+    ServeZip(LargeRelease());
+    installDisk.FillAllBut(PagesLeft);
+    EXPECT_EQ(Install(), QStringLiteral("Could not stage the update: the disk is full"));
+    installDisk.Empty();
+    ExpectUntouched("install disk full");
+}
+
+TEST_F(UpdateInstallerFullDiskTest, AFullTemporaryDiskIsToldBeforeAnythingIsInstalled)
+{
+    ServeZip(LargeRelease());
+    temporaryDisk.FillAllBut(PagesLeft);
+    EXPECT_EQ(Install(), QStringLiteral("Download failed: the disk is full."));
+    EXPECT_EQ(statuses, QStringList { QStringLiteral("Downloading update…") });
+    temporaryDisk.Empty();
+    ExpectUntouched("temporary disk full");
 }
 
 }

@@ -239,6 +239,10 @@ TEST_F(UpdateServiceTest, TheLoopReportsOffTheMainThreadAndRespectsTheSnooze)
         EXPECT_EQ(offered, QStringLiteral("9.0"));
         EXPECT_FALSE(onMainThread);
         EXPECT_EQ(DocumentRequests(), 1);
+        // A plain GET that tells one copy from no other: no User-Agent, no cookie.
+        ASSERT_EQ(server.Requests().size(), 1);
+        EXPECT_FALSE(server.Requests().first().headers.contains("user-agent"));
+        EXPECT_FALSE(server.Requests().first().headers.contains("cookie"));
     }
 
     // Snoozed: passes run, no request is made.

@@ -79,9 +79,8 @@ WelcomeWindowController::WelcomeWindowController(QObject *parent)
     symbol->setPixmap(
         AppArtwork::TraySymbol(content->palette().color(QPalette::WindowText), 22, m_window->devicePixelRatioF()));
 
-    WrappingLabel(QStringLiteral("Tavrenk runs in the background. While it's running, this icon is shown in your "
-                                 "desktop's system tray. Click it to open the Tavrenk menu."),
-                  QRect(62, 232, 430, 54), content);
+    m_trayNote = WrappingLabel(TrayNote, QRect(62, 232, 430, 54), content);
+    m_trayNote->setObjectName(QStringLiteral("trayNote"));
 
     FeedbackButton = Button(QStringLiteral("Give Feedback"), QRect(28, 310, 130, 28), content);
     PreferencesButton = Button(QStringLiteral("Open Preferences"), QRect(244, 310, 150, 28), content);
@@ -100,6 +99,7 @@ WelcomeWindowController::~WelcomeWindowController() { delete m_window; }
 
 void WelcomeWindowController::ShowAndFocus()
 {
+    m_trayNote->setText(!TrayShown || TrayShown() ? TrayNote : NoTrayNote);
     if (!Centered) {
         CenterOnScreen(m_window);
         Centered = true;

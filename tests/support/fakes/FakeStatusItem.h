@@ -14,6 +14,7 @@ public:
     void SetIcon(const QIcon &icon) override;
     void SetTitle(const QString &title, int imagePosition) override;
     void SetMenu(QMenu *menu) override;
+    bool IsInTray() const override { return InTray; }
 
     QIcon Icon;
     int IconCount = 0;
@@ -21,4 +22,5 @@ public:
     int ImagePosition = ImageOnly;
     QStringList Titles;
     QPointer<QMenu> Menu;
+    bool InTray = true;
 };
