@@ -45,6 +45,9 @@ void ShutDownShared()
     g_shared.reset();
 }
 
+// A picture's file: a new random identifier, so a file belongs to exactly one entry.
+QString NewPictureFileName() { return QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png"); }
+
 // The name shown for a file: its last path component, for a folder written with a final "/" too.
 QString LastPathComponent(QString path)
 {
@@ -68,6 +71,18 @@ void DeleteIfCachedPicture(const QString &path, const QString &imagesDir)
     QFile::remove(path);
 }
 
+}
+
+QString ClipboardHistoryService::FileName() { return HistoryFileName; }
+
+bool ClipboardHistoryService::IsPictureFileName(const QString &name)
+{
+    // The form NewPictureFileName makes.
+    constexpr qsizetype Digits = 32;
+    if (name.size() != Digits + 4 || !name.endsWith(QLatin1String(".png")))
+        return false;
+    return std::all_of(name.begin(), name.begin() + Digits,
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 ClipboardHistoryService &ClipboardHistoryService::Shared()
@@ -266,8 +281,7 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
             // No picture cache: the copy is recorded by the rules below, if any applies.
         }
         if (!folder.isEmpty()) {
-            const QString path
-                = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png");
+            const QString path = folder + QLatin1Char('/') + NewPictureFileName();
             ++m_picturesSubmitted;
             m_disk->Submit([this, path, data = *data] {
                 if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data)) {

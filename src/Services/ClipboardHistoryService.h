@@ -53,6 +53,10 @@ public:
     ClipboardHistoryService(const ClipboardHistoryService &) = delete;
     ClipboardHistoryService &operator=(const ClipboardHistoryService &) = delete;
 
+    // The names the history writes: its list in the storage folder, and each picture in the "images" folder.
+    static QString FileName();
+    static bool IsPictureFileName(const QString &name);
+
     // Newest first. Callers never change it.
     const ClipboardEntryList &Entries() const { return m_entries; }
 

@@ -164,8 +164,13 @@ TEST_F(ProgramStorageTest, TemporaryFilesLeftByAnEarlierRunGoAtTheStartAndOnlyOu
                              Root() + QStringLiteral("/favicons/example.com@3.png.tmp-Qq1Ww2"),
                              config + QStringLiteral("/com.morsquel.Tavrenk.plist.tmp-xxYY11"),
                              autostart + QStringLiteral("/tavrenk.desktop.tmp-a1b2c3") };
+    // Other programs save the same way, into the same folders (the data folder may be a synced one).
     const QStringList others { Root() + QStringLiteral("/clipboard.json.tmp-short"),
                                Root() + QStringLiteral("/notes.txt"),
+                               Root() + QStringLiteral("/mynotes.txt.tmp-abc123"),
+                               Root() + QStringLiteral("/images/holiday.jpg.tmp-zz99ZZ"),
+                               Root() + QStringLiteral("/favicons/example.com.png.tmp-Qq1Ww2"),
+                               config + QStringLiteral("/other.plist.tmp-AAAAAA"),
                                autostart + QStringLiteral("/editor.desktop.tmp-a1b2c3"),
                                home.Home() + QStringLiteral("/clipboard.json.tmp-Ab12Cd") };
     for (const QString &path : ours + others)
