@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -364,7 +365,7 @@ void ClipboardHistoryService::DropOldest()
     const std::shared_ptr<ClipboardEntry> oldest = m_entries.back();
     m_entries.pop_back();
     if (oldest && oldest->ImagePath && !oldest->ImagePath->isEmpty())
-        DeletePictureLater(*oldest->ImagePath);
+        DropPicture(*oldest->ImagePath);
 }
 
 void ClipboardHistoryService::Save()
@@ -387,6 +388,7 @@ void ClipboardHistoryService::Save()
         // then goes to a save queued behind it.
         const bool queued = m_pendingSnapshot != nullptr && m_pendingSaveAfterPictures == m_picturesSubmitted;
         m_pendingSnapshot = std::move(snapshot);
+        m_pendingDrops += std::exchange(m_droppedPictures, {});
         if (queued)
             return;
         task = ++m_saveTasks;
@@ -395,19 +397,34 @@ void ClipboardHistoryService::Save()
     }
     m_disk->Submit([this, task] {
         std::shared_ptr<const ClipboardEntryList> latest;
+        QStringList dropped;
         {
             std::lock_guard lock(m_saveMutex);
             if (m_pendingSaveTask != task)
                 return; // A save queued later writes it.
             latest = std::move(m_pendingSnapshot);
+            dropped = std::exchange(m_pendingDrops, {});
         }
         if (latest)
-            WriteSnapshot(*latest);
+            WriteSnapshot(*latest, dropped);
     });
 }
 
-void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
+void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries, const QStringList &dropped)
 {
+    m_picturesToDelete += dropped;
+    QSet<QString> named;
+    if (!m_picturesToDelete.isEmpty()) {
+        for (const auto &entry : entries) {
+            if (entry->ImagePath)
+                named.insert(*entry->ImagePath);
+        }
+    }
+    for (const QString &path : dropped) {
+        // Dropped before there was room to write it: it never will be.
+        if (!named.contains(path))
+            std::erase_if(m_unwrittenPictures, [&](const auto &picture) { return picture.first == path; });
+    }
     while (!m_unwrittenPictures.empty()) {
         const auto [path, png] = m_unwrittenPictures.front();
         if (!WritePicture(path, png))
@@ -437,6 +454,17 @@ void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
     }
     StorageFailures::Report(RootLocation(), path, error);
     m_unsaved = error || !m_unwrittenPictures.empty();
+    if (error)
+        return; // The file on disk may still name them.
+    for (const QString &picture : std::exchange(m_picturesToDelete, {})) {
+        // Still named: a hand-edited history may give two entries one picture; it goes with the last of them.
+        if (named.contains(picture))
+            continue;
+        try {
+            DeleteIfCachedPicture(picture, ImagesDir());
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray &png)
@@ -574,36 +602,27 @@ void ClipboardHistoryService::Remove(std::shared_ptr<ClipboardEntry> entry)
     if (!entry || found == m_entries.end())
         return;
     m_entries.erase(found);
+    if (entry->ImagePath && !entry->ImagePath->isEmpty())
+        DropPicture(*entry->ImagePath);
     PanelData::Bump(PanelSectionKind::Clipboard);
     Save();
-    if (entry->ImagePath && !entry->ImagePath->isEmpty())
-        DeletePictureLater(*entry->ImagePath);
 }
 
 void ClipboardHistoryService::Clear()
 {
-    QStringList pictures;
     for (const auto &entry : m_entries) {
         if (entry && entry->ImagePath && !entry->ImagePath->isEmpty())
-            pictures.append(*entry->ImagePath);
+            DropPicture(*entry->ImagePath);
     }
     m_entries.clear();
     PanelData::Bump(PanelSectionKind::Clipboard);
     Save();
-    for (const QString &path : pictures)
-        DeletePictureLater(path);
 }
 
-void ClipboardHistoryService::DeletePictureLater(const QString &path)
+void ClipboardHistoryService::DropPicture(const QString &path)
 {
-    // On the disk worker, after any write of the same picture that is still queued.
-    m_disk->Submit([this, path] {
-        std::erase_if(m_unwrittenPictures, [&](const auto &picture) { return picture.first == path; });
-        try {
-            DeleteIfCachedPicture(path, ImagesDir());
-        } catch (const std::exception &) {
-        }
-    });
+    // Not deleted yet: the file on disk names it until a save without it lands.
+    m_droppedPictures.append(path);
 }
 
 QString ClipboardHistoryService::RootDir() const
