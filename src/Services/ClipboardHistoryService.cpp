@@ -574,7 +574,18 @@ void ClipboardHistoryService::MergeLoaded()
     }
     m_loading = false;
     if (!saved.empty()) {
-        // Entries captured since launch stay in front.
+        // Entries captured since launch stay in front. The first poll records what the clipboard holds at every
+        // start, often the newest saved entry: as a copy of listed content moves that entry up, the saved entry
+        // (with its first time) takes the capture's place, so restarts never repeat it.
+        for (auto &captured : m_entries) {
+            const auto same = std::find_if(saved.begin(), saved.end(), [&](const auto &old) {
+                return captured && old && SameContent(*old, *captured);
+            });
+            if (same == saved.end())
+                continue;
+            captured = *same;
+            saved.erase(same);
+        }
         m_entries.insert(m_entries.end(), saved.begin(), saved.end());
         Cap();
         PanelData::Bump(PanelSectionKind::Clipboard);

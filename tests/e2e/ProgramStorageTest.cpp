@@ -29,9 +29,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -185,6 +188,41 @@ TEST_F(ProgramStorageTest, TemporaryFilesLeftByAnEarlierRunGoAtTheStartAndOnlyOu
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     app.Signal(SIGTERM);
     EXPECT_EQ(app.WaitForExit(10s), 0) << app.Output().constData();
+}
+
+// At every start the program records what the clipboard holds; restarts while another program keeps owning the
+// newest copy list it once, whether that record or the saved history reaches the list first.
+TEST_F(ProgramStorageTest, RestartsWhileAProgramOwnsTheClipboardListItsCopyOnce)
+{
+    std::vector<std::unique_ptr<LineProcess>> owners;
+    owners.push_back(std::make_unique<LineProcess>());
+    StartWithASavedCopy(*owners.back());
+    if (HasFatalFailure())
+        return;
+    QStringList expected { "alpha" };
+    AppProcess *running = &app;
+    std::optional<AppProcess> restarted;
+    constexpr int Restarts = 3;
+    for (int start = 1; start <= Restarts; ++start) {
+        SCOPED_TRACE(start);
+        running->Signal(SIGTERM);
+        ASSERT_EQ(running->WaitForExit(10s), 0) << running->Output().constData();
+        ASSERT_TRUE(QFile::remove(Ready()));
+        running = &restarted.emplace();
+        ASSERT_TRUE(running->Start(environment));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(Ready()); }, 30s)) << running->Output().constData();
+        // A copy after the start shows the list once the start's own record is in.
+        const QString marker = QStringLiteral("copied after start %1").arg(start);
+        owners.push_back(std::make_unique<LineProcess>());
+        ASSERT_TRUE(CopyText(*owners.back(), marker));
+        expected.prepend(marker);
+        EXPECT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(HistoryFile()).startsWith(marker); }, 30s))
+            << running->Output().constData();
+        EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()).join(QLatin1Char('|')).toStdString(),
+                  expected.join(QLatin1Char('|')).toStdString());
+    }
+    running->Signal(SIGTERM);
+    EXPECT_EQ(running->WaitForExit(10s), 0) << running->Output().constData();
 }
 
 // The save the program makes as its display goes fails too; its own warnings still reach the log while Qt's
