@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -45,6 +46,9 @@ void ShutDownShared()
     g_shared.reset();
 }
 
+// A picture's file: a new random identifier, so a file belongs to exactly one entry.
+QString NewPictureFileName() { return QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png"); }
+
 // The name shown for a file: its last path component, for a folder written with a final "/" too.
 QString LastPathComponent(QString path)
 {
@@ -68,6 +72,18 @@ void DeleteIfCachedPicture(const QString &path, const QString &imagesDir)
     QFile::remove(path);
 }
 
+}
+
+QString ClipboardHistoryService::FileName() { return HistoryFileName; }
+
+bool ClipboardHistoryService::IsPictureFileName(const QString &name)
+{
+    // The form NewPictureFileName makes.
+    constexpr qsizetype Digits = 32;
+    if (name.size() != Digits + 4 || !name.endsWith(QLatin1String(".png")))
+        return false;
+    return std::all_of(name.begin(), name.begin() + Digits,
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 ClipboardHistoryService &ClipboardHistoryService::Shared()
@@ -266,8 +282,7 @@ std::shared_ptr<ClipboardEntry> ClipboardHistoryService::ReadEntry(PasteboardCon
             // No picture cache: the copy is recorded by the rules below, if any applies.
         }
         if (!folder.isEmpty()) {
-            const QString path
-                = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png");
+            const QString path = folder + QLatin1Char('/') + NewPictureFileName();
             ++m_picturesSubmitted;
             m_disk->Submit([this, path, data = *data] {
                 if (const std::optional<QByteArray> png = ImageConversionService::ConvertDataToPng(data)) {
@@ -350,7 +365,7 @@ void ClipboardHistoryService::DropOldest()
     const std::shared_ptr<ClipboardEntry> oldest = m_entries.back();
     m_entries.pop_back();
     if (oldest && oldest->ImagePath && !oldest->ImagePath->isEmpty())
-        DeletePictureLater(*oldest->ImagePath);
+        DropPicture(*oldest->ImagePath);
 }
 
 void ClipboardHistoryService::Save()
@@ -373,6 +388,7 @@ void ClipboardHistoryService::Save()
         // then goes to a save queued behind it.
         const bool queued = m_pendingSnapshot != nullptr && m_pendingSaveAfterPictures == m_picturesSubmitted;
         m_pendingSnapshot = std::move(snapshot);
+        m_pendingDrops += std::exchange(m_droppedPictures, {});
         if (queued)
             return;
         task = ++m_saveTasks;
@@ -381,19 +397,34 @@ void ClipboardHistoryService::Save()
     }
     m_disk->Submit([this, task] {
         std::shared_ptr<const ClipboardEntryList> latest;
+        QStringList dropped;
         {
             std::lock_guard lock(m_saveMutex);
             if (m_pendingSaveTask != task)
                 return; // A save queued later writes it.
             latest = std::move(m_pendingSnapshot);
+            dropped = std::exchange(m_pendingDrops, {});
         }
         if (latest)
-            WriteSnapshot(*latest);
+            WriteSnapshot(*latest, dropped);
     });
 }
 
-void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
+void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries, const QStringList &dropped)
 {
+    m_picturesToDelete += dropped;
+    QSet<QString> named;
+    if (!m_picturesToDelete.isEmpty()) {
+        for (const auto &entry : entries) {
+            if (entry->ImagePath)
+                named.insert(*entry->ImagePath);
+        }
+    }
+    for (const QString &path : dropped) {
+        // Dropped before there was room to write it: it never will be.
+        if (!named.contains(path))
+            std::erase_if(m_unwrittenPictures, [&](const auto &picture) { return picture.first == path; });
+    }
     while (!m_unwrittenPictures.empty()) {
         const auto [path, png] = m_unwrittenPictures.front();
         if (!WritePicture(path, png))
@@ -423,6 +454,17 @@ void ClipboardHistoryService::WriteSnapshot(const ClipboardEntryList &entries)
     }
     StorageFailures::Report(RootLocation(), path, error);
     m_unsaved = error || !m_unwrittenPictures.empty();
+    if (error)
+        return; // The file on disk may still name them.
+    for (const QString &picture : std::exchange(m_picturesToDelete, {})) {
+        // Still named: a hand-edited history may give two entries one picture; it goes with the last of them.
+        if (named.contains(picture))
+            continue;
+        try {
+            DeleteIfCachedPicture(picture, ImagesDir());
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 bool ClipboardHistoryService::WritePicture(const QString &path, const QByteArray &png)
@@ -532,7 +574,18 @@ void ClipboardHistoryService::MergeLoaded()
     }
     m_loading = false;
     if (!saved.empty()) {
-        // Entries captured since launch stay in front.
+        // Entries captured since launch stay in front. The first poll records what the clipboard holds at every
+        // start, often the newest saved entry: as a copy of listed content moves that entry up, the saved entry
+        // (with its first time) takes the capture's place, so restarts never repeat it.
+        for (auto &captured : m_entries) {
+            const auto same = std::find_if(saved.begin(), saved.end(), [&](const auto &old) {
+                return captured && old && SameContent(*old, *captured);
+            });
+            if (same == saved.end())
+                continue;
+            captured = *same;
+            saved.erase(same);
+        }
         m_entries.insert(m_entries.end(), saved.begin(), saved.end());
         Cap();
         PanelData::Bump(PanelSectionKind::Clipboard);
@@ -560,36 +613,27 @@ void ClipboardHistoryService::Remove(std::shared_ptr<ClipboardEntry> entry)
     if (!entry || found == m_entries.end())
         return;
     m_entries.erase(found);
+    if (entry->ImagePath && !entry->ImagePath->isEmpty())
+        DropPicture(*entry->ImagePath);
     PanelData::Bump(PanelSectionKind::Clipboard);
     Save();
-    if (entry->ImagePath && !entry->ImagePath->isEmpty())
-        DeletePictureLater(*entry->ImagePath);
 }
 
 void ClipboardHistoryService::Clear()
 {
-    QStringList pictures;
     for (const auto &entry : m_entries) {
         if (entry && entry->ImagePath && !entry->ImagePath->isEmpty())
-            pictures.append(*entry->ImagePath);
+            DropPicture(*entry->ImagePath);
     }
     m_entries.clear();
     PanelData::Bump(PanelSectionKind::Clipboard);
     Save();
-    for (const QString &path : pictures)
-        DeletePictureLater(path);
 }
 
-void ClipboardHistoryService::DeletePictureLater(const QString &path)
+void ClipboardHistoryService::DropPicture(const QString &path)
 {
-    // On the disk worker, after any write of the same picture that is still queued.
-    m_disk->Submit([this, path] {
-        std::erase_if(m_unwrittenPictures, [&](const auto &picture) { return picture.first == path; });
-        try {
-            DeleteIfCachedPicture(path, ImagesDir());
-        } catch (const std::exception &) {
-        }
-    });
+    // Not deleted yet: the file on disk names it until a save without it lands.
+    m_droppedPictures.append(path);
 }
 
 QString ClipboardHistoryService::RootDir() const

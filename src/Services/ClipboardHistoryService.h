@@ -31,7 +31,8 @@ class SerialWorker;
 // The history keeps to FileBudget: what it writes, its next start reads. A save or a picture write that fails (a
 // full disk) is reported through StorageFailures; the history keeps everything in memory, writes the pictures
 // first and the list after them at the next change and at quit, and the file never names a picture that is not on
-// disk.
+// disk. A picture whose entry left the history is deleted only once a saved list no longer names it, so a save
+// cut short or failed leaves every picture of the file on disk.
 //
 // Threads: every member runs on the GUI thread. A poll thread watches the pasteboard's change count and posts
 // Capture; one serial worker does all disk work (load, saves, picture writes and deletions) in order.
@@ -52,6 +53,10 @@ public:
     ~ClipboardHistoryService();
     ClipboardHistoryService(const ClipboardHistoryService &) = delete;
     ClipboardHistoryService &operator=(const ClipboardHistoryService &) = delete;
+
+    // The names the history writes: its list in the storage folder, and each picture in the "images" folder.
+    static QString FileName();
+    static bool IsPictureFileName(const QString &name);
 
     // Newest first. Callers never change it.
     const ClipboardEntryList &Entries() const { return m_entries; }
@@ -110,8 +115,9 @@ private:
     void DropOldest();
     void Save();
     // Disk worker: writes the pictures still waiting, then the list without the entries whose picture is not on
-    // disk.
-    void WriteSnapshot(const ClipboardEntryList &entries);
+    // disk; once it has landed, deletes the pictures whose entries left the history (`dropped`, and those a failed
+    // save kept) that it does not name.
+    void WriteSnapshot(const ClipboardEntryList &entries, const QStringList &dropped);
     // Disk worker: false when it failed and the picture waits in memory.
     bool WritePicture(const QString &path, const QByteArray &png);
     // Disk worker: the picture at `path` will never be written (it cannot be decoded, or it is given up to keep
@@ -124,7 +130,8 @@ private:
     // The storage folder as the user is told of it, without creating it.
     QString RootLocation() const;
     QString ImagesDir() const;
-    void DeletePictureLater(const QString &path);
+    // The entry of the picture at `path` has left the history: the next save takes it to be deleted.
+    void DropPicture(const QString &path);
     // Runs `task` on the GUI thread unless this history is gone by then.
     void PostToMain(std::function<void()> task);
 
@@ -159,6 +166,12 @@ private:
     uint64_t m_saveTasks = 0;
     uint64_t m_pendingSaveTask = 0;
     uint64_t m_pendingSaveAfterPictures = 0;
+    // The pictures dropped until m_pendingSnapshot was taken, for the save that writes it.
+    QStringList m_pendingDrops;
+    // GUI thread: pictures dropped since the last save.
+    QStringList m_droppedPictures;
+    // Disk worker: dropped pictures still on disk because no save without them has landed yet.
+    QStringList m_picturesToDelete;
     // A save or a picture write failed and no save since has written everything.
     std::atomic<bool> m_unsaved { false };
     // Disk worker: pictures whose write failed, oldest first, waiting for the next save.

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int AppleTouchDefaultSize = 180;
@@ -28,6 +30,8 @@ constexpr int SmallestImageSide = 16;
 constexpr int LargestImageSide = 4096;
 // Keeps cache file names well inside the file system's name limit.
 constexpr qsizetype LongestKey = 200;
+// The cache file of a host key is the key and this.
+constexpr QLatin1String CacheFileSuffix("@3.png");
 // 242 / 255 is below 0.95, 243 / 255 is not.
 constexpr int MostTransparentCornerAlpha = 242;
 
@@ -40,6 +44,14 @@ void AssertMainThread() { Q_ASSERT_X(MainThread::IsCurrent(), "FaviconService", 
 bool IsKeyCharacter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
+}
+
+// What HostOf lets through, so no outside text can shape a file name.
+bool IsKey(QStringView key)
+{
+    if (key.isEmpty() || key.size() > LongestKey || key == u"." || key == u"..")
+        return false;
+    return std::all_of(key.begin(), key.end(), IsKeyCharacter);
 }
 
 // A transfer failure is logged by the client; a refusing status only here.
@@ -211,18 +223,19 @@ std::optional<QString> FaviconService::HostOf(const QString &url)
     key.replace(QLatin1Char(':'), QLatin1Char('_'));
     key.remove(QLatin1Char('['));
     key.remove(QLatin1Char(']'));
-    if (key.isEmpty() || key.size() > LongestKey || key == QLatin1String(".") || key == QLatin1String(".."))
+    if (!IsKey(key))
         return std::nullopt;
-    for (const QChar c : std::as_const(key)) {
-        if (!IsKeyCharacter(c))
-            return std::nullopt;
-    }
     return key;
 }
 
 QString FaviconService::CachePath(const QString &key)
 {
-    return StoragePaths::FaviconsDir() + QLatin1Char('/') + key + QStringLiteral("@3.png");
+    return StoragePaths::FaviconsDir() + QLatin1Char('/') + key + CacheFileSuffix;
+}
+
+bool FaviconService::IsCacheFileName(const QString &name)
+{
+    return name.endsWith(CacheFileSuffix) && IsKey(QStringView(name).chopped(CacheFileSuffix.size()));
 }
 
 std::optional<QString> FaviconService::TagAttribute(const QString &tag, const QString &name)

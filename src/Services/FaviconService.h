@@ -22,6 +22,8 @@ public:
     static std::optional<QString> HostOf(const QString &url);
     // The cache file of a host key; creates the favicons folder. Throws StorageError when it cannot.
     static QString CachePath(const QString &key);
+    // A name CachePath gives its files.
+    static bool IsCacheFileName(const QString &name);
 
     // The first quoted value of an attribute in a tag (the name is not anchored: "data-href" counts as "href").
     static std::optional<QString> TagAttribute(const QString &tag, const QString &name);

@@ -1,21 +1,18 @@
+#include "Services/LeftoverFiles.h"
 #include "Services/StoragePaths.h"
 #include "UI/Widgets/WindowFonts.h"
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/DisplayLoss.h"
 #include "platform/ExitDeadline.h"
 #include "platform/HttpClient.h"
 #include "platform/InstanceLock.h"
-#include "platform/LoginItem.h"
 #include "platform/Pasteboard.h"
-#include "platform/UserDefaults.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -46,19 +43,6 @@ void OnTerminationSignal(int)
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
     errno = savedErrno;
-}
-
-// A save cut short (the process killed while writing) leaves its temporary file beside the file it was for. Once
-// the lock is ours no other copy writes any, so those from before it are leftovers.
-void RemoveLeftoverTemporaryFiles(std::chrono::system_clock::time_point lockedAt)
-{
-    const QString data = StoragePaths::RootLocation();
-    for (const QString &folder : { data, data + QStringLiteral("/images"), data + QStringLiteral("/favicons"),
-                                   QFileInfo(UserDefaults::Standard().FilePath()).path() })
-        AtomicFile::RemoveLeftovers(folder, lockedAt);
-    // The autostart folder is everyone's: only our own entry's.
-    const QFileInfo autostart(LoginItem::EntryPath());
-    AtomicFile::RemoveLeftovers(autostart.path(), lockedAt, autostart.fileName());
 }
 
 bool InstallTerminationSignals()
@@ -126,7 +110,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     switch (InstanceLock::Acquire(lockPath)) {
-    case InstanceLock::Result::Acquired: RemoveLeftoverTemporaryFiles(std::chrono::system_clock::now()); break;
+    case InstanceLock::Result::Acquired: LeftoverFiles::Remove(std::chrono::system_clock::now()); break;
     case InstanceLock::Result::HeldElsewhere: std::fputs("Tavrenk is already running.\n", stdout); return 0;
     case InstanceLock::Result::Failed:
         std::fprintf(stderr, "Tavrenk cannot lock %s: %s\n", qPrintable(lockPath), std::strerror(errno));

@@ -183,21 +183,21 @@ bool MoveAside(const QString &path)
     return false;
 }
 
-QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::time_point before, const QString &name)
+QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::time_point before,
+                            const std::function<bool(const QString &name)> &isOurs)
 {
     QStringList removed;
     const QByteArray folderName = QFile::encodeName(folder);
     DIR *directory = ::opendir(folderName.constData());
     if (!directory)
         return removed;
-    const QByteArray only = QFile::encodeName(name);
     const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
     while (const dirent *item = ::readdir(directory)) {
         const QByteArrayView entry(item->d_name);
         const qsizetype marker = entry.lastIndexOf(QByteArrayView(".tmp-"));
         if (marker <= 0 || !IsTemporarySuffix(entry.sliced(marker + 5)))
             continue;
-        if (!only.isEmpty() && entry.first(marker) != only)
+        if (!isOurs(QFile::decodeName(entry.first(marker).toByteArray())))
             continue;
         struct stat info
         {

@@ -23,10 +23,11 @@ std::optional<QString> WriteWithDirectFallback(const QString &path, const QByteA
 bool MoveAside(const QString &path);
 
 // Removes what writes cut short left in `folder` (a process killed in the middle of a save): regular files named
-// as Write names its temporary files, "<name>.tmp-" and six letters or digits, last changed before `before`; with
-// `name`, only those of that one file. Nothing else, and nothing in sub-folders. The paths removed.
+// as Write names its temporary files, "<name>.tmp-" and six letters or digits, whose <name> `isOurs` accepts, last
+// changed before `before`. Other programs save the same way into shared and synced folders, so nothing of another
+// name goes, and nothing in sub-folders. The paths removed.
 QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::time_point before,
-                            const QString &name = {});
+                            const std::function<bool(const QString &name)> &isOurs);
 
 // Tests stand in for a full disk: the hook sees the path of every write once its temporary file is made, and
 // returns an errno value to fail that write with, or 0 to write. An empty function removes the hook.

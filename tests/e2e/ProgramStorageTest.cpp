@@ -29,9 +29,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -164,8 +167,13 @@ TEST_F(ProgramStorageTest, TemporaryFilesLeftByAnEarlierRunGoAtTheStartAndOnlyOu
                              Root() + QStringLiteral("/favicons/example.com@3.png.tmp-Qq1Ww2"),
                              config + QStringLiteral("/com.morsquel.Tavrenk.plist.tmp-xxYY11"),
                              autostart + QStringLiteral("/tavrenk.desktop.tmp-a1b2c3") };
+    // Other programs save the same way, into the same folders (the data folder may be a synced one).
     const QStringList others { Root() + QStringLiteral("/clipboard.json.tmp-short"),
                                Root() + QStringLiteral("/notes.txt"),
+                               Root() + QStringLiteral("/mynotes.txt.tmp-abc123"),
+                               Root() + QStringLiteral("/images/holiday.jpg.tmp-zz99ZZ"),
+                               Root() + QStringLiteral("/favicons/example.com.png.tmp-Qq1Ww2"),
+                               config + QStringLiteral("/other.plist.tmp-AAAAAA"),
                                autostart + QStringLiteral("/editor.desktop.tmp-a1b2c3"),
                                home.Home() + QStringLiteral("/clipboard.json.tmp-Ab12Cd") };
     for (const QString &path : ours + others)
@@ -180,6 +188,41 @@ TEST_F(ProgramStorageTest, TemporaryFilesLeftByAnEarlierRunGoAtTheStartAndOnlyOu
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     app.Signal(SIGTERM);
     EXPECT_EQ(app.WaitForExit(10s), 0) << app.Output().constData();
+}
+
+// At every start the program records what the clipboard holds; restarts while another program keeps owning the
+// newest copy list it once, whether that record or the saved history reaches the list first.
+TEST_F(ProgramStorageTest, RestartsWhileAProgramOwnsTheClipboardListItsCopyOnce)
+{
+    std::vector<std::unique_ptr<LineProcess>> owners;
+    owners.push_back(std::make_unique<LineProcess>());
+    StartWithASavedCopy(*owners.back());
+    if (HasFatalFailure())
+        return;
+    QStringList expected { "alpha" };
+    AppProcess *running = &app;
+    std::optional<AppProcess> restarted;
+    constexpr int Restarts = 3;
+    for (int start = 1; start <= Restarts; ++start) {
+        SCOPED_TRACE(start);
+        running->Signal(SIGTERM);
+        ASSERT_EQ(running->WaitForExit(10s), 0) << running->Output().constData();
+        ASSERT_TRUE(QFile::remove(Ready()));
+        running = &restarted.emplace();
+        ASSERT_TRUE(running->Start(environment));
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(Ready()); }, 30s)) << running->Output().constData();
+        // A copy after the start shows the list once the start's own record is in.
+        const QString marker = QStringLiteral("copied after start %1").arg(start);
+        owners.push_back(std::make_unique<LineProcess>());
+        ASSERT_TRUE(CopyText(*owners.back(), marker));
+        expected.prepend(marker);
+        EXPECT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(HistoryFile()).startsWith(marker); }, 30s))
+            << running->Output().constData();
+        EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()).join(QLatin1Char('|')).toStdString(),
+                  expected.join(QLatin1Char('|')).toStdString());
+    }
+    running->Signal(SIGTERM);
+    EXPECT_EQ(running->WaitForExit(10s), 0) << running->Output().constData();
 }
 
 // The save the program makes as its display goes fails too; its own warnings still reach the log while Qt's

@@ -430,6 +430,82 @@ TEST_F(ClipboardHistoryTest, ACopyMadeWhileTheHistoryLoadsSurvivesQuitting)
     EXPECT_EQ(Bytes(HistoryFile()), TavrenkJsonContext::Default().ListClipboardEntry.Encode(quitting.Entries()));
 }
 
+// At every start the first poll records what the clipboard holds; when that capture comes before the saved history,
+// a saved entry of the same content is the one listed, in front with its first time, as a copy of a listed text
+// would move it up. Restarts while one program still owns the clipboard change nothing.
+TEST_F(ClipboardHistoryTest, TheClipboardAtLaunchIsListedOnceWhenTheSavedHistoryArrivesAfterIt)
+{
+    const DateTimeValue savedAt = *DateTimeValue::ParseIso8601(u"2024-05-01T10:20:30");
+    ClipboardEntryList saved;
+    for (const char *text : { "FD-b", "FD-a" }) {
+        auto entry = std::make_shared<ClipboardEntry>();
+        entry->Text = QString::fromUtf8(text);
+        entry->CopiedAt = savedAt;
+        saved.push_back(entry);
+    }
+    const QStringList files { QStringLiteral("file:///f/1"), QStringLiteral("file:///f/2") };
+    auto savedFiles = std::make_shared<ClipboardEntry>();
+    savedFiles->Kind = QStringLiteral("file");
+    savedFiles->Text = QStringLiteral("1 (+1 more)");
+    savedFiles->FilePaths = QStringList { QStringLiteral("/f/1"), QStringLiteral("/f/2") };
+    savedFiles->CopiedAt = savedAt;
+    saved.push_back(savedFiles);
+
+    struct Case
+    {
+        const char *name;
+        QMap<QString, QByteArray> typed;
+        QStringList fileUrls;
+        QStringList expected;
+        bool keepsSavedTime;
+    };
+    const QMap<QString, QByteArray> noType;
+    const Case cases[] = {
+        { "the newest saved text",
+          { { Pasteboard::PlainTextType, "FD-b" } },
+          {},
+          { "FD-b", "FD-a", "1 (+1 more)" },
+          true },
+        { "an older saved text",
+          { { Pasteboard::PlainTextType, "FD-a" } },
+          {},
+          { "FD-a", "FD-b", "1 (+1 more)" },
+          true },
+        { "saved files", noType, files, { "1 (+1 more)", "FD-b", "FD-a" }, true },
+        { "a text in another case",
+          { { Pasteboard::PlainTextType, "fd-b" } },
+          {},
+          { "fd-b", "FD-b", "FD-a", "1 (+1 more)" },
+          false },
+    };
+    constexpr int Starts = 3;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(HistoryFile(), TavrenkJsonContext::Default().ListClipboardEntry.Encode(saved));
+        pasteboard.Offer(c.typed, c.fileUrls);
+        for (int start = 1; start <= Starts; ++start) {
+            SCOPED_TRACE(start);
+            HeldPosts loop;
+            ClipboardHistoryService launched(pasteboard, {}, loop.Poster());
+            launched.Start();
+            // The first poll's capture, before the merge of the saved history that is held in the loop.
+            launched.Capture();
+            ASSERT_EQ(launched.Entries().size(), 1u);
+            ASSERT_TRUE(launched.WaitForDiskWork(std::chrono::seconds(10)));
+            loop.RunAll();
+            launched.Dispose();
+            ASSERT_TRUE(launched.WaitForDiskWork(std::chrono::seconds(10)));
+            QStringList texts;
+            for (const auto &entry : launched.Entries())
+                texts.append(entry->Text);
+            EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), c.expected.join(QLatin1Char('|')).toStdString());
+            EXPECT_EQ(launched.Entries().front()->CopiedAt == savedAt, c.keepsSavedTime);
+            EXPECT_EQ(Bytes(HistoryFile()),
+                      TavrenkJsonContext::Default().ListClipboardEntry.Encode(launched.Entries()));
+        }
+    }
+}
+
 TEST_F(ClipboardHistoryTest, AnUnreadableHistoryIsKeptAsideAndReplaced)
 {
     WriteFile(HistoryFile(), "{ not a list");

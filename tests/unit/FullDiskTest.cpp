@@ -33,6 +33,17 @@
 
 namespace {
 
+// Holds a write on the disk worker, as a process killed in the middle of it would leave it, until the test opens
+// the gate (at most 10 s).
+void HoldUntil(const std::atomic<bool> &open)
+{
+    // How often the held write looks at the gate.
+    constexpr std::chrono::milliseconds GateCheck { 1 };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!open.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(GateCheck);
+}
+
 class FullDiskTest : public TempHomeTest
 {
 protected:
@@ -166,19 +177,14 @@ TEST_F(FullDiskTest, ASaveQueuedBeforeAPicturesWriteNeverNamesThatPicture)
     std::atomic<bool> secondHeld { false };
     std::atomic<bool> releaseSecond { false };
     std::atomic<int> pictures { 0 };
-    const auto holdUntil = [](const std::atomic<bool> &open) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!open.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
     AtomicFile::SetWriteFailureForTesting([&](const QString &path) {
         if (!path.startsWith(Root() + QStringLiteral("/images/")))
             return 0;
         if (++pictures == 1) {
-            holdUntil(releaseFirst);
+            HoldUntil(releaseFirst);
         } else {
             secondHeld = true;
-            holdUntil(releaseSecond);
+            HoldUntil(releaseSecond);
         }
         return 0;
     });
@@ -195,6 +201,70 @@ TEST_F(FullDiskTest, ASaveQueuedBeforeAPicturesWriteNeverNamesThatPicture)
     AtomicFile::SetWriteFailureForTesting({});
     EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), (QStringList { "Image", "text", "Image", "before" }));
     EXPECT_TRUE(NoEntryNamesAMissingPicture(history.Entries()));
+}
+
+// A picture whose entry leaves the history (trimmed, removed, cleared) is deleted only once a saved list no longer
+// names it: a kill while that save is written, or a save that fails, leaves a file whose every picture is there.
+TEST_F(FullDiskTest, APictureIsDeletedOnlyOnceASavedListNoLongerNamesIt)
+{
+    enum class HistoryWrite { Lands, Held, Fails };
+    std::atomic<HistoryWrite> mode { HistoryWrite::Lands };
+    std::atomic<bool> held { false };
+    std::atomic<bool> release { false };
+    AtomicFile::SetWriteFailureForTesting([&](const QString &path) {
+        if (path != HistoryFile())
+            return 0;
+        if (mode == HistoryWrite::Fails)
+            return ENOSPC;
+        if (mode == HistoryWrite::Held) {
+            held = true;
+            HoldUntil(release);
+        }
+        return 0;
+    });
+    const auto onDisk = [&] {
+        return TavrenkJsonContext::Default().ListClipboardEntry.Decode(SavedFiles::Bytes(HistoryFile())).Entries;
+    };
+    const auto cachedPictures
+        = [&] { return QDir(Root() + QStringLiteral("/images")).entryList(QDir::Files | QDir::System); };
+    Settings::SetClipboardMaxItems(3);
+    for (int i = 0; i < 3; ++i)
+        CopyPicture();
+    Settle();
+    ASSERT_EQ(onDisk().size(), 3u);
+    const QString oldest = *history.Entries()[2]->ImagePath;
+
+    // The copy that trims the oldest picture; its save is caught with its temporary file made.
+    mode = HistoryWrite::Held;
+    Copy(QStringLiteral("trims"));
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+    EXPECT_TRUE(QFileInfo(oldest).isFile()) << "the file on disk still names it";
+    EXPECT_TRUE(NoEntryNamesAMissingPicture(onDisk()));
+    release = true;
+    Settle();
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), (QStringList { "trims", "Image", "Image" }));
+    EXPECT_FALSE(QFileInfo::exists(oldest)) << "the save that no longer names it has landed";
+    EXPECT_EQ(cachedPictures().size(), 2);
+
+    // Saves that fail: trimmed, removed and cleared pictures all stay while the file names them.
+    mode = HistoryWrite::Fails;
+    Copy(QStringLiteral("trims again"));
+    ASSERT_EQ(history.Entries()[2]->Kind, QStringLiteral("image"));
+    history.Remove(history.Entries()[2]);
+    Settle();
+    EXPECT_EQ(cachedPictures().size(), 2);
+    EXPECT_TRUE(NoEntryNamesAMissingPicture(onDisk()));
+    history.Clear();
+    Settle();
+    EXPECT_EQ(cachedPictures().size(), 2);
+    EXPECT_TRUE(NoEntryNamesAMissingPicture(onDisk()));
+
+    // The next save that lands names none of them: none is left behind.
+    mode = HistoryWrite::Lands;
+    Copy(QStringLiteral("space again"));
+    Settle();
+    EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), QStringList { "space again" });
+    EXPECT_TRUE(cachedPictures().isEmpty()) << cachedPictures().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(FullDiskTest, APictureThatCannotBeDecodedLeavesNoEntry)

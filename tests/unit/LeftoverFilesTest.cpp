@@ -1,6 +1,7 @@
 #include "SavedFiles.h"
 #include "TempHome.h"
 
+#include "Services/LeftoverFiles.h"
 #include "platform/AtomicFile.h"
 
 #include <QDir>
@@ -64,7 +65,10 @@ TEST_F(LeftoverFilesTest, OnlyOurTemporaryFilesFromBeforeTheLockGo)
         QFile::link(folder + QStringLiteral("/clipboard.json"), folder + QStringLiteral("/files.json.tmp-lnk123")));
     Make(folder + QStringLiteral("/sub/clipboard.json.tmp-abcdef"), earlier);
 
-    const QStringList removed = AtomicFile::RemoveLeftovers(folder, locked);
+    const QStringList removed = AtomicFile::RemoveLeftovers(folder, locked, [](const QString &name) {
+        return name == QLatin1String("clipboard.json") || name == QLatin1String("snippets.json")
+            || name == QLatin1String("files.json") || name.endsWith(QLatin1String(".png"));
+    });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + c.file), !c.removed);
@@ -75,15 +79,70 @@ TEST_F(LeftoverFilesTest, OnlyOurTemporaryFilesFromBeforeTheLockGo)
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/files.json.tmp-lnk123")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/sub/clipboard.json.tmp-abcdef")));
 
-    // In a folder the program shares with others, only the one file's.
-    const QString autostart = home.Config() + QStringLiteral("/autostart");
-    Make(autostart + QStringLiteral("/tavrenk.desktop.tmp-abc123"), earlier);
-    Make(autostart + QStringLiteral("/other.desktop.tmp-abc123"), earlier);
-    EXPECT_EQ(AtomicFile::RemoveLeftovers(autostart, locked, QStringLiteral("tavrenk.desktop")),
-              QStringList { autostart + QStringLiteral("/tavrenk.desktop.tmp-abc123") });
-    EXPECT_TRUE(QFileInfo::exists(autostart + QStringLiteral("/other.desktop.tmp-abc123")));
     // A folder that is not there is nothing to clean.
-    EXPECT_TRUE(AtomicFile::RemoveLeftovers(home.Root() + QStringLiteral("/none"), locked).isEmpty());
+    EXPECT_TRUE(AtomicFile::RemoveLeftovers(home.Root() + QStringLiteral("/none"), locked, [](const QString &) {
+                    return true;
+                }).isEmpty());
+}
+
+// Each folder the program writes in is shared with other programs that save the same way; the data folder here is
+// a link into a folder a sync client keeps. Only the names the program writes there, in their own folder, go.
+TEST_F(LeftoverFilesTest, OnlyTheNamesTheProgramWritesGoInEachOfItsFolders)
+{
+    const QString synced = home.Home() + QStringLiteral("/Documents/sync/Tavrenk");
+    const QString data = home.Data() + QStringLiteral("/Tavrenk");
+    ASSERT_TRUE(QDir().mkpath(synced));
+    ASSERT_TRUE(QDir().mkpath(home.Data()));
+    ASSERT_TRUE(QFile::link(synced, data));
+    const QString images = data + QStringLiteral("/images/");
+    const QString favicons = data + QStringLiteral("/favicons/");
+    const QString preferences = home.Config() + QStringLiteral("/Tavrenk/");
+    const QString autostart = home.Config() + QStringLiteral("/autostart/");
+    const QString picture = QStringLiteral("0123456789abcdef0123456789abcdef.png");
+    struct Case
+    {
+        const char *name;
+        QString path;
+        bool removed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "the history",                 data + QStringLiteral("/clipboard.json.tmp-a1B2c3"), true },
+        { "the snippets",                data + QStringLiteral("/snippets.json.tmp-000000"), true },
+        { "the pinned files",            data + QStringLiteral("/files.json.tmp-zZ9yY8"), true },
+        { "a picture",                   images + picture + QStringLiteral(".tmp-ZZZZZZ"), true },
+        { "a site icon",                 favicons + QStringLiteral("www.example-1.org@3.png.tmp-Qq1Ww2"), true },
+        { "the preferences",             preferences + QStringLiteral("com.morsquel.Tavrenk.plist.tmp-xxYY11"), true },
+        { "the login entry",             autostart + QStringLiteral("tavrenk.desktop.tmp-a1b2c3"), true },
+        { "a note beside the lists",     data + QStringLiteral("/mynotes.txt.tmp-abc123"), false },
+        { "a document synced there",     synced + QStringLiteral("/thesis.odt.tmp-a1B2c3"), false },
+        { "a list's name made longer",   data + QStringLiteral("/old-clipboard.json.tmp-abc123"), false },
+        { "a picture beside the lists",  data + QLatin1Char('/') + picture + QStringLiteral(".tmp-abc123"), false },
+        { "a photo among the pictures",  images + QStringLiteral("holiday.jpg.tmp-zz99ZZ"), false },
+        { "a list among the pictures",   images + QStringLiteral("clipboard.json.tmp-abc123"), false },
+        { "a picture name in capitals",  images + QStringLiteral("0123456789ABCDEF0123456789ABCDEF.png.tmp-abc123"), false },
+        { "a picture name a digit short", images + QStringLiteral("0123456789abcdef0123456789abcde.png.tmp-abc123"), false },
+        { "a PNG of another name",       images + QStringLiteral("scan.png.tmp-abc123"), false },
+        { "an icon of another size",     favicons + QStringLiteral("example.com@2.png.tmp-abc123"), false },
+        { "an icon name in capitals",    favicons + QStringLiteral("Example.com@3.png.tmp-abc123"), false },
+        { "an icon without a host",      favicons + QStringLiteral("@3.png.tmp-abc123"), false },
+        { "a picture among the icons",   favicons + picture + QStringLiteral(".tmp-abc123"), false },
+        { "another program's settings",  preferences + QStringLiteral("other.plist.tmp-AAAAAA"), false },
+        { "a list among the settings",   preferences + QStringLiteral("clipboard.json.tmp-abc123"), false },
+        { "another login entry",         autostart + QStringLiteral("editor.desktop.tmp-a1b2c3"), false },
+    };
+    // clang-format on
+    const auto earlier = std::chrono::system_clock::now() - 1h;
+    for (const Case &c : cases)
+        Make(c.path, earlier);
+
+    const QStringList removed = LeftoverFiles::Remove(std::chrono::system_clock::now());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(c.path), !c.removed);
+        EXPECT_EQ(removed.contains(c.path), c.removed) << removed.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(data).isSymLink()) << "the link itself is left as it is";
 }
 
 }
