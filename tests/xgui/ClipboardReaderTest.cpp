@@ -11,9 +11,13 @@
 #include "platform/Pasteboard.h"
 #include "platform/x11/X11ClipboardReader.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -216,6 +220,39 @@ TEST_F(ClipboardReaderTest, AnAnswerThatCannotBeReadIsLoggedForWhatItIs)
     EXPECT_FALSE(lines.contains(QLatin1String("larger than"))) << lines.toStdString();
     history.Capture();
     EXPECT_TRUE(history.Entries().empty());
+}
+
+// Qt stamps a clipboard write with the time of the last event it handled, and the server refuses a change older
+// than the current owner's: a copy made by another client that Qt has not seen yet makes the write fail. The
+// failed write must stand neither for the clipboard's contents nor for the next copy made inside the program (in
+// a text field), which must be recorded.
+TEST_F(ClipboardReaderTest, AFailedOwnWriteLeavesTheTrueContentsAndTheNextCopyInTheProgramIsRecorded)
+{
+    // A copy that Qt sees: from here on it stamps its writes with a time of its own.
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "seen" } }));
+    ASSERT_TRUE(WaitUntil([&] { return First(QStringLiteral("seen")); }));
+    QProcess other;
+    QProcessEnvironment environment;
+    for (const auto &[name, value] : Environment())
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    other.setProcessEnvironment(environment);
+    other.start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")), { QStringLiteral("gtk-text") });
+    // Waited for without handling this process's events, so that Qt does not see the new owner before the write.
+    QByteArray said;
+    while (!said.contains("ready\n") && other.waitForReadyRead(10000))
+        said += other.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready\n"));
+
+    Pasteboard::Shared().WriteText(QStringLiteral("ours"));
+    ASSERT_EQ(Xclip::Paste(), QByteArray("first line\nsecond line")) << "the write was expected to fail";
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("first line\nsecond line")); }))
+        << (history.Entries().empty() ? std::string("nothing recorded")
+                                      : history.Entries().front()->Text.toStdString());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("from a text field"));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("from a text field")); }));
+    other.kill();
+    other.waitForFinished();
 }
 
 // xclip writes its INCR announcement with no size at all and dies on an X error: the copies of "cmd | xclip".

@@ -102,6 +102,18 @@ public:
 
     ~Session() { xcb_disconnect(m_connection); }
 
+    // Whether a window of the Qt connection owns CLIPBOARD now. GUI thread; reads only what the constructor set.
+    bool QtOwnsClipboard() const
+    {
+        const auto *x11 = X11Session::QtApplication();
+        xcb_connection_t *gui = x11 ? x11->connection() : nullptr;
+        if (!gui || m_ownMask == 0)
+            return false;
+        const Reply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(gui, xcb_get_selection_owner(gui, m_clipboard), nullptr));
+        return reply && reply->owner != XCB_NONE && (reply->owner & ~m_ownMask) == m_ownBase;
+    }
+
     bool Broken() const { return xcb_connection_has_error(m_connection) != 0; }
 
     // Sleeps until something happens: an owner change after change `seen`, a wake-up, the connection's end, or
@@ -696,6 +708,19 @@ void X11ClipboardReader::CountOwnWrite(const std::function<void()> &write, Clipb
         ++m_ownWritesPending;
     }
     write();
+    if (m_session && !m_session->QtOwnsClipboard()) {
+        // The server refused the write: Qt stamps it with the time of the last event it handled, which is older
+        // than a copy by another client that Qt has not seen yet. No owner event will come for it, and the
+        // clipboard still holds that copy: the count moves once, as for any write, and the change is read.
+        {
+            std::lock_guard lock(m_mutex);
+            m_ownWritesPending = std::max(0, m_ownWritesPending - 1);
+            m_count.fetch_add(1);
+        }
+        m_published.notify_all();
+        Wake();
+        return;
+    }
     CountKnownChange(std::move(contents));
 }
 

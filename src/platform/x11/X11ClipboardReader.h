@@ -43,7 +43,9 @@ public:
     int64_t ChangeCount() const { return m_count.load(); }
     // The process writes the clipboard through `write` (a QClipboard::setMimeData on the GUI thread): the count
     // moves once, now, and `contents` is that change's snapshot; the owner event of the write is not counted
-    // again. Other writes of the process's own Qt connection count and are read like anyone else's.
+    // again. Other writes of the process's own Qt connection count and are read like anyone else's. A write that
+    // did not take the clipboard (the server refused it) still moves the count once, but that change is read
+    // from the clipboard, and the next owner event of the Qt connection counts.
     void CountOwnWrite(const std::function<void()> &write, ClipboardSnapshot contents);
     // A change whose contents the process knows without X (a clipboard held in this process): the count moves
     // now, and `contents` (its count is set here) is the snapshot of that change.
