@@ -22,7 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace std::chrono_literals;
 
@@ -35,6 +40,18 @@ qint64 ResidentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The bytes the heap holds for the program now. Unlike the resident size, this does not count what a sanitizer
+// keeps back from freed memory.
+qint64 LiveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 // The real history on the real X clipboard, with owners that misbehave.
@@ -220,6 +237,42 @@ TEST_F(ClipboardReaderTest, AnAnswerThatCannotBeReadIsLoggedForWhatItIs)
     EXPECT_FALSE(lines.contains(QLatin1String("larger than"))) << lines.toStdString();
     history.Capture();
     EXPECT_TRUE(history.Entries().empty());
+}
+
+// An owner that writes INCR pieces as fast as it can and never waits for the reader to take one, buggy or hostile:
+// the reader keeps up with it at a bounded cost, records another owner's copy meanwhile, and gives the window up
+// at the cap on a drained transfer.
+TEST_F(ClipboardReaderTest, AnOwnerFloodingIncrPiecesIsKeptUpWithAndGivenUpAtTheCap)
+{
+    // Long enough for the flood to be well under way, short enough for a test.
+    constexpr auto Cap = std::chrono::seconds(8);
+    X11ClipboardReader::SetAbandonedLifetimeForTesting(Cap);
+    struct RestoreCap
+    {
+        ~RestoreCap() { X11ClipboardReader::SetAbandonedLifetimeForTesting(std::nullopt); }
+    } restoreCap;
+
+    const qint64 heapAtStart = LiveHeapBytes();
+    qint64 heapPeak = heapAtStart;
+    const auto sample = [&] { heapPeak = std::max(heapPeak, LiveHeapBytes()); };
+    LineProcess flood;
+    ASSERT_TRUE(flood.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                            { QStringLiteral("flood"), QStringLiteral("64") }, Environment()));
+    ASSERT_TRUE(flood.WaitForLine(QStringLiteral("^flooding$")));
+
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "during the flood" } }));
+    EXPECT_TRUE(WaitUntil([&] {
+        sample();
+        return First(QStringLiteral("during the flood"));
+    }));
+    const std::optional<QString> stopped = flood.WaitForLine(QStringLiteral("^stopped "), Cap + 30s);
+    EXPECT_TRUE(stopped) << "the flood was never given up";
+    sample();
+    // The old reader's queue grew by about 10 MB a second of flood.
+    EXPECT_LT(heapPeak - heapAtStart, 32 * 1024 * 1024);
+
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "after the flood" } }));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("after the flood")); }));
 }
 
 // Qt stamps a clipboard write with the time of the last event it handled, and the server refuses a change older

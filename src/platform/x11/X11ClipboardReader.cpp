@@ -44,6 +44,14 @@ constexpr uint32_t PieceLongs = 1024 * 1024;
 constexpr auto AbandonedSilence = std::chrono::seconds(10);
 // No transfer is drained for longer, so an owner that never ends cannot keep the reader busy.
 constexpr auto AbandonedLifetime = std::chrono::seconds(60);
+// Tests shorten it; zero: AbandonedLifetime.
+std::atomic<std::chrono::milliseconds::rep> g_lifetimeForTesting { 0 };
+
+Clock::duration Lifetime()
+{
+    const std::chrono::milliseconds::rep testing = g_lifetimeForTesting.load();
+    return testing > 0 ? Clock::duration(std::chrono::milliseconds(testing)) : Clock::duration(AbandonedLifetime);
+}
 // After the last piece an owner may still tidy up (stop watching the window) before it forgets the transfer.
 constexpr auto TransferLinger = std::chrono::seconds(1);
 // Only owners that ignore every request pile up abandoned windows; past this many the oldest goes.
@@ -53,6 +61,10 @@ constexpr size_t AbandonedLimit = 32;
 // the changes in between are overtaken before their read begins and cost no request. A show waits 50 ms for a
 // change's read, so a copy right after another is still listed at once.
 constexpr auto ReadInterval = std::chrono::milliseconds(10);
+
+// Events handled in one pass, before deadlines, owner changes and a stop are looked at again: an owner may send
+// them faster than any reader could handle them (one writing INCR pieces without waiting for each to be taken).
+constexpr int PassEvents = 1024;
 
 using Outcome = ClipboardSnapshot::Outcome;
 using Converted = ClipboardSnapshot::Transfer;
@@ -66,6 +78,8 @@ struct Requestor
     Expecting Expects = Expecting::Nothing;
     // It carried an INCR transfer, so its owner watches it.
     bool Watched = false;
+    // The owner wrote a piece since the window was last looked at.
+    bool Written = false;
     Clock::time_point Abandoned;
     Clock::time_point LastHeard;
 };
@@ -241,6 +255,14 @@ private:
         return Event { xcb_poll_for_event(m_connection) };
     }
 
+    // The next event that xcb has already read, without reading more.
+    Event PollQueuedEvent()
+    {
+        if (m_queued)
+            return std::move(m_queued);
+        return Event { xcb_poll_for_queued_event(m_connection) };
+    }
+
     // Sleeps until the connection has something (unless `watchConnection` is false), a wake-up, or the timeout.
     void Poll(int timeoutMs, bool watchConnection = true)
     {
@@ -264,11 +286,20 @@ private:
                            [](const Requestor &requestor) { return requestor.Expects == Expecting::Pieces; });
     }
 
-    // Every queued event, when no conversion is waiting for an answer (none of them can belong to one).
-    void HandleQueued()
+    // One pass over the queued events, when no conversion is waiting for an answer (none of them can belong to
+    // one). True when it handled them all; only then do abandoned windows get looked at: each look is a round trip,
+    // and xcb queues every event that arrives before its reply.
+    bool HandleQueued()
     {
-        while (Event event = PollEvent())
+        for (int handled = 0; handled < PassEvents; ++handled) {
+            const Event event = PollEvent();
+            if (!event) {
+                ServeAbandoned();
+                return true;
+            }
             Handle(event.get());
+        }
+        return false;
     }
 
     // Counts owner changes and serves abandoned transfers; hands back events that belong to the running read.
@@ -304,26 +335,41 @@ private:
         return false;
     }
 
-    // The next event of the running read, or none at the deadline or when the read is interrupted.
+    // The next event of the running read, or none at the deadline or when the read is interrupted. Both are looked
+    // at before every event and between passes: an owner that never stops sending must not hold a read.
     Event NextEvent(Clock::time_point deadline, Outcome &why)
     {
+        const auto over = [&] {
+            ExpireAbandoned();
+            if (Interrupted(m_reading))
+                why = Outcome::Interrupted;
+            else if (Clock::now() >= deadline)
+                why = Outcome::TimedOut;
+            else
+                return false;
+            return true;
+        };
         for (;;) {
-            while (Event event = PollEvent()) {
+            if (over())
+                return nullptr;
+            bool handledAll = false;
+            for (int handled = 0; handled < PassEvents; ++handled) {
+                Event event = PollEvent();
+                if (!event) {
+                    handledAll = true;
+                    break;
+                }
                 if (Handle(event.get()))
                     return event;
             }
-            ExpireAbandoned();
-            if (Interrupted(m_reading)) {
-                why = Outcome::Interrupted;
+            if (!handledAll)
+                continue;
+            ServeAbandoned();
+            if (over())
                 return nullptr;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                why = Outcome::TimedOut;
-                return nullptr;
-            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             const int expire = MsUntilAbandonedExpire();
-            Poll(expire >= 0 ? std::min(expire, int(left.count()) + 1) : int(left.count()) + 1);
+            Poll(expire >= 0 ? std::min(expire, int(left) + 1) : int(left) + 1);
         }
     }
 
@@ -334,8 +380,17 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event.get());
-            if (notify->atom == m_property && notify->state == XCB_PROPERTY_NEW_VALUE)
-                return true;
+            if (notify->atom != m_property || notify->state != XCB_PROPERTY_NEW_VALUE)
+                continue;
+            // An owner that ignores the handshake has written again before this piece was taken: one look at the
+            // property covers every write whose news xcb has already read, so those events of the window go.
+            for (int handled = 0; handled < PassEvents; ++handled) {
+                const Event queued = PollQueuedEvent();
+                if (!queued)
+                    break;
+                Handle(queued.get());
+            }
+            return true;
         }
         return false;
     }
@@ -392,7 +447,12 @@ private:
         // A request sent after the owner changed goes to the new owner, which may be busy with it when the read
         // of its own change asks: xclip drops a request that comes during a transfer. The running read's events
         // were all taken, so what is queued now is news of other windows and owners.
-        HandleQueued();
+        while (!HandleQueued()) {
+            if (Interrupted(m_reading))
+                return fail(Outcome::Interrupted);
+            if (Clock::now() >= deadline())
+                return fail(Outcome::TimedOut);
+        }
         if (Interrupted(m_reading))
             return fail(Outcome::Interrupted);
         // A window whose owner may still write to it is never asked again: a late write would land in this read.
@@ -526,8 +586,8 @@ private:
         }
     }
 
-    // A piece of an abandoned INCR transfer: thrown away, which asks for the next; an empty one ends it. An event
-    // may come after its piece was already taken: the property is then absent, or already the next piece.
+    // A piece of an abandoned INCR transfer: taken between passes (ServeAbandoned), so that an owner writing
+    // pieces faster than they are taken costs one look a pass, not a round trip for each of its writes.
     void AbandonedPiece(const xcb_property_notify_event_t &notify)
     {
         if (notify.atom != m_property || notify.state != XCB_PROPERTY_NEW_VALUE)
@@ -535,20 +595,31 @@ private:
         const auto abandoned = FindAbandoned(notify.window);
         if (abandoned == m_abandoned.end() || abandoned->Expects != Expecting::Pieces)
             return;
-        const auto piece = PropertySize(abandoned->Window);
-        if (!piece || piece->second == XCB_ATOM_NONE)
-            return;
         abandoned->LastHeard = Clock::now();
-        DeleteProperty(abandoned->Window);
-        if (piece->first == 0)
-            abandoned->Expects = Expecting::Nothing;
+        abandoned->Written = true;
+    }
+
+    // The pieces written to abandoned windows since the last look: thrown away, which asks for the next; an empty
+    // one ends the transfer. A look may come after the piece was already taken: the property is then absent.
+    void ServeAbandoned()
+    {
+        for (Requestor &requestor : m_abandoned) {
+            if (!std::exchange(requestor.Written, false) || requestor.Expects != Expecting::Pieces)
+                continue;
+            const auto piece = PropertySize(requestor.Window);
+            if (!piece || piece->second == XCB_ATOM_NONE)
+                continue;
+            DeleteProperty(requestor.Window);
+            if (piece->first == 0)
+                requestor.Expects = Expecting::Nothing;
+        }
     }
 
     Clock::time_point ExpiresAt(const Requestor &requestor) const
     {
         if (requestor.Expects == Expecting::Nothing)
             return requestor.LastHeard + TransferLinger;
-        return std::min(requestor.LastHeard + AbandonedSilence, requestor.Abandoned + AbandonedLifetime);
+        return std::min(requestor.LastHeard + AbandonedSilence, requestor.Abandoned + Lifetime());
     }
 
     void ExpireAbandoned()
@@ -767,4 +838,9 @@ void X11ClipboardReader::SetConnectionLostHandler(std::function<void()> handler)
 {
     std::lock_guard lock(m_mutex);
     m_connectionLost = std::move(handler);
+}
+
+void X11ClipboardReader::SetAbandonedLifetimeForTesting(std::optional<std::chrono::milliseconds> lifetime)
+{
+    g_lifetimeForTesting.store(lifetime ? std::max<std::chrono::milliseconds::rep>(1, lifetime->count()) : 0);
 }

@@ -19,6 +19,8 @@
 // ReadDeadline, INCR transfers included. A newer change abandons a running read. Content past the size bounds
 // is abandoned while it arrives, never buffered whole. An abandoned transfer never harms its owner: its requestor
 // window stays until the owner has finished writing to it, and the rest of an INCR transfer is taken and dropped.
+// Events are handled in passes of a bounded number, so that deadlines, owner changes and a stop are looked at in
+// between whatever an owner sends.
 //
 // The program's own writes do not go through X: the pasteboard hands them in (CountOwnWrite), they count at
 // once and their snapshot is what was written; the owner event each of them causes on the process's own Qt
@@ -64,6 +66,9 @@ public:
 
     static constexpr std::chrono::milliseconds ConversionDeadline { 500 };
     static constexpr std::chrono::milliseconds ReadDeadline { 1000 };
+
+    // Tests: how long an abandoned transfer is drained at most before its window goes (60 s); none restores it.
+    static void SetAbandonedLifetimeForTesting(std::optional<std::chrono::milliseconds> lifetime);
 
 private:
     class Session;
