@@ -308,6 +308,46 @@ TEST_F(ClipboardReaderTest, AFailedOwnWriteLeavesTheTrueContentsAndTheNextCopyIn
     other.waitForFinished();
 }
 
+// GTK encodes a picture only when it is asked for one: a camera's photo takes it seconds. The picture is recorded
+// all the same, and a copy made by another owner while it encodes overtakes it at once.
+TEST_F(ClipboardReaderTest, APictureEncodedOnlyWhenAskedIsRecordedAndACopyMeanwhileOvertakesIt)
+{
+    // Well past the time any other answer gets, well inside the time a picture gets.
+    const QString encodeMs = QString::number((X11ClipboardReader::ReadDeadline * 3).count());
+    const QString file = home.Root() + QStringLiteral("/photo.png");
+    {
+        QFile png(file);
+        ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+        png.write(TestImages::Png(TestImages::Filled(64, 48, Qt::darkCyan)));
+    }
+    const auto startPicture = [&](LineProcess &picture) {
+        ASSERT_TRUE(picture.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                                  { QStringLiteral("picture"), file, encodeMs }, Environment()));
+        ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^ready$")));
+    };
+
+    {
+        LineProcess picture;
+        ASSERT_NO_FATAL_FAILURE(startPicture(picture));
+        ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^answered$"), 30s));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !history.Entries().empty() && history.Entries().front()->Kind == QStringLiteral("image"); }));
+        ASSERT_TRUE(history.WaitForDiskWork(20s));
+        EXPECT_EQ(QImage(history.Entries().front()->ImagePath.value_or(QString())).size(), QSize(64, 48));
+    }
+
+    LineProcess picture;
+    ASSERT_NO_FATAL_FAILURE(startPicture(picture));
+    ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^asked$")));
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "while it encodes" } }));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("while it encodes")); }));
+    EXPECT_TRUE(picture.LinesAfterCursor().isEmpty()) << "recorded only after the picture's answer";
+    ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^answered$"), 30s));
+    history.Capture();
+    EXPECT_TRUE(First(QStringLiteral("while it encodes")));
+    EXPECT_EQ(history.Entries().size(), 2u);
+}
+
 // xclip writes its INCR announcement with no size at all and dies on an X error: the copies of "cmd | xclip".
 class XclipTest : public ClipboardReaderTest
 {

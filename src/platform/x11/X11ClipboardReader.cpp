@@ -165,14 +165,14 @@ public:
     std::optional<ClipboardSnapshot> Read(int64_t count)
     {
         m_reading = count;
-        const Clock::time_point readEnd = Clock::now() + ReadDeadline;
+        Clock::time_point readEnd = Clock::now() + ReadDeadline;
         struct LetGo
         {
             Session &session;
             ~LetGo() { session.Abandon(std::exchange(session.m_active, {})); }
         } letGo { *this };
 
-        const Converted targets = Convert(m_targets, TargetsLimit, readEnd);
+        const Converted targets = Convert(m_targets, TargetsLimit, readEnd, ConversionDeadline);
         if (targets.Result == Outcome::Interrupted)
             return std::nullopt;
         if (targets.Result != Outcome::Done) {
@@ -192,7 +192,14 @@ public:
         qCDebug(lcClipboard) << "Clipboard change" << count << "offers" << names.size() << "types; reading";
         std::optional<ClipboardSnapshot> snapshot = ClipboardSnapshot::Take(
             names, [&](const QString &name, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
-                return Convert(offered.value(name), limit, readEnd, wanted);
+                if (!ClipboardSnapshot::IsPictureTarget(name))
+                    return Convert(offered.value(name), limit, readEnd, ConversionDeadline, wanted);
+                // Many owners (GTK, browsers) encode a picture only when it is asked for: its time is its own.
+                const Clock::time_point start = Clock::now();
+                Converted picture
+                    = Convert(offered.value(name), limit, start + PictureDeadline, PictureDeadline, wanted);
+                readEnd += Clock::now() - start;
+                return picture;
             });
         if (snapshot)
             snapshot->ChangeCount = count;
@@ -434,11 +441,13 @@ private:
         xcb_flush(m_connection);
     }
 
-    Converted Convert(xcb_atom_t target, qsizetype limit, Clock::time_point readEnd,
+    // Converts the selection to `target`: the owner has `patience` for its answer and for each INCR piece, and
+    // the whole conversion ends by `end`.
+    Converted Convert(xcb_atom_t target, qsizetype limit, Clock::time_point end, std::chrono::milliseconds patience,
                       const std::function<bool(const QByteArray &)> &wanted = {})
     {
         Converted converted;
-        const auto deadline = [&] { return std::min(Clock::now() + ConversionDeadline, readEnd); };
+        const auto deadline = [&] { return std::min(Clock::now() + patience, end); };
         const auto fail = [&converted](Outcome why) {
             converted.Result = why;
             converted.Data.clear();

@@ -16,11 +16,12 @@
 // Reads CLIPBOARD on a thread of its own with its own xcb connection, so that no other client can make the GUI
 // thread wait. XFixes selection-owner events move the change count; each change is read once: TARGETS, then the
 // one target the history needs, each conversion bounded by ConversionDeadline and the whole read by
-// ReadDeadline, INCR transfers included. A newer change abandons a running read. Content past the size bounds
-// is abandoned while it arrives, never buffered whole. An abandoned transfer never harms its owner: its requestor
-// window stays until the owner has finished writing to it, and the rest of an INCR transfer is taken and dropped.
-// Events are handled in passes of a bounded number, so that deadlines, owner changes and a stop are looked at in
-// between whatever an owner sends.
+// ReadDeadline, INCR transfers included; a picture, which many owners encode only when asked, has
+// PictureDeadline of its own. A newer change abandons a running read. Content past the size bounds is abandoned
+// while it arrives, never buffered whole. An abandoned transfer never harms its owner: its requestor window stays
+// until the owner has finished writing to it, and the rest of an INCR transfer is taken and dropped. Events are
+// handled in passes of a bounded number, so that deadlines, owner changes and a stop are looked at in between
+// whatever an owner sends.
 //
 // The program's own writes do not go through X: the pasteboard hands them in (CountOwnWrite), they count at
 // once and their snapshot is what was written; the owner event each of them causes on the process's own Qt
@@ -66,6 +67,9 @@ public:
 
     static constexpr std::chrono::milliseconds ConversionDeadline { 500 };
     static constexpr std::chrono::milliseconds ReadDeadline { 1000 };
+    // For a picture's answer and all its pieces, outside ReadDeadline: GTK encodes a picture only when asked, about
+    // 6.5 s for a camera's 4000x3000 photo as PNG here, twice that for 24 megapixels, more on a slower machine.
+    static constexpr std::chrono::milliseconds PictureDeadline { 30000 };
 
     // Tests: how long an abandoned transfer is drained at most before its window goes (60 s); none restores it.
     static void SetAbandonedLifetimeForTesting(std::optional<std::chrono::milliseconds> lifetime);
