@@ -348,6 +348,22 @@ TEST_F(ClipboardReaderTest, APictureEncodedOnlyWhenAskedIsRecordedAndACopyMeanwh
     EXPECT_EQ(history.Entries().size(), 2u);
 }
 
+// A real GTK program copying a camera-sized photo: GTK offers the picture in a dozen forms and encodes it as PNG
+// only once the reader asks, which for 4000x3000 pixels of noise takes it seconds.
+TEST_F(ClipboardReaderTest, AGtkPhotoIsRecorded)
+{
+    LineProcess gtk;
+    ASSERT_TRUE(gtk.Start(QStringLiteral("/usr/bin/python3"),
+                          { QStringLiteral(TAVRENK_SOURCE_DIR "/tests/helpers/gtk_picture_owner.py"),
+                            QStringLiteral("4000"), QStringLiteral("3000") },
+                          Environment()));
+    ASSERT_TRUE(gtk.WaitForLine(QStringLiteral("^ready$"), 30s)) << "python3-gi and GTK 3 are test packages";
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !history.Entries().empty() && history.Entries().front()->Kind == QStringLiteral("image"); }, 60s));
+    ASSERT_TRUE(history.WaitForDiskWork(60s));
+    EXPECT_EQ(QImage(history.Entries().front()->ImagePath.value_or(QString())).size(), QSize(4000, 3000));
+}
+
 // xclip writes its INCR announcement with no size at all and dies on an X error: the copies of "cmd | xclip".
 class XclipTest : public ClipboardReaderTest
 {
