@@ -44,7 +44,12 @@ constexpr uint32_t PieceLongs = 1024 * 1024;
 constexpr auto AbandonedSilence = std::chrono::seconds(10);
 // No transfer is drained for longer, so an owner that never ends cannot keep the reader busy.
 constexpr auto AbandonedLifetime = std::chrono::seconds(60);
-// Tests shorten it; zero: AbandonedLifetime.
+// After the last piece an owner may still tidy up (stop watching the window) before it forgets the transfer.
+constexpr auto TransferLinger = std::chrono::seconds(1);
+// Only owners that ignore every request pile up abandoned windows; past this many the oldest goes.
+constexpr size_t AbandonedLimit = 32;
+
+// Tests shorten AbandonedLifetime; zero: as it is.
 std::atomic<std::chrono::milliseconds::rep> g_lifetimeForTesting { 0 };
 
 Clock::duration Lifetime()
@@ -52,10 +57,6 @@ Clock::duration Lifetime()
     const std::chrono::milliseconds::rep testing = g_lifetimeForTesting.load();
     return testing > 0 ? Clock::duration(std::chrono::milliseconds(testing)) : Clock::duration(AbandonedLifetime);
 }
-// After the last piece an owner may still tidy up (stop watching the window) before it forgets the transfer.
-constexpr auto TransferLinger = std::chrono::seconds(1);
-// Only owners that ignore every request pile up abandoned windows; past this many the oldest goes.
-constexpr size_t AbandonedLimit = 32;
 
 // Reads begin at most this often: in a storm of owner changes (an owner taking the clipboard again and again)
 // the changes in between are overtaken before their read begins and cost no request. A show waits 50 ms for a
