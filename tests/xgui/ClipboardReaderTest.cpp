@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -265,9 +266,13 @@ TEST_F(ClipboardReaderTest, AnOwnerFloodingIncrPiecesIsKeptUpWithAndGivenUpAtThe
         sample();
         return First(QStringLiteral("during the flood"));
     }));
-    const std::optional<QString> stopped = flood.WaitForLine(QStringLiteral("^stopped "), Cap + 30s);
+    const bool stopped = WaitUntil(
+        [&] {
+            sample();
+            return !flood.LinesAfterCursor().filter(QRegularExpression(QStringLiteral("^stopped "))).isEmpty();
+        },
+        Cap + 30s);
     EXPECT_TRUE(stopped) << "the flood was never given up";
-    sample();
     // The old reader's queue grew by about 10 MB a second of flood.
     EXPECT_LT(heapPeak - heapAtStart, 32 * 1024 * 1024);
 
