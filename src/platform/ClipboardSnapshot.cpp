@@ -107,6 +107,8 @@ QStringList TypesOf(const QStringList &targets)
 
 }
 
+bool ClipboardSnapshot::IsPictureTarget(const QString &target) { return target == PngMime || target == TiffMime; }
+
 std::optional<ClipboardSnapshot> ClipboardSnapshot::Take(const QStringList &targets, const TargetReader &read)
 {
     ClipboardSnapshot snapshot;

@@ -39,6 +39,8 @@ struct ClipboardSnapshot
     // order, and only for those: the password hint first, no content at all of concealed or transient content.
     // None when a transfer was Interrupted. Skips past a bound are logged.
     static std::optional<ClipboardSnapshot> Take(const QStringList &targets, const TargetReader &read);
+    // Whether Take reads `target` as a picture.
+    static bool IsPictureTarget(const QString &target);
 
     // Bounds on what is read; content past them is not recorded.
     static constexpr qsizetype TextLimit = 8 * 1024 * 1024;

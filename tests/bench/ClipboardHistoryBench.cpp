@@ -1,7 +1,9 @@
 // Clipboard history figures: a copy's way into "clipboard.json", the poll's idle cost, and saving a large
 // history; then the reader against demanding owners: a storm of owner changes, an owner offering fresh targets
-// with every change, and large xclip copies. Prints figures; never judges them. The idle and storm windows are
-// --idle-seconds=N (default 2) and --storm-seconds=N (default 3).
+// with every change, and large xclip copies; last the program itself under an owner that floods its reader
+// with INCR pieces. Prints figures; never judges them. The idle, storm and flood windows are --idle-seconds=N
+// (default 2), --storm-seconds=N (default 3) and --flood-seconds=N (default 10); --flood-only prints the flood
+// figures alone.
 #include "AppProcess.h"
 #include "BenchSession.h"
 #include "ClipOwner.h"
@@ -10,6 +12,7 @@
 #include "SavedFiles.h"
 #include "WaitUntil.h"
 #include "Xclip.h"
+#include "XvfbServer.h"
 
 #include "Services/ClipboardHistoryService.h"
 #include "Services/ListFile.h"
@@ -20,8 +23,10 @@
 #include "platform/x11/X11Platform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -106,9 +112,10 @@ void BM_Save1000MixedEntries(benchmark::State &state)
 }
 BENCHMARK(BM_Save1000MixedEntries)->Unit(benchmark::kMillisecond);
 
-double ResidentMb()
+// This process's resident size, or another's by its id.
+double ResidentMb(qint64 pid = 0)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
+    QFile statm(pid > 0 ? QStringLiteral("/proc/%1/statm").arg(pid) : QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
@@ -226,6 +233,96 @@ void PrintOwnerFigures(int stormSeconds)
     history.Dispose();
 }
 
+// The program against an owner that answers with INCR and then writes 64-byte pieces as fast as it can, never
+// waiting for the reader to take one: the program's resident size over the flood, how long a copy by another
+// owner takes to reach clipboard.json meanwhile, and how long the program takes to end on SIGTERM during the
+// flood. On a server of its own, so that this process's own reader never meets the flood.
+void PrintFloodFigures(int floodSeconds)
+{
+    // The quit path may flush list writes for 2 s; past this the program is taken for hung and killed.
+    constexpr auto QuitPatience = std::chrono::seconds(30);
+    // How often the program's resident size is looked at during the flood.
+    constexpr int SampleMs = 200;
+    XvfbServer xvfb(640, 480);
+    QTemporaryDir home;
+    if (!xvfb.IsRunning() || !home.isValid()) {
+        std::printf("Flood: no private X server (%s)\n", qPrintable(xvfb.Error()));
+        return;
+    }
+    auto environment = AppProcess::BaseEnvironment();
+    environment["DISPLAY"] = xvfb.Display().toStdString();
+    for (const auto &[name, folder] :
+         { std::pair { "HOME", "/home" }, std::pair { "XDG_CONFIG_HOME", "/config" },
+           std::pair { "XDG_DATA_HOME", "/data" }, std::pair { "XDG_CACHE_HOME", "/cache" } }) {
+        QDir().mkpath(home.path() + QLatin1String(folder));
+        environment[name] = (home.path() + QLatin1String(folder)).toStdString();
+    }
+    const QString ready = home.path() + QStringLiteral("/ready");
+    auto programEnvironment = environment;
+    programEnvironment["TAVRENK_READY_FILE"] = ready.toStdString();
+    AppProcess app;
+    if (!app.Start(programEnvironment)
+        || !WaitUntil([&] { return QFileInfo::exists(ready); }, std::chrono::seconds(30))) {
+        std::printf("Flood: the program did not start\n");
+        return;
+    }
+    const QString hostile = ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner"));
+    LineProcess flood;
+    if (!flood.Start(hostile, { QStringLiteral("flood"), QStringLiteral("64") }, environment)
+        || !flood.WaitForLine(QStringLiteral("^flooding$"), std::chrono::seconds(30))) {
+        std::printf("Flood: the flooding owner was never asked for its text\n");
+        return;
+    }
+    const double atStart = ResidentMb(app.Pid());
+    double peak = atStart;
+    const auto sample = [&] { peak = std::max(peak, ResidentMb(app.Pid())); };
+    const auto sampleUntil = [&](Clock::time_point end) {
+        while (Clock::now() < end) {
+            Idle(SampleMs);
+            sample();
+        }
+    };
+    const auto floodStart = Clock::now();
+    const auto floodEnd = floodStart + std::chrono::seconds(floodSeconds);
+    sampleUntil(floodStart + std::chrono::seconds(floodSeconds) / 2);
+
+    // Another owner's copy in the middle of the flood, recorded by the program's history (polled every 500 ms).
+    const QString history = home.path() + QStringLiteral("/data/Tavrenk/clipboard.json");
+    LineProcess copy;
+    double recordedMs = -1;
+    if (copy.Start(hostile, { QStringLiteral("gtk-text") }, environment)
+        && copy.WaitForLine(QStringLiteral("^ready$"))) {
+        const auto copied = Clock::now();
+        if (WaitUntil(
+                [&] {
+                    sample();
+                    return SavedFiles::HistoryTexts(history).value(0) == QStringLiteral("first line\nsecond line");
+                },
+                std::chrono::duration_cast<std::chrono::milliseconds>(floodEnd - Clock::now())))
+            recordedMs = Ms(Clock::now() - copied);
+    }
+    sampleUntil(floodEnd);
+    const double atEnd = ResidentMb(app.Pid());
+    const bool stillFlooding = flood.LinesAfterCursor().filter(QStringLiteral("stopped")).isEmpty();
+
+    const double floodMs = Ms(Clock::now() - floodStart);
+    QElapsedTimer quitting;
+    quitting.start();
+    app.Signal(SIGTERM);
+    const bool ended = app.WaitForExit(QuitPatience).has_value();
+    std::printf("Flooding owner (64-byte INCR pieces, never waiting) over %.0f s: program resident size %.0f MB at the "
+                "start, %.0f MB at the end, %.0f MB at most; a copy by another owner meanwhile %s; flood %s\n",
+                floodMs / 1000, atStart, atEnd, peak,
+                recordedMs < 0 ? "not recorded during the flood"
+                               : qPrintable(QStringLiteral("recorded after %1 ms").arg(recordedMs, 0, 'f', 0)),
+                stillFlooding ? "still running" : "given up by the reader");
+    if (ended)
+        std::printf("SIGTERM during the flood: the program ended after %lld ms\n", quitting.elapsed());
+    else
+        std::printf("SIGTERM during the flood: the program was still running after %lld s; killed\n",
+                    static_cast<long long>(QuitPatience.count()));
+}
+
 void PrintFigures(int idleSeconds)
 {
     const QString scratch = QString::fromLocal8Bit(qgetenv("HOME"));
@@ -288,12 +385,18 @@ int main(int argc, char **argv)
 {
     int idleSeconds = 2;
     int stormSeconds = 3;
+    int floodSeconds = 10;
+    bool floodOnly = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--idle-seconds=", 15) == 0)
             idleSeconds = std::max(1, std::atoi(argv[i] + 15));
         else if (std::strncmp(argv[i], "--storm-seconds=", 16) == 0)
             stormSeconds = std::max(1, std::atoi(argv[i] + 16));
+        else if (std::strncmp(argv[i], "--flood-seconds=", 16) == 0)
+            floodSeconds = std::max(2, std::atoi(argv[i] + 16));
+        else if (std::strcmp(argv[i], "--flood-only") == 0)
+            floodOnly = true;
         else
             args.push_back(argv[i]);
     }
@@ -306,11 +409,14 @@ int main(int argc, char **argv)
     {
         QGuiApplication app(count, args.data());
         std::setlocale(LC_NUMERIC, "C");
-        benchmark::Initialize(&count, args.data());
-        benchmark::RunSpecifiedBenchmarks();
-        PrintFigures(idleSeconds);
-        PrintOwnerFigures(stormSeconds);
-        benchmark::Shutdown();
+        if (!floodOnly) {
+            benchmark::Initialize(&count, args.data());
+            benchmark::RunSpecifiedBenchmarks();
+            PrintFigures(idleSeconds);
+            PrintOwnerFigures(stormSeconds);
+            benchmark::Shutdown();
+        }
+        PrintFloodFigures(floodSeconds);
     }
     return 0;
 }

@@ -8,10 +8,12 @@
 #include "platform/x11/X11ClipboardReader.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -81,6 +83,38 @@ TEST_F(ClipboardReaderConnectionTest, StoppingDuringAReadJoinsTheThreadWithoutWa
     reader.reset();
     EXPECT_LT(stopping.elapsed(), int64_t(X11ClipboardReader::ConversionDeadline.count()));
     EXPECT_EQ(lost.load(), 0);
+}
+
+// The program whose reader is draining a flood of INCR pieces from an owner that never waits for them to be taken
+// still ends in order on SIGTERM.
+class ClipboardFloodProgramTest : public TempHomeTest
+{
+protected:
+    XvfbServer xvfb { 640, 480 };
+    AppProcess app;
+};
+
+TEST_F(ClipboardFloodProgramTest, EndsInOrderOnATerminationSignalDuringTheFlood)
+{
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+    auto environment = AppProcess::BaseEnvironment();
+    home.ApplyTo(environment);
+    environment["DISPLAY"] = xvfb.Display().toStdString();
+    auto programEnvironment = environment;
+    const QString ready = home.Root() + QStringLiteral("/ready");
+    programEnvironment["TAVRENK_READY_FILE"] = ready.toStdString();
+    ASSERT_TRUE(app.Start(programEnvironment));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, 30s)) << app.Output().constData();
+
+    LineProcess flood;
+    ASSERT_TRUE(flood.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                            { QStringLiteral("flood"), QStringLiteral("64") }, environment));
+    ASSERT_TRUE(flood.WaitForLine(QStringLiteral("^flooding$"), 30s));
+    app.Signal(SIGTERM);
+    const auto status = app.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running during the flood";
+    EXPECT_TRUE(app.ExitedNormally());
+    EXPECT_EQ(*status, 0) << app.Output().constData();
 }
 
 }

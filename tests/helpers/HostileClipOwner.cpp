@@ -26,6 +26,14 @@
 //   hostile_clip_owner gtk-text
 //     offers text the way GTK 3 does: UTF8_STRING with "\n" line ends, and text/plain;charset=utf-8 (listed
 //     first) with "\r\n". Prints "ready".
+//   hostile_clip_owner flood PIECE_BYTES
+//     offers UTF8_STRING and answers a request for it by INCR, then writes pieces of PIECE_BYTES bytes as fast as
+//     it can without waiting for the reader to take each one, as a buggy or hostile owner does. Prints "ready",
+//     "flooding" when the flood begins, and "stopped PIECES" once the requestor window is gone.
+//   hostile_clip_owner picture FILE ENCODE_MS
+//     offers image/png with the bytes of FILE and, like GTK with a large photo, encodes it only when asked: the
+//     answer comes ENCODE_MS later, and nothing else is answered meanwhile. Prints "ready", "asked" when the
+//     request comes, and "answered" once it answered.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -36,9 +44,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -266,6 +277,87 @@ int GtkText(Owner &owner)
     return ServeForever(owner, offer);
 }
 
+// Pieces written between two looks at the events: the flood stops soon after its window goes.
+constexpr int FloodBatch = 256;
+
+int Flood(Owner &owner, long pieceBytes)
+{
+    Display *display = owner.m_display;
+    const std::string piece(size_t(pieceBytes), 'f');
+    Window requestor = None;
+    Atom property = None;
+    bool flooding = false;
+    long pieces = 0;
+    for (;;) {
+        if (flooding) {
+            for (int i = 0; i < FloodBatch; ++i) {
+                XChangeProperty(display, requestor, property, owner.m_utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(piece.data()), int(piece.size()));
+                ++pieces;
+            }
+        } else if (!WaitForEvent(display, 1000)) {
+            continue;
+        }
+        // XPending also sends what was written.
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == SelectionRequest) {
+                const XSelectionRequestEvent &request = event.xselectionrequest;
+                if (request.target == owner.m_targets) {
+                    owner.OfferTargets(request, { owner.m_targets, owner.m_utf8 });
+                } else if (request.target == owner.m_utf8 && requestor == None) {
+                    requestor = request.requestor;
+                    property = PropertyOf(request);
+                    XSelectInput(display, requestor, PropertyChangeMask | StructureNotifyMask);
+                    XChangeProperty(display, requestor, property, owner.m_incr, 32, PropModeReplace, nullptr, 0);
+                    Notify(display, request, property);
+                } else {
+                    Notify(display, request, None);
+                }
+            } else if (event.type == PropertyNotify && !flooding && event.xproperty.window == requestor
+                       && event.xproperty.atom == property && event.xproperty.state == PropertyDelete) {
+                // The reader took the announcement, as the protocol asks; from here on it is never waited for.
+                flooding = true;
+                std::printf("flooding\n");
+                std::fflush(stdout);
+            } else if (event.type == DestroyNotify && event.xdestroywindow.window == requestor) {
+                Print("stopped %ld\n", pieces);
+                requestor = None;
+                flooding = false;
+            }
+        }
+    }
+}
+
+int Picture(Owner &owner, const std::string &png, int encodeMs)
+{
+    const Atom pngAtom = XInternAtom(owner.m_display, "image/png", False);
+    for (;;) {
+        if (!WaitForEvent(owner.m_display, 1000))
+            continue;
+        XEvent event;
+        XNextEvent(owner.m_display, &event);
+        if (event.type != SelectionRequest)
+            continue;
+        const XSelectionRequestEvent &request = event.xselectionrequest;
+        if (request.target == owner.m_targets) {
+            owner.OfferTargets(request, { owner.m_targets, pngAtom });
+        } else if (request.target == pngAtom) {
+            std::printf("asked\n");
+            std::fflush(stdout);
+            // The owner's main loop is busy encoding: nothing else is served meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(encodeMs));
+            owner.Answer(request, pngAtom, png);
+            std::printf("answered\n");
+            std::fflush(stdout);
+        } else {
+            Notify(owner.m_display, request, None);
+        }
+        XFlush(owner.m_display);
+    }
+}
+
 // One transfer of the text at a time; a second request meanwhile is refused.
 int Text(Owner &owner, const Options &options)
 {
@@ -378,8 +470,16 @@ int main(int argc, char **argv)
         if (argc < 4 || std::atoi(argv[2]) <= 0 || std::atoi(argv[3]) <= 0)
             return 2;
     } else if (!(mode == "silent" || mode == "gtk-text" || mode == "withdrawn"
-                 || (mode == "storm" && argc > 2 && std::atoi(argv[2]) > 0))) {
+                 || ((mode == "storm" || mode == "flood") && argc > 2 && std::atoi(argv[2]) > 0)
+                 || (mode == "picture" && argc > 3))) {
         return 2;
+    }
+    std::string png;
+    if (mode == "picture") {
+        std::ifstream file(argv[2], std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (png.empty())
+            return 2;
     }
 
     Display *display = XOpenDisplay(nullptr);
@@ -403,5 +503,9 @@ int main(int argc, char **argv)
         return Withdrawn(owner);
     if (mode == "fresh-targets")
         return FreshTargets(owner, std::atoi(argv[2]), std::atoi(argv[3]));
+    if (mode == "flood")
+        return Flood(owner, std::atol(argv[2]));
+    if (mode == "picture")
+        return Picture(owner, png, std::atoi(argv[3]));
     return Text(owner, *options);
 }

@@ -11,14 +11,24 @@
 #include "platform/Pasteboard.h"
 #include "platform/x11/X11ClipboardReader.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace std::chrono_literals;
 
@@ -31,6 +41,18 @@ qint64 ResidentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The bytes the heap holds for the program now. Unlike the resident size, this does not count what a sanitizer
+// keeps back from freed memory.
+qint64 LiveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 // The real history on the real X clipboard, with owners that misbehave.
@@ -216,6 +238,135 @@ TEST_F(ClipboardReaderTest, AnAnswerThatCannotBeReadIsLoggedForWhatItIs)
     EXPECT_FALSE(lines.contains(QLatin1String("larger than"))) << lines.toStdString();
     history.Capture();
     EXPECT_TRUE(history.Entries().empty());
+}
+
+// An owner that writes INCR pieces as fast as it can and never waits for the reader to take one, buggy or hostile:
+// the reader keeps up with it at a bounded cost, records another owner's copy meanwhile, and gives the window up
+// at the cap on a drained transfer.
+TEST_F(ClipboardReaderTest, AnOwnerFloodingIncrPiecesIsKeptUpWithAndGivenUpAtTheCap)
+{
+    // Long enough for the flood to be well under way, short enough for a test.
+    constexpr auto Cap = std::chrono::seconds(8);
+    X11ClipboardReader::SetAbandonedLifetimeForTesting(Cap);
+    struct RestoreCap
+    {
+        ~RestoreCap() { X11ClipboardReader::SetAbandonedLifetimeForTesting(std::nullopt); }
+    } restoreCap;
+
+    const qint64 heapAtStart = LiveHeapBytes();
+    qint64 heapPeak = heapAtStart;
+    const auto sample = [&] { heapPeak = std::max(heapPeak, LiveHeapBytes()); };
+    LineProcess flood;
+    ASSERT_TRUE(flood.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                            { QStringLiteral("flood"), QStringLiteral("64") }, Environment()));
+    ASSERT_TRUE(flood.WaitForLine(QStringLiteral("^flooding$")));
+
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "during the flood" } }));
+    EXPECT_TRUE(WaitUntil([&] {
+        sample();
+        return First(QStringLiteral("during the flood"));
+    }));
+    const bool stopped = WaitUntil(
+        [&] {
+            sample();
+            return !flood.LinesAfterCursor().filter(QRegularExpression(QStringLiteral("^stopped "))).isEmpty();
+        },
+        Cap + 30s);
+    EXPECT_TRUE(stopped) << "the flood was never given up";
+    // The old reader's queue grew by about 10 MB a second of flood.
+    EXPECT_LT(heapPeak - heapAtStart, 32 * 1024 * 1024);
+
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "after the flood" } }));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("after the flood")); }));
+}
+
+// Qt stamps a clipboard write with the time of the last event it handled, and the server refuses a change older
+// than the current owner's: a copy made by another client that Qt has not seen yet makes the write fail. The
+// failed write must stand neither for the clipboard's contents nor for the next copy made inside the program (in
+// a text field), which must be recorded.
+TEST_F(ClipboardReaderTest, AFailedOwnWriteLeavesTheTrueContentsAndTheNextCopyInTheProgramIsRecorded)
+{
+    // A copy that Qt sees: from here on it stamps its writes with a time of its own.
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "seen" } }));
+    ASSERT_TRUE(WaitUntil([&] { return First(QStringLiteral("seen")); }));
+    QProcess other;
+    QProcessEnvironment environment;
+    for (const auto &[name, value] : Environment())
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    other.setProcessEnvironment(environment);
+    other.start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")), { QStringLiteral("gtk-text") });
+    // Waited for without handling this process's events, so that Qt does not see the new owner before the write.
+    QByteArray said;
+    while (!said.contains("ready\n") && other.waitForReadyRead(10000))
+        said += other.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready\n"));
+
+    Pasteboard::Shared().WriteText(QStringLiteral("ours"));
+    ASSERT_EQ(Xclip::Paste(), QByteArray("first line\nsecond line")) << "the write was expected to fail";
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("first line\nsecond line")); }))
+        << (history.Entries().empty() ? std::string("nothing recorded")
+                                      : history.Entries().front()->Text.toStdString());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("from a text field"));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("from a text field")); }));
+    other.kill();
+    other.waitForFinished();
+}
+
+// GTK encodes a picture only when it is asked for one: a camera's photo takes it seconds. The picture is recorded
+// all the same, and a copy made by another owner while it encodes overtakes it at once.
+TEST_F(ClipboardReaderTest, APictureEncodedOnlyWhenAskedIsRecordedAndACopyMeanwhileOvertakesIt)
+{
+    // Well past the time any other answer gets, well inside the time a picture gets.
+    const QString encodeMs = QString::number((X11ClipboardReader::ReadDeadline * 3).count());
+    const QString file = home.Root() + QStringLiteral("/photo.png");
+    {
+        QFile png(file);
+        ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+        png.write(TestImages::Png(TestImages::Filled(64, 48, Qt::darkCyan)));
+    }
+    const auto startPicture = [&](LineProcess &picture) {
+        ASSERT_TRUE(picture.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
+                                  { QStringLiteral("picture"), file, encodeMs }, Environment()));
+        ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^ready$")));
+    };
+
+    {
+        LineProcess picture;
+        ASSERT_NO_FATAL_FAILURE(startPicture(picture));
+        ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^answered$"), 30s));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !history.Entries().empty() && history.Entries().front()->Kind == QStringLiteral("image"); }));
+        ASSERT_TRUE(history.WaitForDiskWork(20s));
+        EXPECT_EQ(QImage(history.Entries().front()->ImagePath.value_or(QString())).size(), QSize(64, 48));
+    }
+
+    LineProcess picture;
+    ASSERT_NO_FATAL_FAILURE(startPicture(picture));
+    ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^asked$")));
+    ASSERT_TRUE(owner.Own({ { QStringLiteral("text/plain"), "while it encodes" } }));
+    EXPECT_TRUE(WaitUntil([&] { return First(QStringLiteral("while it encodes")); }));
+    EXPECT_TRUE(picture.LinesAfterCursor().isEmpty()) << "recorded only after the picture's answer";
+    ASSERT_TRUE(picture.WaitForLine(QStringLiteral("^answered$"), 30s));
+    history.Capture();
+    EXPECT_TRUE(First(QStringLiteral("while it encodes")));
+    EXPECT_EQ(history.Entries().size(), 2u);
+}
+
+// A real GTK program copying a camera-sized photo: GTK offers the picture in a dozen forms and encodes it as PNG
+// only once the reader asks, which for 4000x3000 pixels of noise takes it seconds.
+TEST_F(ClipboardReaderTest, AGtkPhotoIsRecorded)
+{
+    LineProcess gtk;
+    ASSERT_TRUE(gtk.Start(QStringLiteral("/usr/bin/python3"),
+                          { QStringLiteral(TAVRENK_SOURCE_DIR "/tests/helpers/gtk_picture_owner.py"),
+                            QStringLiteral("4000"), QStringLiteral("3000") },
+                          Environment()));
+    ASSERT_TRUE(gtk.WaitForLine(QStringLiteral("^ready$"), 30s)) << "python3-gi and GTK 3 are test packages";
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !history.Entries().empty() && history.Entries().front()->Kind == QStringLiteral("image"); }, 60s));
+    ASSERT_TRUE(history.WaitForDiskWork(60s));
+    EXPECT_EQ(QImage(history.Entries().front()->ImagePath.value_or(QString())).size(), QSize(4000, 3000));
 }
 
 // xclip writes its INCR announcement with no size at all and dies on an X error: the copies of "cmd | xclip".

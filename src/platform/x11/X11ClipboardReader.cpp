@@ -49,10 +49,23 @@ constexpr auto TransferLinger = std::chrono::seconds(1);
 // Only owners that ignore every request pile up abandoned windows; past this many the oldest goes.
 constexpr size_t AbandonedLimit = 32;
 
+// Tests shorten AbandonedLifetime; zero: as it is.
+std::atomic<std::chrono::milliseconds::rep> g_lifetimeForTesting { 0 };
+
+Clock::duration Lifetime()
+{
+    const std::chrono::milliseconds::rep testing = g_lifetimeForTesting.load();
+    return testing > 0 ? Clock::duration(std::chrono::milliseconds(testing)) : Clock::duration(AbandonedLifetime);
+}
+
 // Reads begin at most this often: in a storm of owner changes (an owner taking the clipboard again and again)
 // the changes in between are overtaken before their read begins and cost no request. A show waits 50 ms for a
 // change's read, so a copy right after another is still listed at once.
 constexpr auto ReadInterval = std::chrono::milliseconds(10);
+
+// Events handled in one pass, before deadlines, owner changes and a stop are looked at again: an owner may send
+// them faster than any reader could handle them (one writing INCR pieces without waiting for each to be taken).
+constexpr int PassEvents = 1024;
 
 using Outcome = ClipboardSnapshot::Outcome;
 using Converted = ClipboardSnapshot::Transfer;
@@ -66,6 +79,8 @@ struct Requestor
     Expecting Expects = Expecting::Nothing;
     // It carried an INCR transfer, so its owner watches it.
     bool Watched = false;
+    // The owner wrote a piece since the window was last looked at.
+    bool Written = false;
     Clock::time_point Abandoned;
     Clock::time_point LastHeard;
 };
@@ -101,6 +116,18 @@ public:
     }
 
     ~Session() { xcb_disconnect(m_connection); }
+
+    // Whether a window of the Qt connection owns CLIPBOARD now. GUI thread; reads only what the constructor set.
+    bool QtOwnsClipboard() const
+    {
+        const auto *x11 = X11Session::QtApplication();
+        xcb_connection_t *gui = x11 ? x11->connection() : nullptr;
+        if (!gui || m_ownMask == 0)
+            return false;
+        const Reply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(gui, xcb_get_selection_owner(gui, m_clipboard), nullptr));
+        return reply && reply->owner != XCB_NONE && (reply->owner & ~m_ownMask) == m_ownBase;
+    }
 
     bool Broken() const { return xcb_connection_has_error(m_connection) != 0; }
 
@@ -139,14 +166,14 @@ public:
     std::optional<ClipboardSnapshot> Read(int64_t count)
     {
         m_reading = count;
-        const Clock::time_point readEnd = Clock::now() + ReadDeadline;
+        Clock::time_point readEnd = Clock::now() + ReadDeadline;
         struct LetGo
         {
             Session &session;
             ~LetGo() { session.Abandon(std::exchange(session.m_active, {})); }
         } letGo { *this };
 
-        const Converted targets = Convert(m_targets, TargetsLimit, readEnd);
+        const Converted targets = Convert(m_targets, TargetsLimit, readEnd, ConversionDeadline);
         if (targets.Result == Outcome::Interrupted)
             return std::nullopt;
         if (targets.Result != Outcome::Done) {
@@ -166,7 +193,14 @@ public:
         qCDebug(lcClipboard) << "Clipboard change" << count << "offers" << names.size() << "types; reading";
         std::optional<ClipboardSnapshot> snapshot = ClipboardSnapshot::Take(
             names, [&](const QString &name, qsizetype limit, const std::function<bool(const QByteArray &)> &wanted) {
-                return Convert(offered.value(name), limit, readEnd, wanted);
+                if (!ClipboardSnapshot::IsPictureTarget(name))
+                    return Convert(offered.value(name), limit, readEnd, ConversionDeadline, wanted);
+                // Many owners (GTK, browsers) encode a picture only when it is asked for: its time is its own.
+                const Clock::time_point start = Clock::now();
+                Converted picture
+                    = Convert(offered.value(name), limit, start + PictureDeadline, PictureDeadline, wanted);
+                readEnd += Clock::now() - start;
+                return picture;
             });
         if (snapshot)
             snapshot->ChangeCount = count;
@@ -229,6 +263,14 @@ private:
         return Event { xcb_poll_for_event(m_connection) };
     }
 
+    // The next event that xcb has already read, without reading more.
+    Event PollQueuedEvent()
+    {
+        if (m_queued)
+            return std::move(m_queued);
+        return Event { xcb_poll_for_queued_event(m_connection) };
+    }
+
     // Sleeps until the connection has something (unless `watchConnection` is false), a wake-up, or the timeout.
     void Poll(int timeoutMs, bool watchConnection = true)
     {
@@ -252,11 +294,20 @@ private:
                            [](const Requestor &requestor) { return requestor.Expects == Expecting::Pieces; });
     }
 
-    // Every queued event, when no conversion is waiting for an answer (none of them can belong to one).
-    void HandleQueued()
+    // One pass over the queued events, when no conversion is waiting for an answer (none of them can belong to
+    // one). True when it handled them all; only then do abandoned windows get looked at: each look is a round trip,
+    // and xcb queues every event that arrives before its reply.
+    bool HandleQueued()
     {
-        while (Event event = PollEvent())
+        for (int handled = 0; handled < PassEvents; ++handled) {
+            const Event event = PollEvent();
+            if (!event) {
+                ServeAbandoned();
+                return true;
+            }
             Handle(event.get());
+        }
+        return false;
     }
 
     // Counts owner changes and serves abandoned transfers; hands back events that belong to the running read.
@@ -292,26 +343,41 @@ private:
         return false;
     }
 
-    // The next event of the running read, or none at the deadline or when the read is interrupted.
+    // The next event of the running read, or none at the deadline or when the read is interrupted. Both are looked
+    // at before every event and between passes: an owner that never stops sending must not hold a read.
     Event NextEvent(Clock::time_point deadline, Outcome &why)
     {
+        const auto over = [&] {
+            ExpireAbandoned();
+            if (Interrupted(m_reading))
+                why = Outcome::Interrupted;
+            else if (Clock::now() >= deadline)
+                why = Outcome::TimedOut;
+            else
+                return false;
+            return true;
+        };
         for (;;) {
-            while (Event event = PollEvent()) {
+            if (over())
+                return nullptr;
+            bool handledAll = false;
+            for (int handled = 0; handled < PassEvents; ++handled) {
+                Event event = PollEvent();
+                if (!event) {
+                    handledAll = true;
+                    break;
+                }
                 if (Handle(event.get()))
                     return event;
             }
-            ExpireAbandoned();
-            if (Interrupted(m_reading)) {
-                why = Outcome::Interrupted;
+            if (!handledAll)
+                continue;
+            ServeAbandoned();
+            if (over())
                 return nullptr;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                why = Outcome::TimedOut;
-                return nullptr;
-            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             const int expire = MsUntilAbandonedExpire();
-            Poll(expire >= 0 ? std::min(expire, int(left.count()) + 1) : int(left.count()) + 1);
+            Poll(expire >= 0 ? std::min(expire, int(left) + 1) : int(left) + 1);
         }
     }
 
@@ -322,8 +388,17 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event.get());
-            if (notify->atom == m_property && notify->state == XCB_PROPERTY_NEW_VALUE)
-                return true;
+            if (notify->atom != m_property || notify->state != XCB_PROPERTY_NEW_VALUE)
+                continue;
+            // An owner that ignores the handshake has written again before this piece was taken: one look at the
+            // property covers every write whose news xcb has already read, so those events of the window go.
+            for (int handled = 0; handled < PassEvents; ++handled) {
+                const Event queued = PollQueuedEvent();
+                if (!queued)
+                    break;
+                Handle(queued.get());
+            }
+            return true;
         }
         return false;
     }
@@ -367,11 +442,13 @@ private:
         xcb_flush(m_connection);
     }
 
-    Converted Convert(xcb_atom_t target, qsizetype limit, Clock::time_point readEnd,
+    // Converts the selection to `target`: the owner has `patience` for its answer and for each INCR piece, and
+    // the whole conversion ends by `end`.
+    Converted Convert(xcb_atom_t target, qsizetype limit, Clock::time_point end, std::chrono::milliseconds patience,
                       const std::function<bool(const QByteArray &)> &wanted = {})
     {
         Converted converted;
-        const auto deadline = [&] { return std::min(Clock::now() + ConversionDeadline, readEnd); };
+        const auto deadline = [&] { return std::min(Clock::now() + patience, end); };
         const auto fail = [&converted](Outcome why) {
             converted.Result = why;
             converted.Data.clear();
@@ -380,7 +457,12 @@ private:
         // A request sent after the owner changed goes to the new owner, which may be busy with it when the read
         // of its own change asks: xclip drops a request that comes during a transfer. The running read's events
         // were all taken, so what is queued now is news of other windows and owners.
-        HandleQueued();
+        while (!HandleQueued()) {
+            if (Interrupted(m_reading))
+                return fail(Outcome::Interrupted);
+            if (Clock::now() >= deadline())
+                return fail(Outcome::TimedOut);
+        }
         if (Interrupted(m_reading))
             return fail(Outcome::Interrupted);
         // A window whose owner may still write to it is never asked again: a late write would land in this read.
@@ -514,8 +596,8 @@ private:
         }
     }
 
-    // A piece of an abandoned INCR transfer: thrown away, which asks for the next; an empty one ends it. An event
-    // may come after its piece was already taken: the property is then absent, or already the next piece.
+    // A piece of an abandoned INCR transfer: taken between passes (ServeAbandoned), so that an owner writing
+    // pieces faster than they are taken costs one look a pass, not a round trip for each of its writes.
     void AbandonedPiece(const xcb_property_notify_event_t &notify)
     {
         if (notify.atom != m_property || notify.state != XCB_PROPERTY_NEW_VALUE)
@@ -523,20 +605,31 @@ private:
         const auto abandoned = FindAbandoned(notify.window);
         if (abandoned == m_abandoned.end() || abandoned->Expects != Expecting::Pieces)
             return;
-        const auto piece = PropertySize(abandoned->Window);
-        if (!piece || piece->second == XCB_ATOM_NONE)
-            return;
         abandoned->LastHeard = Clock::now();
-        DeleteProperty(abandoned->Window);
-        if (piece->first == 0)
-            abandoned->Expects = Expecting::Nothing;
+        abandoned->Written = true;
+    }
+
+    // The pieces written to abandoned windows since the last look: thrown away, which asks for the next; an empty
+    // one ends the transfer. A look may come after the piece was already taken: the property is then absent.
+    void ServeAbandoned()
+    {
+        for (Requestor &requestor : m_abandoned) {
+            if (!std::exchange(requestor.Written, false) || requestor.Expects != Expecting::Pieces)
+                continue;
+            const auto piece = PropertySize(requestor.Window);
+            if (!piece || piece->second == XCB_ATOM_NONE)
+                continue;
+            DeleteProperty(requestor.Window);
+            if (piece->first == 0)
+                requestor.Expects = Expecting::Nothing;
+        }
     }
 
     Clock::time_point ExpiresAt(const Requestor &requestor) const
     {
         if (requestor.Expects == Expecting::Nothing)
             return requestor.LastHeard + TransferLinger;
-        return std::min(requestor.LastHeard + AbandonedSilence, requestor.Abandoned + AbandonedLifetime);
+        return std::min(requestor.LastHeard + AbandonedSilence, requestor.Abandoned + Lifetime());
     }
 
     void ExpireAbandoned()
@@ -696,6 +789,19 @@ void X11ClipboardReader::CountOwnWrite(const std::function<void()> &write, Clipb
         ++m_ownWritesPending;
     }
     write();
+    if (m_session && !m_session->QtOwnsClipboard()) {
+        // The server refused the write: Qt stamps it with the time of the last event it handled, which is older
+        // than a copy by another client that Qt has not seen yet. No owner event will come for it, and the
+        // clipboard still holds that copy: the count moves once, as for any write, and the change is read.
+        {
+            std::lock_guard lock(m_mutex);
+            m_ownWritesPending = std::max(0, m_ownWritesPending - 1);
+            m_count.fetch_add(1);
+        }
+        m_published.notify_all();
+        Wake();
+        return;
+    }
     CountKnownChange(std::move(contents));
 }
 
@@ -742,4 +848,9 @@ void X11ClipboardReader::SetConnectionLostHandler(std::function<void()> handler)
 {
     std::lock_guard lock(m_mutex);
     m_connectionLost = std::move(handler);
+}
+
+void X11ClipboardReader::SetAbandonedLifetimeForTesting(std::optional<std::chrono::milliseconds> lifetime)
+{
+    g_lifetimeForTesting.store(lifetime ? std::max<std::chrono::milliseconds::rep>(1, lifetime->count()) : 0);
 }

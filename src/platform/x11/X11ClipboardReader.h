@@ -16,9 +16,12 @@
 // Reads CLIPBOARD on a thread of its own with its own xcb connection, so that no other client can make the GUI
 // thread wait. XFixes selection-owner events move the change count; each change is read once: TARGETS, then the
 // one target the history needs, each conversion bounded by ConversionDeadline and the whole read by
-// ReadDeadline, INCR transfers included. A newer change abandons a running read. Content past the size bounds
-// is abandoned while it arrives, never buffered whole. An abandoned transfer never harms its owner: its requestor
-// window stays until the owner has finished writing to it, and the rest of an INCR transfer is taken and dropped.
+// ReadDeadline, INCR transfers included; a picture, which many owners encode only when asked, has
+// PictureDeadline of its own. A newer change abandons a running read. Content past the size bounds is abandoned
+// while it arrives, never buffered whole. An abandoned transfer never harms its owner: its requestor window stays
+// until the owner has finished writing to it, and the rest of an INCR transfer is taken and dropped. Events are
+// handled in passes of a bounded number, so that deadlines, owner changes and a stop are looked at in between
+// whatever an owner sends.
 //
 // The program's own writes do not go through X: the pasteboard hands them in (CountOwnWrite), they count at
 // once and their snapshot is what was written; the owner event each of them causes on the process's own Qt
@@ -43,7 +46,9 @@ public:
     int64_t ChangeCount() const { return m_count.load(); }
     // The process writes the clipboard through `write` (a QClipboard::setMimeData on the GUI thread): the count
     // moves once, now, and `contents` is that change's snapshot; the owner event of the write is not counted
-    // again. Other writes of the process's own Qt connection count and are read like anyone else's.
+    // again. Other writes of the process's own Qt connection count and are read like anyone else's. A write that
+    // did not take the clipboard (the server refused it) still moves the count once, but that change is read
+    // from the clipboard, and the next owner event of the Qt connection counts.
     void CountOwnWrite(const std::function<void()> &write, ClipboardSnapshot contents);
     // A change whose contents the process knows without X (a clipboard held in this process): the count moves
     // now, and `contents` (its count is set here) is the snapshot of that change.
@@ -62,6 +67,12 @@ public:
 
     static constexpr std::chrono::milliseconds ConversionDeadline { 500 };
     static constexpr std::chrono::milliseconds ReadDeadline { 1000 };
+    // For a picture's answer and all its pieces, outside ReadDeadline: GTK encodes a picture only when asked, about
+    // 6.5 s for a camera's 4000x3000 photo as PNG here, twice that for 24 megapixels, more on a slower machine.
+    static constexpr std::chrono::milliseconds PictureDeadline { 30000 };
+
+    // Tests: how long an abandoned transfer is drained at most before its window goes (60 s); none restores it.
+    static void SetAbandonedLifetimeForTesting(std::optional<std::chrono::milliseconds> lifetime);
 
 private:
     class Session;
