@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds and runs every test: debug (all labels), asan (unit, UI and X-side tests under AddressSanitizer and
-# UBSan), tsan (the concurrency and X-side tests under ThreadSanitizer) and fuzz (each libFuzzer target for 20 s
-# from its seed corpus; a target that crashes counts as one failed test). Ends with the tests that failed and
+# Builds and runs every test: debug (all labels), package (the release build's Debian package, made as a packager
+# makes it, and its checks), asan (unit, UI and X-side tests under AddressSanitizer and UBSan), tsan (the
+# concurrency and X-side tests under ThreadSanitizer) and fuzz (each libFuzzer target for 20 s from its seed
+# corpus; a target that crashes counts as one failed test). Ends with the tests that failed and
 # those that passed only on their second run, then one line "N passed, N failed" over all runs.
 # --desktop-packages first installs common desktop programs (scripts/packages/desktop.txt), so the tests also run
 # among the libraries a developer's desktop has; CI (CI=true) always does.
@@ -70,7 +71,7 @@ run_preset() {
   echo "=== $preset: $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
 }
 
-for preset in debug asan tsan; do
+for preset in debug package asan tsan; do
   run_preset "$preset"
 done
 
