@@ -1,21 +1,38 @@
 #!/bin/bash
-# Builds and runs every test: debug (all labels), asan (unit, UI and X-side tests under AddressSanitizer and
-# UBSan), tsan (the concurrency and X-side tests under ThreadSanitizer) and fuzz (each libFuzzer target for 20 s
-# from its seed corpus; a target that crashes counts as one failed test). Ends with the tests that failed and
-# those that passed only on their second run, then one line "N passed, N failed" over all runs.
-# --desktop-packages first installs common desktop programs (scripts/packages/desktop.txt), so the tests also run
+# Builds and runs every test, stage by stage: debug (all labels; the benchmarks in their smoke form), package (the
+# release build's Debian package, made as a packager makes it, and its checks), asan (unit, UI and X-side tests
+# under AddressSanitizer and UBSan), tsan (the concurrency and X-side tests under ThreadSanitizer) and fuzz (each
+# libFuzzer target for 20 s from its seed corpus; a target that crashes counts as one failed test). Ends with the
+# tests that failed and those that passed only on their second run, then one line "N passed, N failed" over all
+# stages.
+#   scripts/test.sh [--desktop-packages] [--allow-removals]
+# First installs the missing packages of scripts/packages/run.txt and test.txt, and never removes one: where
+# installing them would remove an installed package, it names it and stops before apt changes anything.
+# --allow-removals lets apt remove those (in a container or on a test machine).
+# --desktop-packages also installs common desktop programs (scripts/packages/desktop.txt), so the tests also run
 # among the libraries a developer's desktop has; CI (CI=true) always does.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 lists=(run test)
+deps_options=()
 for argument in "$@"; do
   case "$argument" in
     --desktop-packages) lists+=(desktop) ;;
-    *) echo "usage: $0 [--desktop-packages]" >&2; exit 2 ;;
+    --allow-removals) deps_options+=(--allow-removals) ;;
+    *) echo "usage: $0 [--desktop-packages] [--allow-removals]" >&2; exit 2 ;;
   esac
 done
 [ "${CI:-}" = true ] && [[ ! " ${lists[*]} " =~ " desktop " ]] && lists+=(desktop)
-./scripts/deps.sh "${lists[@]}" || exit 1
+./scripts/deps.sh "${deps_options[@]}" "${lists[@]}"
+case $? in
+  0) ;;
+  3)
+    echo "The test command removes no package unless asked to: run the tests in a container or on a test machine," >&2
+    echo "or let apt remove those packages with $0 --allow-removals" >&2
+    exit 1
+    ;;
+  *) exit 1 ;;
+esac
 
 jobs=$(nproc)
 passed=0
@@ -70,7 +87,7 @@ run_preset() {
   echo "=== $preset: $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
 }
 
-for preset in debug asan tsan; do
+for preset in debug package asan tsan; do
   run_preset "$preset"
 done
 

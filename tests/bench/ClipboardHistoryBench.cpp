@@ -3,7 +3,8 @@
 // with every change, and large xclip copies; last the program itself under an owner that floods its reader
 // with INCR pieces. Prints figures; never judges them. The idle, storm and flood windows are --idle-seconds=N
 // (default 2), --storm-seconds=N (default 3) and --flood-seconds=N (default 10); --flood-only prints the flood
-// figures alone.
+// figures alone. --smoke takes each figure from the fewest runs and every window at its shortest: it shows that
+// every path still runs, and its figures mean nothing.
 #include "AppProcess.h"
 #include "BenchSession.h"
 #include "ClipOwner.h"
@@ -51,6 +52,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How many runs each figure takes.
+struct Runs
+{
+    int Copies = 7;
+    int Captures = 21;
+    // The fresh targets' resident size is read after this many changes, then after the second count (the owner
+    // tells every tenth).
+    int FreshFirst = 10;
+    int FreshLast = 40;
+    int FreshEveryMs = 400;
+    int XclipCopies = 5;
+};
+Runs g_runs;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -169,15 +184,17 @@ void PrintOwnerFigures(int stormSeconds)
     // Fresh targets: 10,000 atoms never seen before with every change, every 400 ms.
     {
         LineProcess fresh;
-        if (fresh.Start(hostile, { QStringLiteral("fresh-targets"), QStringLiteral("10000"), QStringLiteral("400") },
-                        HelperEnvironment())
+        if (fresh.Start(
+                hostile,
+                { QStringLiteral("fresh-targets"), QStringLiteral("10000"), QString::number(g_runs.FreshEveryMs) },
+                HelperEnvironment())
             && fresh.WaitForLine(QStringLiteral("^ready$"))) {
-            fresh.WaitForLine(QStringLiteral("^changes 10$"), std::chrono::seconds(30));
+            fresh.WaitForLine(QStringLiteral("^changes %1$").arg(g_runs.FreshFirst), std::chrono::seconds(30));
             const double before = ResidentMb();
-            fresh.WaitForLine(QStringLiteral("^changes 40$"), std::chrono::seconds(60));
-            std::printf("Owner offering 10,000 fresh targets every 400 ms: resident size %.0f MB after 10 changes, "
-                        "%.0f MB after 40\n",
-                        before, ResidentMb());
+            fresh.WaitForLine(QStringLiteral("^changes %1$").arg(g_runs.FreshLast), std::chrono::seconds(60));
+            std::printf("Owner offering 10,000 fresh targets every %d ms: resident size %.0f MB after %d changes, "
+                        "%.0f MB after %d\n",
+                        g_runs.FreshEveryMs, before, g_runs.FreshFirst, ResidentMb(), g_runs.FreshLast);
             fresh.Stop();
         }
     }
@@ -188,7 +205,7 @@ void PrintOwnerFigures(int stormSeconds)
         for (const qsizetype size : { qsizetype(2000000), qsizetype(20000000) }) {
             std::vector<double> read;
             std::vector<double> served;
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < g_runs.XclipCopies; ++i) {
                 const QByteArray text(size, char('a' + i));
                 const int64_t before = Pasteboard::Shared().ChangeCount();
                 // Watched from a thread of its own, so the figures do not wait for this thread's event loop.
@@ -333,7 +350,7 @@ void PrintFigures(int idleSeconds)
         history.Start();
         ClipOwner owner(scratch);
         std::vector<double> runs;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < g_runs.Copies; ++i) {
             const QString text = QStringLiteral("bench copy %1").arg(i);
             const auto start = Clock::now();
             if (!owner.Own({ { QStringLiteral("text/plain"), text.toUtf8() } })
@@ -362,7 +379,7 @@ void PrintFigures(int idleSeconds)
         FakePasteboard pasteboard;
         ClipboardHistoryService history(pasteboard);
         std::vector<double> runs;
-        for (int i = 0; i < 21; ++i) {
+        for (int i = 0; i < g_runs.Captures; ++i) {
             pasteboard.OfferText(QStringLiteral("direct capture %1").arg(i));
             const auto start = Clock::now();
             history.Capture();
@@ -397,7 +414,12 @@ int main(int argc, char **argv)
             floodSeconds = std::max(2, std::atoi(argv[i] + 16));
         else if (std::strcmp(argv[i], "--flood-only") == 0)
             floodOnly = true;
-        else
+        else if (std::strcmp(argv[i], "--smoke") == 0) {
+            g_runs = { 1, 1, 10, 20, 100, 1 };
+            idleSeconds = 1;
+            stormSeconds = 1;
+            floodSeconds = 2;
+        } else
             args.push_back(argv[i]);
     }
     int count = int(args.size());

@@ -6,10 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -51,17 +53,18 @@ void BM_SetterWithSynchronize(benchmark::State &state)
 }
 BENCHMARK(BM_SetterWithSynchronize);
 
-void Print100kReads()
+// --reads=N (default 100,000) reads of each setting.
+void PrintReads(int reads)
 {
     FillFavorites(20);
     for (const auto &[name, read] : std::initializer_list<std::pair<const char *, void (*)()>> {
              { "PanelFontSize", [] { benchmark::DoNotOptimize(Settings::PanelFontSize()); } },
              { "Favorites (20 entries)", [] { benchmark::DoNotOptimize(Settings::Favorites()); } } }) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < reads; ++i)
             read();
         const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("100,000 reads of %s: %.1f ms\n", name, ms);
+        std::printf("%d reads of %s: %.1f ms\n", reads, name, ms);
     }
 }
 
@@ -69,6 +72,11 @@ void Print100kReads()
 
 int main(int argc, char **argv)
 {
+    int reads = 100000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--reads=", 8) == 0)
+            reads = std::max(1, std::atoi(argv[i] + 8));
+    }
     // Real disk, but never the user's preferences.
     QTemporaryDir home(QDir::currentPath() + QStringLiteral("/tavrenk-bench-XXXXXX"));
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
@@ -76,7 +84,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    Print100kReads();
+    PrintReads(reads);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "InstalledFiles.h"
 #include "PanelWindows.h"
 #include "RailShot.h"
 #include "TempHome.h"
@@ -30,52 +31,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Ran
-{
-    int ExitCode = -1;
-    QByteArray Output;
-};
-
-Ran RunProgram(const QString &program, const QStringList &arguments, const QString &folder = {},
-               std::chrono::milliseconds deadline = 120s)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return { -1, QByteArray("cannot start ") + program.toUtf8() };
-    if (!process.waitForFinished(static_cast<int>(deadline.count()))) {
-        process.kill();
-        process.waitForFinished();
-        return { -1, process.readAll() + "\n(timed out)" };
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll() };
-}
-
-// Every file the install and the Debian package must hold, relative to the prefix.
-const QStringList &ExpectedFiles()
-{
-    static const QStringList files {
-        "bin/tavrenk",
-        "share/tavrenk/tavrenk.svg",
-        "share/tavrenk/tray-symbol.svg",
-        "share/tavrenk/rail/rail-alps.heic",
-        "share/tavrenk/symbols/chevron.right.svg",
-        "share/applications/tavrenk.desktop",
-        "share/icons/hicolor/scalable/apps/tavrenk.svg",
-        "share/icons/hicolor/16x16/apps/tavrenk.png",
-        "share/icons/hicolor/32x32/apps/tavrenk.png",
-        "share/icons/hicolor/48x48/apps/tavrenk.png",
-        "share/icons/hicolor/128x128/apps/tavrenk.png",
-        "share/metainfo/com.morsquel.Tavrenk.metainfo.xml",
-        "share/doc/tavrenk/README.md",
-        "share/man/man1/tavrenk.1.gz",
-    };
-    return files;
-}
 
 // One install of this build into a temporary prefix, shared by the tests of this file.
 class InstallTest : public TempHomeTest
@@ -261,85 +216,6 @@ TEST_F(InstallTest, TheInstalledProgramFindsItsResources)
 
     app.Signal(SIGTERM);
     EXPECT_EQ(app.WaitForExit(), 0) << app.Output().constData();
-}
-
-// The package of an optimized build, made as the README has a packager make it (the release_package test).
-class PackageTest : public TempHomeTest
-{
-protected:
-    static QString Package()
-    {
-        return QStringLiteral(TAVRENK_RELEASE_PACKAGES "/tavrenk_" TAVRENK_VERSION "_amd64.deb");
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(QFileInfo::exists(Package()))
-            << Package().toStdString() << " is missing: the release_package test makes it\n"
-            << QDir(QStringLiteral(TAVRENK_RELEASE_PACKAGES)).entryList().join(u' ').toStdString();
-    }
-};
-
-TEST_F(PackageTest, DebianPackageListsTheFilesAndPassesLintian)
-{
-    const Ran contents = RunProgram(QStringLiteral("dpkg-deb"), { "--contents", Package() });
-    ASSERT_EQ(contents.ExitCode, 0) << contents.Output.constData();
-    for (const QString &expected : ExpectedFiles())
-        EXPECT_TRUE(contents.Output.contains(" ./usr/" + expected.toUtf8() + '\n')) << expected.toStdString();
-    EXPECT_FALSE(contents.Output.contains("self-update"));
-    // The shared libraries' packages were found.
-    const Ran depends = RunProgram(QStringLiteral("dpkg-deb"), { "--field", Package(), "Depends" });
-    EXPECT_TRUE(depends.Output.contains("libqt6widgets6")) << depends.Output.constData();
-    EXPECT_TRUE(depends.Output.contains("libheif1")) << depends.Output.constData();
-    // The theme the icon is installed into: without its index the icon is not found by its name.
-    EXPECT_TRUE(QString::fromUtf8(depends.Output).contains(QRegularExpression("\\bhicolor-icon-theme\\b")))
-        << depends.Output.constData();
-    // The font with the paused countdown's symbol, which nothing links.
-    const Ran wanted = RunProgram(QStringLiteral("dpkg-deb"), { "--field", Package(), "Depends", "Recommends" });
-    EXPECT_TRUE(QString::fromUtf8(wanted.Output).contains(QRegularExpression("\\bfonts-symbola\\b")))
-        << wanted.Output.constData();
-
-    const Ran lintian = RunProgram(QStringLiteral("lintian"), { "--tag-display-limit", "0", Package() }, {}, 300s);
-    EXPECT_FALSE(
-        QString::fromUtf8(lintian.Output).contains(QRegularExpression("^[EW]: ", QRegularExpression::MultilineOption)))
-        << lintian.Output.constData();
-    if (!lintian.Output.isEmpty())
-        std::printf("lintian:\n%s", lintian.Output.constData());
-}
-
-// Debian's hardening, as hardening-check sees the installed program.
-TEST_F(PackageTest, TheProgramIsHardened)
-{
-    const QString root = home.Root() + QStringLiteral("/extracted");
-    const Ran extract = RunProgram(QStringLiteral("dpkg-deb"), { "-x", Package(), root });
-    ASSERT_EQ(extract.ExitCode, 0) << extract.Output.constData();
-    const QString program = root + QStringLiteral("/usr/bin/tavrenk");
-    const Ran check = RunProgram(QStringLiteral("hardening-check"), { program });
-    std::printf("%s", check.Output.constData());
-
-    QStringList features;
-    for (const QString &line : QString::fromUtf8(check.Output).split(u'\n')) {
-        const QRegularExpressionMatch match = QRegularExpression("^ (.+): (.+)$").match(line);
-        if (!match.hasMatch())
-            continue;
-        const QString feature = match.captured(1);
-        const QString result = match.captured(2);
-        features << feature;
-        if (!result.startsWith(QLatin1String("no")))
-            continue;
-        if (feature == QLatin1String("Control flow integrity")) {
-            // CET is marked on a program only when every object linked into it is, and Debian 12's C library
-            // start files are not (every program of the release reports "no" here). What the compiler can
-            // give is there: the landing instructions at our functions.
-            const Ran disassembly = RunProgram(QStringLiteral("objdump"), { "-d", "--no-show-raw-insn", program });
-            EXPECT_GT(disassembly.Output.count("endbr64"), 1000) << "built without -fcf-protection";
-            continue;
-        }
-        ADD_FAILURE() << feature.toStdString() << ": " << result.toStdString();
-    }
-    for (const char *feature : { "Position Independent Executable", "Stack protected", "Fortify Source functions",
-                                 "Read-only relocations", "Immediate binding" })
-        EXPECT_TRUE(features.contains(QLatin1String(feature))) << feature << "\n" << check.Output.constData();
 }
 
 }

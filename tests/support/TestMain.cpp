@@ -13,15 +13,22 @@
 
 namespace {
 std::string g_root;
+// The folder of the test process that started this one, if a test process did.
+constexpr const char *ParentRootVariable = "TAVRENK_TEST_PROCESS_FOLDER";
 }
 
 void PrepareTestProcess()
 {
+    // A death test's child runs main again and ends without its clean-up: it makes its folders inside those of the
+    // process that started it, which removes them all when it ends.
+    if (const char *root = std::getenv(ParentRootVariable); root && QDir(QString::fromLocal8Bit(root)).exists())
+        setenv("TMPDIR", root, 1);
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrenk-test-process-XXXXXX";
     if (!mkdtemp(pattern.data()))
         std::abort();
     g_root = pattern;
+    setenv(ParentRootVariable, g_root.c_str(), 1);
     for (const char *sub : { "/home", "/config", "/data", "/cache", "/runtime" })
         ::mkdir((g_root + sub).c_str(), 0700);
     setenv("HOME", (g_root + "/home").c_str(), 1);

@@ -8,6 +8,7 @@
 #include "Services/WebRequests.h"
 #include "TavrenkBuildInfo.h"
 #include "platform/DialogService.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ protected:
     static QByteArray Host() { return QByteArray(TavrenkBuildInfo::WebHost); }
     int DocumentRequests() const { return server.RequestCount(Host(), DocumentPath); }
 
-    // Runs an interactive check to its end and lets posted alerts run.
+    // Runs an interactive check to its end and then the alert it posted, if any.
     std::optional<QString> Interactive(UpdateService &service)
     {
         std::mutex mutex;
@@ -65,7 +66,11 @@ protected:
             offered = version.ToString();
         });
         EXPECT_TRUE(UpdateService::WaitForIdleForTesting(20s));
-        WaitUntil([] { return false; }, 50ms);
+        // A check posts its alert before it goes idle, and the main thread runs posts in order: once this one has
+        // run, so has the alert.
+        bool postsRan = false;
+        MainThread::Post([&postsRan] { postsRan = true; });
+        EXPECT_TRUE(WaitUntil([&postsRan] { return postsRan; }));
         std::lock_guard lock(mutex);
         return offered;
     }
