@@ -3,9 +3,60 @@
 #include "TempHome.h"
 #include "WaitUntil.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Qt stamps a clipboard write with the time of the last event its own connection handled, and the server refuses a
+// write older than the current owner's claim. Hands Qt's connection an event of the server's present time (a
+// property change on a window of its own), and returns once Qt has handled it.
+void BringQtsTimeUpToDate()
+{
+    class PropertyChangeSeen : public QAbstractNativeEventFilter
+    {
+    public:
+        PropertyChangeSeen(xcb_window_t window, xcb_atom_t atom)
+            : m_window(window)
+            , m_atom(atom)
+        {
+        }
+        bool Seen() const { return m_seen; }
+        // Filters run just before Qt handles the event, in the same call, so Qt has its time once this is seen.
+        bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+        {
+            const auto *event = static_cast<const xcb_generic_event_t *>(message);
+            if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                m_seen = m_seen || (notify->window == m_window && notify->atom == m_atom);
+            }
+            return false;
+        }
+
+    private:
+        xcb_window_t m_window;
+        xcb_atom_t m_atom;
+        bool m_seen = false;
+    };
+
+    QWindow window;
+    window.create();
+    xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto windowId = xcb_window_t(window.winId());
+    PropertyChangeSeen seen(windowId, XCB_ATOM_CUT_BUFFER0);
+    qGuiApp->installNativeEventFilter(&seen);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, windowId, XCB_ATOM_CUT_BUFFER0, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(connection);
+    const bool handled = WaitUntil([&] { return seen.Seen(); });
+    qGuiApp->removeNativeEventFilter(&seen);
+    ASSERT_TRUE(handled);
+}
 
 class PasteboardTest : public TempHomeTest
 {
@@ -23,6 +74,9 @@ TEST_F(PasteboardTest, OnlyTheClipboardMovesTheCountAndOwnWritesMoveItOnce)
     // The server reports selection changes in order: once the clipboard's has arrived, the primary's has too.
     ASSERT_TRUE(WaitUntil([&] { return pasteboard.ChangeCount() == start + 1; }));
     EXPECT_EQ(pasteboard.Text(), QStringLiteral("copied"));
+    // Under load the reader's connection can see the copy well before Qt's own does, and a write stamped before
+    // the copy would be refused (a refused write has a test of its own, in the reader's).
+    ASSERT_NO_FATAL_FAILURE(BringQtsTimeUpToDate());
 
     pasteboard.WriteText(QStringLiteral("ours"));
     EXPECT_EQ(pasteboard.ChangeCount(), start + 2);
