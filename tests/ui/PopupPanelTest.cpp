@@ -18,6 +18,7 @@
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
 #include "platform/Bundle.h"
+#include "platform/PanelWindowSystem.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -313,6 +314,64 @@ TEST_F(PopupPanelTest, WindowStateMachine)
     EXPECT_EQ(panel->NudgeCount, nudges + 1);
     panel->ReresolveHitTest();
     EXPECT_EQ(panel->NudgeCount, nudges + 1);
+}
+
+// A window system whose keyboard focus the test moves, holding the grab the panel asks for.
+struct KeyboardState
+{
+    bool FocusElsewhere = false;
+    bool Grabbed = false;
+};
+class ScriptedKeyboard final : public PanelWindowSystem
+{
+public:
+    explicit ScriptedKeyboard(KeyboardState &state)
+        : m_state(state)
+    {
+    }
+    void RememberFocus() override { }
+    void TakeFocus(quintptr) override { m_state.FocusElsewhere = false; }
+    void GiveFocusBack(quintptr) override { }
+    quint64 RememberedFocus() const override { return 0; }
+    bool FocusIsElsewhere(quintptr) const override { return m_state.FocusElsewhere; }
+    bool GrabKeyboard(quintptr) override { return m_state.Grabbed = true; }
+    void ReleaseKeyboard() override { m_state.Grabbed = false; }
+    void StackBeneath(quintptr, const QList<quintptr> &) override { }
+    void WatchPresses(std::function<void(QPoint)>) override { }
+    void StopWatchingPresses() override { }
+
+private:
+    KeyboardState &m_state;
+};
+
+// Once a question is answered, the panel holds the keys by a grab at once, before the window manager has moved
+// the focus on seeing the question go; when the focus has settled, the grab stays only where it was moved.
+TEST_F(PopupPanelTest, AfterAQuestionAGrabHoldsTheKeysUntilTheFocusSettles)
+{
+    for (const bool moved : { false, true }) {
+        SCOPED_TRACE(moved ? "the window manager moved the focus" : "the focus stayed with the panel");
+        KeyboardState keyboard;
+        PopupPanel panel(scheduler, std::make_unique<ScriptedKeyboard>(keyboard));
+        panel.Show(false);
+        scheduler->Advance(1000);
+        ASSERT_FALSE(keyboard.Grabbed);
+
+        panel.HoldForPrompt();
+        panel.EndPromptHold();
+        EXPECT_TRUE(keyboard.Grabbed);
+        if (moved) {
+            keyboard.FocusElsewhere = true;
+            QEvent deactivate(QEvent::ActivationChange);
+            QApplication::sendEvent(&panel, &deactivate);
+        }
+        scheduler->Advance(1000);
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_EQ(keyboard.Grabbed, moved);
+        EXPECT_EQ(panel.HoldsKeyboardGrab(), moved);
+
+        panel.HideNow();
+        EXPECT_FALSE(keyboard.Grabbed);
+    }
 }
 
 TEST_F(PopupPanelTest, EdgesResizeAndStoreTheUserSize)

@@ -64,6 +64,7 @@ protected:
         OpenboxTest::SetUp();
         if (HasFatalFailure())
             return;
+        windowManagers = hand->FocusedWindow();
 
         // The panel of the report: wide, with a favorite whose folder is gone and a folder row likewise.
         Favorite gone;
@@ -197,6 +198,8 @@ protected:
     }
 
     Display *x = nullptr;
+    // The window openbox keeps the focus on while none of the windows it manages has it.
+    Window windowManagers = None;
     std::unique_ptr<PopupPanel> panel;
 };
 
@@ -219,9 +222,11 @@ TEST_F(PanelPromptsTest, EveryQuestionIsWholeInFrontAndAnsweredWhereItShows)
                 EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }));
                 continue;
             }
-            // The panel has the keys again: Escape closes the open section, a second one hides the panel.
-            EXPECT_TRUE(WaitUntil([&] { return panel->isVisible() && hand->FocusedWindow() == panel->winId(); }))
-                << "focus on " << hand->FocusedWindow() << ", the panel is " << panel->winId();
+            // The panel has the keys again at once: Escape closes the open section, a second one hides the panel.
+            // So too where the window manager, on seeing the question go, puts the focus on a window of its own
+            // after the panel took the keys back (openbox does when it comes to it late).
+            XSetInputFocus(x, windowManagers, RevertToPointerRoot, CurrentTime);
+            XSync(x, False);
             PanelSectionView *folders = SectionOf(PanelSectionKind::Folders);
             hand->Tap("Escape");
             EXPECT_TRUE(WaitUntil([&] { return !folders->IsExpanded; }));
