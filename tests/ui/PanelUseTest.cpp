@@ -4,6 +4,7 @@
 #include "CountdownFixture.h"
 #include "FakeDesktop.h"
 #include "LookShots.h"
+#include "PanelParts.h"
 #include "PanelTestSupport.h"
 #include "WaitUntil.h"
 #include "WhenModal.h"
@@ -32,14 +33,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-PanelSectionView *SectionOf(const PopupPanel &panel, PanelSectionKind kind)
-{
-    for (PanelSectionView *section : panel.View->Sections)
-        if (section->Def->Kind == kind)
-            return section;
-    return nullptr;
-}
 
 void ClickIn(QWidget *widget)
 {

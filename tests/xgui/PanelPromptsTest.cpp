@@ -5,6 +5,7 @@
 // any row). Pictures of each question over the panel go to <build>/look.
 #include "../ui/LookShots.h"
 #include "OpenboxTest.h"
+#include "PanelParts.h"
 #include "PanelWindows.h"
 #include "Picom.h"
 #include "WaitUntil.h"
@@ -109,14 +110,6 @@ protected:
         return nullptr;
     }
 
-    PanelSectionView *SectionOf(PanelSectionKind kind) const
-    {
-        for (PanelSectionView *section : panel->View->Sections)
-            if (section->Def->Kind == kind)
-                return section;
-        return nullptr;
-    }
-
     // Opens the question as a person does: the add menu's entry, the missing favorite's icon, the missing
     // folder's row.
     void Open(const Prompt &prompt)
@@ -143,7 +136,7 @@ protected:
             ASSERT_FALSE(panel->View->Rail->Icons.isEmpty());
             ClickAt(CenterOf(panel->View->Rail->Icons.first()));
         } else {
-            PanelSectionView *folders = SectionOf(PanelSectionKind::Folders);
+            PanelSectionView *folders = SectionOf(*panel, PanelSectionKind::Folders);
             ASSERT_TRUE(folders && !folders->Rows.isEmpty() && folders->Rows.first());
             ClickAt(CenterOf(folders->Rows.first()));
         }
@@ -227,7 +220,7 @@ TEST_F(PanelPromptsTest, EveryQuestionIsWholeInFrontAndAnsweredWhereItShows)
             // after the panel took the keys back (openbox does when it comes to it late).
             XSetInputFocus(x, windowManagers, RevertToPointerRoot, CurrentTime);
             XSync(x, False);
-            PanelSectionView *folders = SectionOf(PanelSectionKind::Folders);
+            PanelSectionView *folders = SectionOf(*panel, PanelSectionKind::Folders);
             hand->Tap("Escape");
             EXPECT_TRUE(WaitUntil([&] { return !folders->IsExpanded; }));
             EXPECT_TRUE(panel->isVisible());
