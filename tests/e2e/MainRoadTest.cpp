@@ -2,12 +2,11 @@
 #include "ClipOwner.h"
 #include "LineProcess.h"
 #include "PanelWindows.h"
+#include "ProgramOnDisplay.h"
 #include "QuietOpenbox.h"
 #include "SavedFiles.h"
-#include "TempHome.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
-#include "XvfbServer.h"
 
 #include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
@@ -60,9 +59,13 @@ bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
     return ProcessWindowIn(display, window, pid, x, y);
 }
 
-class MainRoadTest : public TempHomeTest
+class MainRoadTest : public ProgramOnDisplayTest
 {
 protected:
+    MainRoadTest()
+        : ProgramOnDisplayTest(QSize(1280, 800))
+    {
+    }
     ~MainRoadTest() override
     {
         if (display)
@@ -74,10 +77,6 @@ protected:
     {
         Settings::SetWelcomeShown(true);
         ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-        environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
         display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
         ASSERT_NE(display, nullptr);
         hand = std::make_unique<XTestDriver>(xvfb.Display());
@@ -94,8 +93,6 @@ protected:
             && PanelWindows::CardinalProperty(display, focus, "_NET_WM_PID") == pid;
     }
 
-    XvfbServer xvfb { 1280, 800 };
-    std::map<std::string, std::string> environment;
     Display *display = nullptr;
     std::unique_ptr<XTestDriver> hand;
     QuietOpenbox wm;
@@ -117,7 +114,6 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     ASSERT_TRUE(windowLine);
     const Window field = windowLine->mid(7).toULong();
 
-    AppProcess app;
     ASSERT_TRUE(app.Start(environment));
 
     const QString alphaFile = home.Home() + "/alpha.txt";
@@ -192,7 +188,6 @@ TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
     if (HasFatalFailure())
         return;
 
-    AppProcess app;
     ASSERT_TRUE(app.Start(environment));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
     const auto copy = [&](const QString &name, const QByteArray &text) {
