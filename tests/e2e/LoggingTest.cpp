@@ -4,9 +4,6 @@
 #include "WaitUntil.h"
 #include "XTestDriver.h"
 
-#include "Services/Settings.h"
-#include "platform/UserDefaults.h"
-
 #include <QFile>
 
 #include <X11/Xlib.h>
@@ -27,16 +24,12 @@ class LoggingTest : public ProgramOnDisplayTest
 {
 protected:
     LoggingTest()
-        : ProgramOnDisplayTest(QSize(1280, 800))
+        : ProgramOnDisplayTest({ .Screen = QSize(1280, 800), .WelcomeSeen = true })
     {
     }
     void SetUp() override
     {
         ProgramOnDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Settings::SetWelcomeShown(true);
-        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
         environment["QT_LOGGING_RULES"] = "tavrenk.*=true";
     }
 };

@@ -10,7 +10,6 @@
 
 #include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
-#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -63,7 +62,7 @@ class MainRoadTest : public ProgramOnDisplayTest
 {
 protected:
     MainRoadTest()
-        : ProgramOnDisplayTest(QSize(1280, 800))
+        : ProgramOnDisplayTest({ .Screen = QSize(1280, 800), .WelcomeSeen = true })
     {
     }
     ~MainRoadTest() override
@@ -72,11 +71,9 @@ protected:
             XCloseDisplay(display);
     }
 
-    // A private desktop with openbox, a connection to look at it and a hand on it; the welcome window is seen.
+    // A private desktop with openbox, a connection to look at it and a hand on it.
     void StartDesktop()
     {
-        Settings::SetWelcomeShown(true);
-        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
         display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
         ASSERT_NE(display, nullptr);
         hand = std::make_unique<XTestDriver>(xvfb.Display());

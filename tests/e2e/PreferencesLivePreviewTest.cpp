@@ -40,7 +40,7 @@ class PreferencesLivePreview : public ProgramOnDisplayTest
 {
 protected:
     explicit PreferencesLivePreview(QSize screen = QSize(1280, 800), int sectionColumns = 0)
-        : ProgramOnDisplayTest(screen)
+        : ProgramOnDisplayTest({ .Screen = screen })
         , sectionColumns(sectionColumns)
     {
     }

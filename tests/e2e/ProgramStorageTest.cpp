@@ -9,9 +9,7 @@
 #include "WaitUntil.h"
 #include "XTestDriver.h"
 
-#include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
-#include "platform/UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -47,16 +45,8 @@ class ProgramStorageTest : public ProgramOnDisplayTest
 {
 protected:
     ProgramStorageTest()
-        : ProgramOnDisplayTest(QSize(1280, 800))
+        : ProgramOnDisplayTest({ .Screen = QSize(1280, 800), .WelcomeSeen = true })
     {
-    }
-    void SetUp() override
-    {
-        ProgramOnDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Settings::SetWelcomeShown(true);
-        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
     }
 
     QString Root() const { return home.Data() + QStringLiteral("/Tavrenk"); }

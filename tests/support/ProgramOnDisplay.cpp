@@ -2,6 +2,9 @@
 
 #include "WaitUntil.h"
 
+#include "Services/Settings.h"
+#include "platform/UserDefaults.h"
+
 #include <QFileInfo>
 
 using namespace std::chrono_literals;
@@ -14,14 +17,24 @@ std::map<std::string, std::string> ProgramEnvironment(const TempHome &home, cons
     return environment;
 }
 
-ProgramOnDisplayTest::ProgramOnDisplayTest(QSize screen)
-    : xvfb(screen.width(), screen.height())
+ProgramOnDisplayTest::ProgramOnDisplayTest()
+    : ProgramOnDisplayTest(Desktop())
+{
+}
+
+ProgramOnDisplayTest::ProgramOnDisplayTest(const Desktop &desktop)
+    : xvfb(desktop.Screen.width(), desktop.Screen.height())
+    , m_welcomeSeen(desktop.WelcomeSeen)
 {
 }
 
 void ProgramOnDisplayTest::SetUp()
 {
     ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+    if (m_welcomeSeen) {
+        Settings::SetWelcomeShown(true);
+        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
+    }
     environment = ProgramEnvironment(home, xvfb.Display());
 }
 

@@ -20,7 +20,15 @@ std::map<std::string, std::string> ProgramEnvironment(const TempHome &home, cons
 class ProgramOnDisplayTest : public TempHomeTest
 {
 protected:
-    explicit ProgramOnDisplayTest(QSize screen = QSize(1280, 1024));
+    struct Desktop
+    {
+        QSize Screen = QSize(1280, 1024);
+        // The first run's welcome window marked as seen, so it does not come up over what the test looks at.
+        bool WelcomeSeen = false;
+    };
+
+    ProgramOnDisplayTest();
+    explicit ProgramOnDisplayTest(const Desktop &desktop);
     // Fails when the server did not start; `environment` is then the program's on it.
     void SetUp() override;
     // Starts `copy` (the fixture's own `app` unless another is given) and waits until it is past its start-up.
@@ -32,5 +40,6 @@ protected:
     AppProcess app;
 
 private:
+    const bool m_welcomeSeen;
     int m_starts = 0;
 };
