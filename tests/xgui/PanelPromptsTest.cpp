@@ -208,7 +208,10 @@ TEST_F(PanelPromptsTest, EveryQuestionIsWholeInFrontAndAnsweredWhereItShows)
                 answered = true;
             });
             ASSERT_NO_FATAL_FAILURE(Open(prompt));
-            ASSERT_TRUE(WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30s));
+            ASSERT_TRUE(WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30s))
+                << "answered " << answered << ", menu open " << bool(QApplication::activePopupWidget())
+                << ", question open " << bool(QApplication::activeModalWidget()) << ", panel shown "
+                << panel->isVisible();
             EXPECT_EQ(Settings::Favorites().size(), 1);
             EXPECT_EQ(Settings::ListFolders().size(), 1);
             if (!prompt.PanelStays) {
