@@ -6,6 +6,7 @@
 // figures alone. --smoke takes each figure from the fewest runs and every window at its shortest: it shows that
 // every path still runs, and its figures mean nothing.
 #include "AppProcess.h"
+#include "BenchFigures.h"
 #include "BenchSession.h"
 #include "ClipOwner.h"
 #include "FakePasteboard.h"
@@ -69,12 +70,6 @@ Runs g_runs;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 QString HistoryFile()
 {
     return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Tavrenk/clipboard.json");
@@ -126,16 +121,6 @@ void BM_Save1000MixedEntries(benchmark::State &state)
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_Save1000MixedEntries)->Unit(benchmark::kMillisecond);
-
-// This process's resident size, or another's by its id.
-double ResidentMb(qint64 pid = 0)
-{
-    QFile statm(pid > 0 ? QStringLiteral("/proc/%1/statm").arg(pid) : QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
-}
 
 void Idle(int ms)
 {
@@ -244,7 +229,7 @@ void PrintOwnerFigures(int stormSeconds)
             std::printf("xclip copy of %lld bytes %s: median %.1f ms from xclip owning the clipboard to the change "
                         "read, xclip done with the transfer after %.0f ms (%zu runs)\n",
                         static_cast<long long>(size), size <= ClipboardSnapshot::TextLimit ? "recorded" : "dropped",
-                        Median(read), Median(served), read.size());
+                        Median(read).value_or(0), Median(served).value_or(0), read.size());
         }
     }
     history.Dispose();
@@ -361,7 +346,7 @@ void PrintFigures(int idleSeconds)
         }
         std::printf("Copy in another client to entry saved in clipboard.json: median %.1f ms over %zu runs "
                     "(a finished read is captured at once; the 500 ms poll is the fallback)\n",
-                    Median(runs), runs.size());
+                    Median(runs).value_or(0), runs.size());
 
         // The poll's idle cost: nothing is copied meanwhile.
         const double cpuBefore = CpuMs();
@@ -386,7 +371,8 @@ void PrintFigures(int idleSeconds)
             history.WaitForDiskWork(std::chrono::seconds(10));
             runs.push_back(Ms(Clock::now() - start));
         }
-        std::printf("Capture to clipboard.json written: median %.2f ms over %zu runs\n", Median(runs), runs.size());
+        std::printf("Capture to clipboard.json written: median %.2f ms over %zu runs\n", Median(runs).value_or(0),
+                    runs.size());
     }
 
     const QByteArray bytes = TavrenkJsonContext::Default().ListClipboardEntry.Encode(MixedHistory(1000));

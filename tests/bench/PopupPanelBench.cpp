@@ -15,6 +15,7 @@
 //   --against=PROGRAM           with --compare: runs PROGRAM (this benchmark built on other code, e.g. before a
 //                               change) interleaved with this one, configuration by configuration, and prints both
 //   --rounds=K                  with --compare: every configuration K times (interleaved), medians of the rounds
+#include "BenchFigures.h"
 #include "BenchSession.h"
 #include "LineProcess.h"
 #include "Picom.h"
@@ -84,14 +85,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-std::optional<double> Median(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nullopt;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // One figure over its runs; with a floor, the median also as a multiple of the floor's median.
 void PrintStats(const char *what, std::vector<double> values, std::optional<double> floor = std::nullopt,
                 const char *unit = "ms")
@@ -121,28 +114,6 @@ std::string LoadAverage()
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
-}
-
-// This process's memory as the kernel counts it, in MB: what it holds now, and the most it held since the peak
-// was last reset.
-double StatusMb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::atof(line.c_str() + prefix.size()) / 1024.0;
-    }
-    return 0;
-}
-double ResidentMb() { return StatusMb("VmRSS"); }
-double PeakResidentMb() { return StatusMb("VmHWM"); }
-// Starts the peak over at what the process holds now.
-void ResetPeakResident()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
 }
 
 // Runs the event loop as the program's own does, asleep until something arrives, so the panel handles its expose

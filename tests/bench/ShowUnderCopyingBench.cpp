@@ -12,6 +12,7 @@
 //   --sections-closed  no section open at a show (the default settings): Escape then hides at once, and a digit
 //                   has no row to act on
 #include "AppProcess.h"
+#include "BenchFigures.h"
 #include "BenchSession.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
@@ -78,12 +79,6 @@ public:
 private:
     std::list<std::unique_ptr<QProcess>> m_running;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 bool PanelShown(Display *display, long pid)
 {
@@ -226,10 +221,10 @@ int Run(int seconds, const QString &program, bool hasty, bool escapeOnly)
     }
     std::printf("Panel under steady copying: %d presses over %d s, %zu showed the panel (median %.0f ms after the "
                 "press), %zu showed none within %lld ms; %d xclip copies\n",
-                presses, seconds, delays.size(), Median(delays), lost.size(), static_cast<long long>(LostAfterMs),
-                copies);
+                presses, seconds, delays.size(), Median(delays).value_or(0), lost.size(),
+                static_cast<long long>(LostAfterMs), copies);
     std::printf("  keyboard with the panel after %.0f ms (median), panel gone after the key %.0f ms (median)\n",
-                Median(keyboardWaits), Median(hideWaits));
+                Median(keyboardWaits).value_or(0), Median(hideWaits).value_or(0));
     app.Signal(SIGTERM);
     app.WaitForExit();
     XCloseDisplay(display);

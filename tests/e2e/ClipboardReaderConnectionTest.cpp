@@ -1,6 +1,6 @@
-#include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "ProgramOnDisplay.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
@@ -39,9 +39,7 @@ protected:
         reader = std::make_unique<X11ClipboardReader>(X11ClipboardReader::Connection::Display);
         ASSERT_TRUE(reader->IsReading());
         reader->SetConnectionLostHandler([this] { lost.fetch_add(1); });
-        auto environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = server->Display().toStdString();
+        const auto environment = ProgramEnvironment(home, server->Display());
         ASSERT_TRUE(silent.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),
                                  { QStringLiteral("silent") }, environment));
         ASSERT_TRUE(silent.WaitForLine(QStringLiteral("^ready$")));

@@ -1,13 +1,8 @@
-#include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
-#include "TempHome.h"
+#include "ProgramOnDisplay.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
-#include "XvfbServer.h"
-
-#include "Services/Settings.h"
-#include "platform/UserDefaults.h"
 
 #include <QFile>
 
@@ -25,23 +20,18 @@ namespace {
 constexpr char Secret[] = "correct-horse-battery-staple-4711";
 
 // The program on a display of its own with every category switched on.
-class LoggingTest : public TempHomeTest
+class LoggingTest : public ProgramOnDisplayTest
 {
 protected:
+    LoggingTest()
+        : ProgramOnDisplayTest({ .Screen = QSize(1280, 800), .WelcomeSeen = true })
+    {
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-        Settings::SetWelcomeShown(true);
-        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-        environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
+        ProgramOnDisplayTest::SetUp();
         environment["QT_LOGGING_RULES"] = "tavrenk.*=true";
     }
-
-    XvfbServer xvfb { 1280, 800 };
-    std::map<std::string, std::string> environment;
-    AppProcess app;
 };
 
 }

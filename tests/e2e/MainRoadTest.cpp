@@ -2,16 +2,14 @@
 #include "ClipOwner.h"
 #include "LineProcess.h"
 #include "PanelWindows.h"
+#include "ProgramOnDisplay.h"
 #include "QuietOpenbox.h"
 #include "SavedFiles.h"
-#include "TempHome.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
-#include "XvfbServer.h"
 
 #include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
-#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -60,24 +58,22 @@ bool ProcessWindowAt(Display *display, Window window, long pid, int x, int y)
     return ProcessWindowIn(display, window, pid, x, y);
 }
 
-class MainRoadTest : public TempHomeTest
+class MainRoadTest : public ProgramOnDisplayTest
 {
 protected:
+    MainRoadTest()
+        : ProgramOnDisplayTest({ .Screen = QSize(1280, 800), .WelcomeSeen = true })
+    {
+    }
     ~MainRoadTest() override
     {
         if (display)
             XCloseDisplay(display);
     }
 
-    // A private desktop with openbox, a connection to look at it and a hand on it; the welcome window is seen.
+    // A private desktop with openbox, a connection to look at it and a hand on it.
     void StartDesktop()
     {
-        Settings::SetWelcomeShown(true);
-        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-        environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
         display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
         ASSERT_NE(display, nullptr);
         hand = std::make_unique<XTestDriver>(xvfb.Display());
@@ -94,8 +90,6 @@ protected:
             && PanelWindows::CardinalProperty(display, focus, "_NET_WM_PID") == pid;
     }
 
-    XvfbServer xvfb { 1280, 800 };
-    std::map<std::string, std::string> environment;
     Display *display = nullptr;
     std::unique_ptr<XTestDriver> hand;
     QuietOpenbox wm;
@@ -117,7 +111,6 @@ TEST_F(MainRoadTest, CopyHoldChooseAndThePasteLands)
     ASSERT_TRUE(windowLine);
     const Window field = windowLine->mid(7).toULong();
 
-    AppProcess app;
     ASSERT_TRUE(app.Start(environment));
 
     const QString alphaFile = home.Home() + "/alpha.txt";
@@ -192,7 +185,6 @@ TEST_F(MainRoadTest, AnOwnerThatNeverAnswersDoesNotDelayThePanel)
     if (HasFatalFailure())
         return;
 
-    AppProcess app;
     ASSERT_TRUE(app.Start(environment));
     const QString historyFile = home.Data() + "/Tavrenk/clipboard.json";
     const auto copy = [&](const QString &name, const QByteArray &text) {

@@ -3,6 +3,7 @@
 // or when the X server goes.
 #include "AppProcess.h"
 #include "PanelWindows.h"
+#include "ProgramOnDisplay.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
@@ -55,11 +56,8 @@ TEST_F(PanelBackdropTest, ScreenUnderThePanelIsCopiedThroughSharedMemory)
         ASSERT_NE(display, nullptr);
         // Every connection of the test's own closes before the server goes: Xlib would end the test otherwise.
         auto hand = std::make_unique<XTestDriver>(xvfb.Display());
-        auto environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
         AppProcess app;
-        ASSERT_TRUE(app.Start(environment));
+        ASSERT_TRUE(app.Start(ProgramEnvironment(home, xvfb.Display())));
         const long pid = long(app.Pid());
 
         // The first press may come before the program listens; each try waits for the panel.

@@ -1,9 +1,7 @@
-#include "AppProcess.h"
 #include "PanelWindows.h"
+#include "ProgramOnDisplay.h"
 #include "QuietOpenbox.h"
-#include "TempHome.h"
 #include "WaitUntil.h"
-#include "XvfbServer.h"
 
 #include "platform/UserDefaults.h"
 
@@ -21,15 +19,13 @@
 
 namespace {
 
-QProcessEnvironment Environment(const TempHome &home, const QString &display)
+// The tool's and the window manager's environment: the program's on the display, through xcb.
+QProcessEnvironment Environment(const std::map<std::string, std::string> &program)
 {
-    auto base = AppProcess::BaseEnvironment();
-    home.ApplyTo(base);
-    base["DISPLAY"] = display.toStdString();
-    base["QT_QPA_PLATFORM"] = "xcb";
     QProcessEnvironment environment;
-    for (const auto &[name, value] : base)
+    for (const auto &[name, value] : program)
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;
 }
 
@@ -40,11 +36,11 @@ struct DisplayCloser
 
 // The preferences window on a real X server with a window manager, driven by synthesized input, as a person
 // uses it: the panel beside it must preview what the pointer rests on without ever taking the focus.
-class PreferencesLivePreview : public TempHomeTest
+class PreferencesLivePreview : public ProgramOnDisplayTest
 {
 protected:
     explicit PreferencesLivePreview(QSize screen = QSize(1280, 800), int sectionColumns = 0)
-        : xvfb(screen.width(), screen.height())
+        : ProgramOnDisplayTest({ .Screen = screen })
         , sectionColumns(sectionColumns)
     {
     }
@@ -56,15 +52,17 @@ protected:
             stored.SetInteger(QStringLiteral("Panel.SectionColumns"), sectionColumns);
             ASSERT_TRUE(stored.Synchronize());
         }
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+        ProgramOnDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
         display.reset(XOpenDisplay(xvfb.Display().toLocal8Bit().constData()));
         ASSERT_NE(display, nullptr);
-        windowManager.setProcessEnvironment(Environment(home, xvfb.Display()));
+        windowManager.setProcessEnvironment(Environment(environment));
         windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
         ASSERT_TRUE(windowManager.waitForStarted());
         ASSERT_TRUE(WaitUntil([&] { return QuietOpenbox::Announced(display.get()); }));
 
-        tool.setProcessEnvironment(Environment(home, xvfb.Display()));
+        tool.setProcessEnvironment(Environment(environment));
         tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tool.start(QStringLiteral(TAVRENK_BUILD_DIR "/bin/prefs-shots"), { QStringLiteral("--live") });
         ASSERT_TRUE(tool.waitForStarted());
@@ -192,7 +190,6 @@ protected:
         return child;
     }
 
-    XvfbServer xvfb;
     const int sectionColumns;
     Window panel = None;
     std::unique_ptr<Display, DisplayCloser> display;

@@ -1,19 +1,15 @@
 // The real program and its files: what it leaves behind at the end, what it finds at the start, and saving on a
 // disk that is full or refuses a file.
-#include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
 #include "PanelWindows.h"
+#include "ProgramOnDisplay.h"
 #include "SavedFiles.h"
-#include "TempHome.h"
 #include "TestImages.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
-#include "XvfbServer.h"
 
-#include "Services/Settings.h"
 #include "Services/TavrenkJsonContext.h"
-#include "platform/UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,36 +44,21 @@ void ExpectNoComplaint(const QByteArray &output)
 }
 
 // The program on a display of its own, the welcome seen.
-class ProgramStorageTest : public TempHomeTest
+class ProgramStorageTest : public ProgramOnDisplayTest
 {
 protected:
-    void SetUp() override
+    ProgramStorageTest()
+        : ProgramOnDisplayTest({ .Screen = QSize(1280, 800), .WelcomeSeen = true })
     {
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-        Settings::SetWelcomeShown(true);
-        ASSERT_TRUE(UserDefaults::Standard().Synchronize());
-        environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
-        environment["TAVRENK_READY_FILE"] = Ready().toStdString();
     }
 
-    QString Ready() const { return home.Root() + QStringLiteral("/ready"); }
     QString Root() const { return home.Data() + QStringLiteral("/Tavrenk"); }
     QString HistoryFile() const { return Root() + QStringLiteral("/clipboard.json"); }
-
-    void StartAndWaitUntilReady()
-    {
-        ASSERT_TRUE(app.Start(environment));
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(Ready()); }, 30s)) << app.Output().constData();
-    }
 
     // Started, and one copy ("alpha", owned by `owner`) saved.
     void StartWithASavedCopy(LineProcess &owner)
     {
-        StartAndWaitUntilReady();
-        if (HasFatalFailure())
-            return;
+        ASSERT_TRUE(StartReady());
         ASSERT_TRUE(CopyText(owner, QStringLiteral("alpha")));
         ASSERT_TRUE(WaitUntil([&] { return SavedFiles::HistoryTexts(HistoryFile()) == QStringList { "alpha" }; }, 30s))
             << app.Output().constData();
@@ -100,10 +81,6 @@ protected:
         return Copy(owner, QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
     }
 
-    XvfbServer xvfb { 1280, 800 };
-    std::map<std::string, std::string> environment;
-    AppProcess app;
-
 private:
     int m_copies = 0;
 };
@@ -115,9 +92,7 @@ class ProgramEndingTest : public ProgramStorageTest, public ::testing::WithParam
 // The end by SIGTERM destroys the panel, shown or not, with every window; the sanitizer build runs this too.
 TEST_P(ProgramEndingTest, ATerminationSignalEndsWithStatusZeroAndNoComplaint)
 {
-    StartAndWaitUntilReady();
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(StartReady());
     if (GetParam()) {
         Display *display = XOpenDisplay(xvfb.Display().toLocal8Bit().constData());
         ASSERT_NE(display, nullptr);
@@ -179,9 +154,7 @@ TEST_F(ProgramStorageTest, TemporaryFilesLeftByAnEarlierRunGoAtTheStartAndOnlyOu
     for (const QString &path : ours + others)
         MakeOld(path);
 
-    StartAndWaitUntilReady();
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(StartReady());
     for (const QString &path : ours)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     for (const QString &path : others)
@@ -207,10 +180,8 @@ TEST_F(ProgramStorageTest, RestartsWhileAProgramOwnsTheClipboardListItsCopyOnce)
         SCOPED_TRACE(start);
         running->Signal(SIGTERM);
         ASSERT_EQ(running->WaitForExit(10s), 0) << running->Output().constData();
-        ASSERT_TRUE(QFile::remove(Ready()));
         running = &restarted.emplace();
-        ASSERT_TRUE(running->Start(environment));
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(Ready()); }, 30s)) << running->Output().constData();
+        ASSERT_TRUE(StartReady(*running));
         // A copy after the start shows the list once the start's own record is in.
         const QString marker = QStringLiteral("copied after start %1").arg(start);
         owners.push_back(std::make_unique<LineProcess>());

@@ -1,10 +1,10 @@
 #include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "ProgramOnDisplay.h"
 #include "SavedFiles.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
-#include "XvfbServer.h"
 
 #include "Services/TavrenkJsonContext.h"
 #include "platform/Bundle.h"
@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -27,33 +26,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The program on its own X server, started and past its start-up.
-class ProgramOnDisplayTest : public TempHomeTest
-{
-protected:
-    void StartReady()
-    {
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-        auto environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
-        const QString ready = home.Root() + QStringLiteral("/ready");
-        environment["TAVRENK_READY_FILE"] = ready.toStdString();
-        ASSERT_TRUE(app.Start(environment));
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, 30s)) << app.Output().constData();
-    }
-
-    XvfbServer xvfb;
-    AppProcess app;
-};
-
 class ProgramTest : public ProgramOnDisplayTest, public ::testing::WithParamInterface<int>
 {
 };
 
 TEST_P(ProgramTest, EndsCleanlyOnATerminationSignal)
 {
-    ASSERT_NO_FATAL_FAILURE(StartReady());
+    ASSERT_TRUE(StartReady());
     app.Signal(GetParam());
     const auto status = app.WaitForExit();
     ASSERT_TRUE(status.has_value());
@@ -78,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGINT
 // a pipeline run from it ends as usual: the signal is caught, not ignored.
 TEST_F(ProgramOnDisplayTest, ABrokenPipeDoesNotEndTheProgramAndIsNotIgnoredForItsChildren)
 {
-    ASSERT_NO_FATAL_FAILURE(StartReady());
+    ASSERT_TRUE(StartReady());
 
     QFile status(QStringLiteral("/proc/%1/status").arg(app.Pid()));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
@@ -169,20 +148,13 @@ TEST_F(ProgramWithoutDisplayTest, GivesUpOnADisplayThatNeverAnswers)
     EXPECT_EQ(app.Output(), expected);
 }
 
-class ProgramDisplayLossTest : public TempHomeTest
+class ProgramDisplayLossTest : public ProgramOnDisplayTest
 {
 };
 
 // The session ends under the running program: it saves its history, lets go of its lock and says why it ends.
 TEST_F(ProgramDisplayLossTest, EndsWithStatusOneWhenTheXServerGoes)
 {
-    XvfbServer xvfb;
-    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-    auto environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = xvfb.Display().toStdString();
-
-    AppProcess app;
     ASSERT_TRUE(app.Start(environment));
     const auto copy = [&](LineProcess &owner, const QString &text) {
         const QString file = home.Root() + "/" + text + ".txt";

@@ -1,11 +1,8 @@
-#include "AppProcess.h"
-#include "TempHome.h"
+#include "ProgramOnDisplay.h"
 #include "WaitUntil.h"
 #include "XsmpSessionManager.h"
-#include "XvfbServer.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,29 +18,23 @@ constexpr char RestartCommand[] = "RestartCommand";
 constexpr char RestartNever = 3;
 
 // A login's session: an X display and a session manager the program registers with.
-class SessionManagerTest : public TempHomeTest
+class SessionManagerTest : public ProgramOnDisplayTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
+        ProgramOnDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(manager.IsListening()) << manager.Error().toStdString();
-        environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = xvfb.Display().toStdString();
         environment["SESSION_MANAGER"] = manager.Address().toStdString();
     }
 
     // Starts a copy and waits until it runs (its ready file) and the manager has `registrations` clients.
-    ::testing::AssertionResult StartRunning(AppProcess &app, const QStringList &arguments, int registrations)
+    ::testing::AssertionResult StartRunning(AppProcess &copy, const QStringList &arguments, int registrations)
     {
-        const QString ready = home.Root() + QStringLiteral("/ready-%1").arg(++starts);
-        auto withReady = environment;
-        withReady["TAVRENK_READY_FILE"] = ready.toStdString();
-        if (!app.Start(withReady, arguments))
-            return ::testing::AssertionFailure() << "the program did not start";
-        if (!WaitUntil([&] { return QFileInfo::exists(ready); }, 30s))
-            return ::testing::AssertionFailure() << "never ready:\n" << app.Output().constData();
+        if (::testing::AssertionResult started = StartReady(copy, arguments); !started)
+            return started;
         if (!WaitUntil([&] { return manager.RegisteredClients() == registrations; }, 30s))
             return ::testing::AssertionFailure() << manager.RegisteredClients() << " registered clients";
         return ::testing::AssertionSuccess();
@@ -61,16 +52,12 @@ protected:
         return command;
     }
 
-    XvfbServer xvfb;
     XsmpSessionManager manager;
-    std::map<std::string, std::string> environment;
-    int starts = 0;
 };
 
 // The autostart entry brings the program back at login, so it asks the session manager never to restart it.
 TEST_F(SessionManagerTest, AsksNeverToBeRestarted)
 {
-    AppProcess app;
     ASSERT_TRUE(StartRunning(app, {}, 1));
     const QStringList restart = SaveAndReadRestartCommand();
     const std::optional<QList<QByteArray>> hint = manager.Property(RestartStyleHint);

@@ -1,6 +1,5 @@
 #include "X11Scene.h"
-
-#include "AppProcess.h"
+#include "ProgramOnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +24,7 @@ X11Scene::~X11Scene()
 
 std::map<std::string, std::string> X11Scene::Environment() const
 {
-    std::map<std::string, std::string> environment = AppProcess::BaseEnvironment();
-    m_home.ApplyTo(environment);
-    environment["DISPLAY"] = m_server->AppDisplay().toStdString();
-    return environment;
+    return ProgramEnvironment(m_home, m_server->AppDisplay());
 }
 
 bool X11Scene::StartRecorder(const QStringList &arguments)

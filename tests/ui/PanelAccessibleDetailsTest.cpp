@@ -2,6 +2,7 @@
 // (never the rich text of a tooltip), the sections in the order they are shown, and a section header that says
 // what it is when the focus arrives on it. The same is read over the real accessibility bus in the a11y tests.
 #include "AccessibleNaming.h"
+#include "AccessibleTree.h"
 #include "TempHome.h"
 
 #include "Services/Favorite.h"
@@ -31,19 +32,13 @@ protected:
     }
 
     // Every interface under the panel, depth first, as a reader walks it.
-    static void Walk(QAccessibleInterface *iface, QList<QAccessibleInterface *> &all)
-    {
-        if (!iface || !iface->isValid())
-            return;
-        all.append(iface);
-        for (int i = 0; i < iface->childCount(); ++i)
-            Walk(iface->child(i), all);
-    }
-
     QList<QAccessibleInterface *> All() const
     {
         QList<QAccessibleInterface *> all;
-        Walk(QAccessible::queryAccessibleInterface(panel->View), all);
+        WalkAccessible(QAccessible::queryAccessibleInterface(panel->View), [&](QAccessibleInterface *iface, int) {
+            all.append(iface);
+            return true;
+        });
         return all;
     }
 

@@ -1,9 +1,11 @@
 // The open panel as people use it: the countdown counts while it is up, empty sections say their message whole,
 // a question asked from the rail leaves the panel on screen and gives it the keyboard back, and a screen reader
 // finds a name for everything it can act on. Pictures of these states go to <build>/look.
+#include "AccessibleTree.h"
 #include "CountdownFixture.h"
 #include "FakeDesktop.h"
 #include "LookShots.h"
+#include "PanelParts.h"
 #include "PanelTestSupport.h"
 #include "WaitUntil.h"
 #include "WhenModal.h"
@@ -32,14 +34,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-PanelSectionView *SectionOf(const PopupPanel &panel, PanelSectionKind kind)
-{
-    for (PanelSectionView *section : panel.View->Sections)
-        if (section->Def->Kind == kind)
-            return section;
-    return nullptr;
-}
 
 void ClickIn(QWidget *widget)
 {
@@ -220,20 +214,19 @@ TEST_F(PanelUseTest, EveryControlHasANameForScreenReaders)
 
     QStringList nameless;
     QMap<QString, QAccessibleInterface *> byName;
-    std::function<void(QAccessibleInterface *, const QString &)> walk = [&](QAccessibleInterface *node,
-                                                                            const QString &path) {
+    QStringList path;
+    WalkAccessible(QAccessible::queryAccessibleInterface(panel.get()), [&](QAccessibleInterface *node, int depth) {
         const QString name = node->text(QAccessible::Name);
-        const QString where = path + QLatin1Char('/') + QString::fromLatin1(node->object()->metaObject()->className());
+        path.resize(depth);
+        path << QString::fromLatin1(node->object()->metaObject()->className());
         const bool actionable = node->state().focusable || node->role() == QAccessible::Button
             || node->role() == QAccessible::ListItem || node->role() == QAccessible::PushButton;
         if (actionable && name.isEmpty())
-            nameless << where;
+            nameless << QLatin1Char('/') + path.join(QLatin1Char('/'));
         if (!name.isEmpty())
             byName.insert(name, node);
-        for (int i = 0; i < node->childCount(); ++i)
-            walk(node->child(i), where);
-    };
-    walk(QAccessible::queryAccessibleInterface(panel.get()), QString());
+        return true;
+    });
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
 
     const auto expectButton = [&](const QString &name) {

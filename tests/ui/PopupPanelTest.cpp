@@ -2,6 +2,7 @@
 // machine, edge resizing and the keyboard, driven through the window as a user would; plus pictures of the
 // whole panel in a dark and a light theme for a developer to look at.
 #include "LookShots.h"
+#include "PanelParts.h"
 #include "PanelTestSupport.h"
 #include "RailShot.h"
 #include "TempHome.h"
@@ -18,6 +19,7 @@
 #include "UI/Panel/PopupPanel.h"
 #include "UI/Panel/PopupPanelView.h"
 #include "platform/Bundle.h"
+#include "platform/PanelWindowSystem.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -134,17 +136,10 @@ protected:
         panel = std::make_unique<PopupPanel>(scheduler);
         return *panel;
     }
-    PanelSectionView *SectionOf(PanelSectionKind kind) const
-    {
-        for (PanelSectionView *section : panel->View->Sections)
-            if (section->Def->Kind == kind)
-                return section;
-        return nullptr;
-    }
     // Gives the section rows counting their builds and runs.
     void GiveRows(PanelSectionKind kind, int count)
     {
-        SectionOf(kind)->Def->Items = [this, kind, count] {
+        SectionOf(*panel, kind)->Def->Items = [this, kind, count] {
             ++builds[int(kind)];
             PanelItemList rows;
             for (int i = 0; i < count; ++i)
@@ -192,11 +187,11 @@ TEST_F(PopupPanelTest, SectionsStayFreshWhileHidden)
 
     int relayouts = 0;
     view->ContentSizeChanged = [&] { ++relayouts; };
-    SectionOf(PanelSectionKind::Files)->Def->Items = [this] {
+    SectionOf(*panel, PanelSectionKind::Files)->Def->Items = [this] {
         ++builds[64];
         return PanelItemList();
     };
-    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [this] {
+    SectionOf(*panel, PanelSectionKind::Clipboard)->Def->Items = [this] {
         ++builds[1];
         return PanelItemList();
     };
@@ -221,7 +216,7 @@ TEST_F(PopupPanelTest, SectionsStayFreshWhileHidden)
         5s));
 
     // A bump that lands during a rebuild leaves the section dirty.
-    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [this] {
+    SectionOf(*panel, PanelSectionKind::Clipboard)->Def->Items = [this] {
         if (++builds[1] == 3)
             PanelData::Bump(PanelSectionKind::Clipboard);
         return PanelItemList();
@@ -253,7 +248,7 @@ TEST_F(PopupPanelTest, ShowPreparesOrderExpansionAndOpacity)
     EXPECT_EQ(view->ShownSections[1]->Def->Kind, PanelSectionKind::Clipboard);
     EXPECT_FALSE(view->ShownSections[0]->IsExpanded);
     EXPECT_TRUE(view->ShownSections[1]->IsExpanded);
-    EXPECT_FALSE(SectionOf(PanelSectionKind::Apps)->isVisible());
+    EXPECT_FALSE(SectionOf(*panel, PanelSectionKind::Apps)->isVisible());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
     EXPECT_EQ(view->FocusIndex, -1);
@@ -315,6 +310,64 @@ TEST_F(PopupPanelTest, WindowStateMachine)
     EXPECT_EQ(panel->NudgeCount, nudges + 1);
 }
 
+// A window system whose keyboard focus the test moves, holding the grab the panel asks for.
+struct KeyboardState
+{
+    bool FocusElsewhere = false;
+    bool Grabbed = false;
+};
+class ScriptedKeyboard final : public PanelWindowSystem
+{
+public:
+    explicit ScriptedKeyboard(KeyboardState &state)
+        : m_state(state)
+    {
+    }
+    void RememberFocus() override { }
+    void TakeFocus(quintptr) override { m_state.FocusElsewhere = false; }
+    void GiveFocusBack(quintptr) override { }
+    quint64 RememberedFocus() const override { return 0; }
+    bool FocusIsElsewhere(quintptr) const override { return m_state.FocusElsewhere; }
+    bool GrabKeyboard(quintptr) override { return m_state.Grabbed = true; }
+    void ReleaseKeyboard() override { m_state.Grabbed = false; }
+    void StackBeneath(quintptr, const QList<quintptr> &) override { }
+    void WatchPresses(std::function<void(QPoint)>) override { }
+    void StopWatchingPresses() override { }
+
+private:
+    KeyboardState &m_state;
+};
+
+// Once a question is answered, the panel holds the keys by a grab at once, before the window manager has moved
+// the focus on seeing the question go; when the focus has settled, the grab stays only where it was moved.
+TEST_F(PopupPanelTest, AfterAQuestionAGrabHoldsTheKeysUntilTheFocusSettles)
+{
+    for (const bool moved : { false, true }) {
+        SCOPED_TRACE(moved ? "the window manager moved the focus" : "the focus stayed with the panel");
+        KeyboardState keyboard;
+        PopupPanel panel(scheduler, std::make_unique<ScriptedKeyboard>(keyboard));
+        panel.Show(false);
+        scheduler->Advance(1000);
+        ASSERT_FALSE(keyboard.Grabbed);
+
+        panel.HoldForPrompt();
+        panel.EndPromptHold();
+        EXPECT_TRUE(keyboard.Grabbed);
+        if (moved) {
+            keyboard.FocusElsewhere = true;
+            QEvent deactivate(QEvent::ActivationChange);
+            QApplication::sendEvent(&panel, &deactivate);
+        }
+        scheduler->Advance(1000);
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_EQ(keyboard.Grabbed, moved);
+        EXPECT_EQ(panel.HoldsKeyboardGrab(), moved);
+
+        panel.HideNow();
+        EXPECT_FALSE(keyboard.Grabbed);
+    }
+}
+
 TEST_F(PopupPanelTest, EdgesResizeAndStoreTheUserSize)
 {
     Settings::SetDefaultExpandedSections(0);
@@ -354,8 +407,8 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     panel->PaletteRequested = [&] { ++palette; };
     panel->Show(false);
     PopupPanelView *view = panel->View;
-    PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
-    PanelSectionView *snippets = SectionOf(PanelSectionKind::Snippets);
+    PanelSectionView *clipboard = SectionOf(*panel, PanelSectionKind::Clipboard);
+    PanelSectionView *snippets = SectionOf(*panel, PanelSectionKind::Snippets);
 
     Key(Qt::Key_Return); // consumed without focus, nothing runs
     EXPECT_TRUE(runs.isEmpty());
@@ -490,7 +543,7 @@ TEST_F(PopupPanelTest, SuperReturnAndMenuKeyOpenTheFocusedMenu)
     Settings::SetSectionColumns(1);
     Settings::SetDefaultExpandedSections(0);
     MakePanel();
-    SectionOf(PanelSectionKind::Clipboard)->Def->Items = [] {
+    SectionOf(*panel, PanelSectionKind::Clipboard)->Def->Items = [] {
         PanelItemList rows;
         for (int i = 0; i < 2; ++i) {
             auto row = Row(QStringLiteral("Row %1").arg(i + 1));
@@ -503,7 +556,7 @@ TEST_F(PopupPanelTest, SuperReturnAndMenuKeyOpenTheFocusedMenu)
     scheduler->Advance(1000);
     panel->Show(false);
     PopupPanelView *view = panel->View;
-    PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
+    PanelSectionView *clipboard = SectionOf(*panel, PanelSectionKind::Clipboard);
 
     struct Opened
     {
@@ -570,8 +623,8 @@ TEST_F(PopupPanelTest, LooksOfTheWholePanel)
         SaveLookShot(shot, QStringLiteral("popup-panel-%1").arg(QString::fromLatin1(theme).toLower()));
         // The background spans the whole window, and the focused row is highlighted.
         EXPECT_EQ(panel->View->size(), panel->size());
-        const HoverRowView *focused = SectionOf(PanelSectionKind::Clipboard)->Rows[0];
-        const HoverRowView *plain = SectionOf(PanelSectionKind::Clipboard)->Rows[2];
+        const HoverRowView *focused = SectionOf(*panel, PanelSectionKind::Clipboard)->Rows[0];
+        const HoverRowView *plain = SectionOf(*panel, PanelSectionKind::Clipboard)->Rows[2];
         const auto pixel = [&](const HoverRowView *row) {
             return shot.pixelColor(row->mapTo(panel.get(), QPoint(row->width() - 30, row->height() / 2)));
         };

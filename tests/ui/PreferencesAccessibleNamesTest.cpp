@@ -2,6 +2,7 @@
 // tab has a name, the names of one role differ within a tab, and pop-ups are named (and labelled) by the label
 // beside them. The same rule is checked over the real accessibility bus in the a11y tests.
 #include "AccessibleNaming.h"
+#include "AccessibleTree.h"
 #include "FakeDesktop.h"
 #include "PrefsFixture.h"
 
@@ -45,22 +46,22 @@ bool IsControl(QAccessible::Role role)
 }
 
 // The controls shown on a page, as a reader walks them (a hidden control, or one inside a closed list, is not).
-void Collect(QAccessibleInterface *iface, const QWidget *page, QList<NamedControl> &controls)
+void Collect(QAccessibleInterface *root, const QWidget *page, QList<NamedControl> &controls)
 {
-    if (!iface || !iface->isValid())
-        return;
-    if (auto *widget = qobject_cast<QWidget *>(iface->object()); widget && widget != page && !widget->isVisibleTo(page))
-        return;
-    const QAccessible::Role role = iface->role();
-    if (IsControl(role)) {
-        controls.append({ QString::number(int(role)), iface->text(QAccessible::Name),
-                          iface->object() ? iface->object()->objectName() : QString() });
-        // A table's cells and a pop-up's list are its own parts.
-        if (role == QAccessible::Table || role == QAccessible::ComboBox || role == QAccessible::List)
-            return;
-    }
-    for (int i = 0; i < iface->childCount(); ++i)
-        Collect(iface->child(i), page, controls);
+    WalkAccessible(root, [&](QAccessibleInterface *iface, int) {
+        if (auto *widget = qobject_cast<QWidget *>(iface->object());
+            widget && widget != page && !widget->isVisibleTo(page))
+            return false;
+        const QAccessible::Role role = iface->role();
+        if (IsControl(role)) {
+            controls.append({ QString::number(int(role)), iface->text(QAccessible::Name),
+                              iface->object() ? iface->object()->objectName() : QString() });
+            // A table's cells and a pop-up's list are its own parts.
+            if (role == QAccessible::Table || role == QAccessible::ComboBox || role == QAccessible::List)
+                return false;
+        }
+        return true;
+    });
 }
 
 QString LabelOf(QWidget *control)

@@ -1,7 +1,7 @@
-#include "AppProcess.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
 #include "LogLines.h"
+#include "ProgramOnDisplay.h"
 #include "TempHome.h"
 #include "TestImages.h"
 #include "WaitUntil.h"
@@ -64,10 +64,7 @@ protected:
 
     std::map<std::string, std::string> Environment() const
     {
-        auto environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
-        return environment;
+        return ProgramEnvironment(home, qEnvironmentVariable("DISPLAY"));
     }
 
     bool First(const QString &text) const

@@ -1,4 +1,4 @@
-#include "AppProcess.h"
+#include "ProgramOnDisplay.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -64,10 +64,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        auto environment = AppProcess::BaseEnvironment();
-        home.ApplyTo(environment);
-        environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
-        ASSERT_TRUE(windowManager.Start(environment));
+        ASSERT_TRUE(windowManager.Start(ProgramEnvironment(home, qEnvironmentVariable("DISPLAY"))));
         ASSERT_TRUE(user.IsOpen());
         qApp->installEventFilter(&releases);
         UpdateDialog::SetInstallerForTesting([](auto, auto, auto) {});

@@ -2,6 +2,7 @@
 // centred show, or jumping onto a row right after a show (as XTest, some tablets and remote desktops move it),
 // with no motion after it and crossing notices from the last hide still on their way.
 #include "OpenboxTest.h"
+#include "PanelParts.h"
 #include "WaitUntil.h"
 
 #include "Services/Settings.h"
@@ -39,7 +40,7 @@ protected:
             QList<HoverRowView *> views = section->Rows;
             views.prepend(section->Header);
             for (const HoverRowView *view : views) {
-                if (view && view->IsHovered != QRect(view->mapToGlobal(QPoint()), view->size()).contains(pointer))
+                if (view && view->IsHovered != OnScreen(view).contains(pointer))
                     return false;
             }
         }

@@ -5,6 +5,7 @@
 // any row). Pictures of each question over the panel go to <build>/look.
 #include "../ui/LookShots.h"
 #include "OpenboxTest.h"
+#include "PanelParts.h"
 #include "PanelWindows.h"
 #include "Picom.h"
 #include "WaitUntil.h"
@@ -64,6 +65,7 @@ protected:
         OpenboxTest::SetUp();
         if (HasFatalFailure())
             return;
+        windowManagers = hand->FocusedWindow();
 
         // The panel of the report: wide, with a favorite whose folder is gone and a folder row likewise.
         Favorite gone;
@@ -108,14 +110,6 @@ protected:
         return nullptr;
     }
 
-    PanelSectionView *SectionOf(PanelSectionKind kind) const
-    {
-        for (PanelSectionView *section : panel->View->Sections)
-            if (section->Def->Kind == kind)
-                return section;
-        return nullptr;
-    }
-
     // Opens the question as a person does: the add menu's entry, the missing favorite's icon, the missing
     // folder's row.
     void Open(const Prompt &prompt)
@@ -142,7 +136,7 @@ protected:
             ASSERT_FALSE(panel->View->Rail->Icons.isEmpty());
             ClickAt(CenterOf(panel->View->Rail->Icons.first()));
         } else {
-            PanelSectionView *folders = SectionOf(PanelSectionKind::Folders);
+            PanelSectionView *folders = SectionOf(*panel, PanelSectionKind::Folders);
             ASSERT_TRUE(folders && !folders->Rows.isEmpty() && folders->Rows.first());
             ClickAt(CenterOf(folders->Rows.first()));
         }
@@ -197,6 +191,8 @@ protected:
     }
 
     Display *x = nullptr;
+    // The window openbox keeps the focus on while none of the windows it manages has it.
+    Window windowManagers = None;
     std::unique_ptr<PopupPanel> panel;
 };
 
@@ -212,17 +208,22 @@ TEST_F(PanelPromptsTest, EveryQuestionIsWholeInFrontAndAnsweredWhereItShows)
                 answered = true;
             });
             ASSERT_NO_FATAL_FAILURE(Open(prompt));
-            ASSERT_TRUE(WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30s));
+            ASSERT_TRUE(WaitUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30s))
+                << "answered " << answered << ", menu open " << bool(QApplication::activePopupWidget())
+                << ", question open " << bool(QApplication::activeModalWidget()) << ", panel shown "
+                << panel->isVisible();
             EXPECT_EQ(Settings::Favorites().size(), 1);
             EXPECT_EQ(Settings::ListFolders().size(), 1);
             if (!prompt.PanelStays) {
                 EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }));
                 continue;
             }
-            // The panel has the keys again: Escape closes the open section, a second one hides the panel.
-            EXPECT_TRUE(WaitUntil([&] { return panel->isVisible() && hand->FocusedWindow() == panel->winId(); }))
-                << "focus on " << hand->FocusedWindow() << ", the panel is " << panel->winId();
-            PanelSectionView *folders = SectionOf(PanelSectionKind::Folders);
+            // The panel has the keys again at once: Escape closes the open section, a second one hides the panel.
+            // So too where the window manager, on seeing the question go, puts the focus on a window of its own
+            // after the panel took the keys back (openbox does when it comes to it late).
+            XSetInputFocus(x, windowManagers, RevertToPointerRoot, CurrentTime);
+            XSync(x, False);
+            PanelSectionView *folders = SectionOf(*panel, PanelSectionKind::Folders);
             hand->Tap("Escape");
             EXPECT_TRUE(WaitUntil([&] { return !folders->IsExpanded; }));
             EXPECT_TRUE(panel->isVisible());

@@ -5,6 +5,7 @@
 // contents fit does not scroll. Pictures of the scrolled panel go to <build>/look.
 #include "../ui/LookShots.h"
 #include "LongLists.h"
+#include "PanelParts.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -42,13 +43,6 @@ constexpr int WheelDown = 5;
 
 QString Display() { return qEnvironmentVariable("DISPLAY"); }
 
-QRect OnScreen(const QWidget *widget, const QRectF &frame)
-{
-    return QRect(widget->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
-}
-
-QRect OnScreen(const QWidget *widget) { return OnScreen(widget, QRectF(widget->rect())); }
-
 class PanelScrollTest : public TempHomeTest
 {
 protected:
@@ -82,16 +76,8 @@ protected:
         history.Start();
         ASSERT_TRUE(WaitUntil([&] { return history.Entries().size() == size_t(Entries); }));
         panel = std::make_unique<PopupPanel>();
-        clipboard = SectionOf(PanelSectionKind::Clipboard);
+        clipboard = SectionOf(*panel, PanelSectionKind::Clipboard);
         ASSERT_NE(clipboard, nullptr);
-    }
-
-    PanelSectionView *SectionOf(PanelSectionKind kind) const
-    {
-        for (PanelSectionView *section : panel->View->Sections)
-            if (section->Def->Kind == kind)
-                return section;
-        return nullptr;
     }
 
     // Shown at the pointer with the keyboard, like the trigger's show.
@@ -273,7 +259,7 @@ TEST_F(PanelScrollTest, TheKeyboardReachesTheLastClipboardRowAndTheLastHeader)
     EXPECT_TRUE(VisibleSections().contains(OnScreen(lastSection->Header)));
 
     // The section's letter opens a section far down and shows its header with its first row.
-    PanelSectionView *snippets = SectionOf(PanelSectionKind::Snippets);
+    PanelSectionView *snippets = SectionOf(*panel, PanelSectionKind::Snippets);
     hand->Tap("Escape");
     ASSERT_TRUE(WaitUntil([&] { return !snippets->IsExpanded; }));
     Tap("s");
@@ -289,7 +275,7 @@ TEST_F(PanelScrollTest, AHeaderClickedFarDownStaysInView)
     Show();
     PopupPanelView *view = panel->View;
     ASSERT_TRUE(view->Viewport->Overflows());
-    PanelSectionView *snippets = SectionOf(PanelSectionKind::Snippets);
+    PanelSectionView *snippets = SectionOf(*panel, PanelSectionKind::Snippets);
     ASSERT_FALSE(VisibleSections().contains(OnScreen(snippets->Header)));
     ASSERT_TRUE(
         WheelUntil([&] { return VisibleSections().contains(OnScreen(snippets->Header).adjusted(0, -100, 0, 100)); }));

@@ -6,6 +6,7 @@
 // rails go to <build>/look.
 #include "../ui/LookShots.h"
 #include "OpenboxTest.h"
+#include "PanelParts.h"
 #include "WaitUntil.h"
 
 #include "Services/Favorite.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr int Favorites = 30;
 // X buttons 4 and 5 are one notch of the wheel up and down.
 constexpr int WheelDown = 5;
-
-QRect OnScreen(const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); }
 
 struct Rail
 {

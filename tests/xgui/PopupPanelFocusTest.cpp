@@ -4,9 +4,9 @@
 // corners must show the backdrop, not black.
 #include "../ui/LookShots.h"
 #include "../ui/PanelTestSupport.h"
-#include "AppProcess.h"
 #include "FrontWindow.h"
 #include "Picom.h"
+#include "ProgramOnDisplay.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -287,10 +287,7 @@ std::vector<unsigned long> OthersOnly(std::vector<unsigned long> stacking, unsig
 void FrameUnderOpenbox(FrontWindow &front, QuietOpenbox &windowManager, const TempHome &home)
 {
     ASSERT_TRUE(front.Ok());
-    auto environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = qgetenv("DISPLAY").toStdString();
-    ASSERT_TRUE(windowManager.Start(environment));
+    ASSERT_TRUE(windowManager.Start(ProgramEnvironment(home, qEnvironmentVariable("DISPLAY"))));
     ASSERT_TRUE(front.FocusOnceFramed());
 }
 

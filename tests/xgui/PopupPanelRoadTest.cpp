@@ -5,6 +5,7 @@
 #include "../ui/LookShots.h"
 #include "ClipOwner.h"
 #include "LineProcess.h"
+#include "PanelParts.h"
 #include "Picom.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
@@ -127,13 +128,6 @@ protected:
         XTranslateCoordinates(x, field, DefaultRootWindow(x), 150, 20, &rootX, &rootY, &child);
         ClickAt(QPoint(rootX, rootY));
         return WaitUntil([&] { return Focus() == field; }) ? field : None;
-    }
-    static PanelSectionView *SectionOf(PopupPanel &panel, PanelSectionKind kind)
-    {
-        for (PanelSectionView *section : panel.View->Sections)
-            if (section->Def->Kind == kind)
-                return section;
-        return nullptr;
     }
     static QPoint CenterOf(const QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); }
 

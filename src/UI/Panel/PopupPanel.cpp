@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int FadeOutMs = 120;
@@ -175,6 +176,9 @@ void PopupPanel::TakeKeyboard()
     m_scheduler->After(FocusSettleMs, this, [this, take] {
         if (take != m_takeCount)
             return;
+        // A grab taken only against a window manager's late move is let go where the panel kept the focus.
+        if (std::exchange(m_grabUntilSettled, false) && !m_windowSystem->FocusIsElsewhere(winId()))
+            ReleaseKeyboardGrab();
         HoldKeyboardIfTakenBack();
         m_focusSettling = false;
     });
@@ -194,6 +198,11 @@ bool PopupPanel::HoldKeyboardIfTakenBack()
     if (!isVisible() || m_hiding || !m_tookFocus || SuppressHide || m_fade->state() == QAbstractAnimation::Running
         || !m_windowSystem->FocusIsElsewhere(winId()))
         return false;
+    return GrabKeyboard();
+}
+
+bool PopupPanel::GrabKeyboard()
+{
     m_keyboardGrabbed = m_windowSystem->GrabKeyboard(winId());
     if (m_keyboardGrabbed && !m_popupWatch)
         WatchOurPopups(true);
@@ -202,6 +211,7 @@ bool PopupPanel::HoldKeyboardIfTakenBack()
 
 void PopupPanel::ReleaseKeyboardGrab()
 {
+    m_grabUntilSettled = false;
     if (!m_keyboardGrabbed)
         return;
     m_keyboardGrabbed = false;
@@ -361,8 +371,14 @@ void PopupPanel::EndPromptHold()
         return;
     m_promptHeld = false;
     SuppressHide = false;
-    if (isVisible())
-        KeepOpen();
+    if (!isVisible())
+        return;
+    KeepOpen();
+    // The window manager hands the focus on when it sees the question's window go, often only after the panel took
+    // it back; keys typed before the panel hears of that would go astray. A grab keeps them for the panel until
+    // the focus has settled.
+    if (!m_keyboardGrabbed && GrabKeyboard())
+        m_grabUntilSettled = true;
 }
 
 void PopupPanel::HideNow()

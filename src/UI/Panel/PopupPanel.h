@@ -97,6 +97,7 @@ private:
     void GiveKeyboardBack();
     void OrderOut();
     bool HoldKeyboardIfTakenBack();
+    bool GrabKeyboard();
     void WatchOurPopups(bool watch);
     // At the pointer's place when the caller has just read it (each reading is a round trip to the display).
     void NudgeCursorTracking(std::optional<QPointF> pointer = std::nullopt);
@@ -132,6 +133,8 @@ private:
     bool m_hiding = false;
     bool m_promptHeld = false;
     bool m_keyboardGrabbed = false;
+    // The grab was taken before anything took the focus, to be let go once the focus has settled on the panel.
+    bool m_grabUntilSettled = false;
     // Present once this show needed the grab: menus and dialogs of ours are then watched.
     QObject *m_popupWatch = nullptr;
     // Present while the panel is shown.

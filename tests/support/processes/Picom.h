@@ -13,7 +13,8 @@ namespace Picom {
 // Whether a compositing manager owns the screen's compositing selection.
 bool Runs(_XDisplay *display);
 
-// picom with its defaults, drawing with the xrender back-end; true once it owns the compositing selection.
+// picom with its defaults, drawing with the xrender back-end; true once it owns the compositing selection and
+// clicks pass through the overlay it draws on.
 bool Start(LineProcess &compositor, _XDisplay *display);
 
 // The screen once it has stayed the same for a while: a compositing manager paints on its own schedule, so two
