@@ -12,9 +12,13 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 // How long the preview waits for the window manager to move the window aside before it shows all the same.
 constexpr int WindowMoveDeadlineMs = 500;
+// A preview lower than this shows too few rows to judge the panel by: it rather lies over a control.
+constexpr int LeastPreviewHeight = 120;
 }
 
 PreferencesHost::PreferencesHost(PreferencesSeams seams, QObject *parent)
@@ -48,11 +52,22 @@ void PreferencesHost::ShowPreview()
     QWidget *window = m_preferences ? m_preferences->Window() : nullptr;
     QScreen *screen = window ? window->screen() : nullptr;
     if (m_panel && window && window->isVisible() && screen) {
-        const QSize size = m_panel->PreparePreview(QRectF(screen->availableGeometry()));
+        const QRect available = screen->availableGeometry();
+        const QSize size = m_panel->PreparePreview(QRectF(available));
         m_arrangedFrame = window->frameGeometry().size();
-        const PreviewArrangement arranged = PreviewArrangement::For(
-            window->frameGeometry(), size, screen->availableGeometry(), m_preferences->PreviewKeepClear());
-        m_arranged = ArrangedPanel { arranged.PanelTopLeft, arranged.Overlaps };
+        const QList<QRect> keepClear = m_preferences->PreviewKeepClear();
+        // The panel's sections scroll in any height; it keeps its own least width.
+        const QSize least(m_panel->minimumWidth(), std::min(size.height(), LeastPreviewHeight));
+        PreviewArrangement arranged
+            = PreviewArrangement::For(window->frameGeometry(), size, least, available, keepClear);
+        if (arranged.Panel.size() != size) {
+            // Its room is smaller than the panel: laid out for the room, the panel may come out smaller still, and
+            // then goes where that size fits best.
+            const QSize limited = m_panel->LimitPreview(arranged.Panel.size());
+            if (limited != arranged.Panel.size())
+                arranged = PreviewArrangement::For(window->frameGeometry(), limited, least, available, keepClear);
+        }
+        m_arranged = ArrangedPanel { arranged.Panel.topLeft(), arranged.Overlaps };
         if (arranged.WindowTopLeft != window->frameGeometry().topLeft()) {
             // Without a compositing manager the panel's background is a picture of the screen taken as it shows:
             // taken now, it would keep the window where it still stands until the window manager moves it.
