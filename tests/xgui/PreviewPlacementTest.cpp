@@ -1,7 +1,8 @@
 // The live preview beside the preferences window on a laptop's screens without a compositing manager, under
 // openbox (ctest runs these cases on a 1280×800 and on a 1024×768 Xvfb): whatever the panel's size, it never
 // covers the window's title bar (openbox's, as tall as the window's frame extents say), its tab bar or anything
-// the shown tab draws, and it lies whole on the screen. Pictures of every case go to <build>/look.
+// the shown tab draws, and it lies whole on the screen; after the user changes its look its background is what
+// a fresh show paints. Pictures of every case go to <build>/look.
 #include "../ui/LookShots.h"
 #include "OpenboxTest.h"
 #include "PrefsFixture.h"
@@ -158,24 +159,47 @@ TEST_P(PreviewPlacementTest, TheTitleBarTabBarAndControlsStayInView)
         ExpectNothingHidden(*places);
     }
 
-    ASSERT_NO_FATAL_FAILURE(
-        PrefsFixture::Choose(window->findChild<QComboBox *>(QStringLiteral("appearance.columns")),
-                             GetParam().SectionColumns == 1 ? QStringLiteral("One") : QStringLiteral("Two")));
-    ASSERT_NO_FATAL_FAILURE(PrefsFixture::Choose(
-        window->findChild<QComboBox *>(QStringLiteral("appearance.orientation")),
-        GetParam().RailHorizontal ? QStringLiteral("Horizontal (top)") : QStringLiteral("Vertical (left)")));
-    places = PreviewWindows::WaitArranged(x, window, panel.get());
-    ASSERT_TRUE(places.has_value());
     const QRect screen = panel->screen()->availableGeometry();
     const QString name = QStringLiteral("preview-placement-%1x%2-%3")
                              .arg(screen.width())
                              .arg(screen.height())
                              .arg(QLatin1String(GetParam().Name));
+    // Moved and resized while it shows, perhaps while the window moved too, the panel's frosted background
+    // shows what lies beneath it now, as when it shows afresh there.
+    const auto expectAsAfresh = [&](const PreviewWindows::Places &now, const QString &step) {
+        const std::optional<PreviewWindows::Pictures> pictures
+            = PreviewWindows::NowAndAfresh(x, *prefs, panel.get(), now);
+        ASSERT_TRUE(pictures.has_value());
+        const int difference = PreviewWindows::LargestBlockDifference(pictures->Now, pictures->Afresh, now.Preview);
+        EXPECT_LE(difference, 2) << "after the " << step.toStdString() << " changed";
+        if (difference > 2) {
+            SaveLookShot(pictures->Now, name + QStringLiteral("-%1-changed").arg(step));
+            SaveLookShot(pictures->Afresh, name + QStringLiteral("-%1-afresh").arg(step));
+        }
+    };
+
+    ASSERT_NO_FATAL_FAILURE(
+        PrefsFixture::Choose(window->findChild<QComboBox *>(QStringLiteral("appearance.columns")),
+                             GetParam().SectionColumns == 1 ? QStringLiteral("One") : QStringLiteral("Two")));
+    places = PreviewWindows::WaitArranged(x, window, panel.get());
+    ASSERT_TRUE(places.has_value());
+    {
+        SCOPED_TRACE("the case's columns, chosen while the preview shows");
+        ExpectNothingHidden(*places);
+    }
+    expectAsAfresh(*places, QStringLiteral("columns"));
+
+    ASSERT_NO_FATAL_FAILURE(PrefsFixture::Choose(
+        window->findChild<QComboBox *>(QStringLiteral("appearance.orientation")),
+        GetParam().RailHorizontal ? QStringLiteral("Horizontal (top)") : QStringLiteral("Vertical (left)")));
+    places = PreviewWindows::WaitArranged(x, window, panel.get());
+    ASSERT_TRUE(places.has_value());
     SaveLookShot(panel->screen()->grabWindow(0).toImage(), name);
     {
         SCOPED_TRACE("the case's look, chosen while the preview shows");
         ExpectNothingHidden(*places);
     }
+    expectAsAfresh(*places, QStringLiteral("orientation"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PreviewPlacementTest,

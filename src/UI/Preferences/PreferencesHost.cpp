@@ -7,6 +7,7 @@
 #include "UI/Preferences/PreviewArrangement.h"
 
 #include <QEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -70,8 +71,12 @@ void PreferencesHost::ShowPreview()
         m_arranged = ArrangedPanel { arranged.Panel.topLeft(), arranged.Overlaps };
         if (arranged.WindowTopLeft != window->frameGeometry().topLeft()) {
             // Without a compositing manager the panel's background is a picture of the screen taken as it shows:
-            // taken now, it would keep the window where it still stands until the window manager moves it.
+            // taken now, it would keep the window where it still stands until the window manager moves it. A
+            // panel already shown would keep it too, beneath it: it shows afresh once the window has moved.
+            if (m_panel->isVisible())
+                m_panel->HideNow();
             m_windowMoving = true;
+            m_movingTo = arranged.WindowTopLeft;
             window->windowHandle()->installEventFilter(this);
             window->move(arranged.WindowTopLeft);
             const int request = ++m_moveRequests;
@@ -143,11 +148,15 @@ void PreferencesHost::ShowPreferences()
 
 bool PreferencesHost::eventFilter(QObject *watched, QEvent *event)
 {
-    // The window's own move request changes its geometry at once; the window manager's answer, wherever it put
-    // the window, comes from the window system.
+    // The window's own move request changes its geometry at once; the window manager's answer comes from the
+    // window system once the frame stands where it was asked to go. An answer to an earlier request (the window
+    // being framed, or moved for an earlier arrangement) may come first, the window still elsewhere; a window
+    // manager that puts it elsewhere is waited for until the deadline.
     QWidget *window = m_preferences ? m_preferences->Window() : nullptr;
     if (m_windowMoving && window && watched == window->windowHandle() && event->type() == QEvent::Move
-        && event->spontaneous())
+        && event->spontaneous()
+        && static_cast<QMoveEvent *>(event)->pos()
+            == m_movingTo + (window->geometry().topLeft() - window->frameGeometry().topLeft()))
         WindowMovedAside();
     // The window manager frames the window after it shows: a preview arranged before that counted without the
     // title bar and borders, so it is arranged again once they are known (also while it waits to show). A move by

@@ -75,5 +75,7 @@ private:
     std::optional<ArrangedPanel> m_arranged;
     // The window was asked to move aside and the window manager has not answered yet.
     bool m_windowMoving = false;
+    // Where the window's frame was asked to move.
+    QPoint m_movingTo;
     int m_moveRequests = 0;
 };
