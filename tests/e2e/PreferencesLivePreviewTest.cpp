@@ -1,4 +1,5 @@
 #include "PanelWindows.h"
+#include "PreviewWindows.h"
 #include "ProgramOnDisplay.h"
 #include "QuietOpenbox.h"
 #include "WaitUntil.h"
@@ -305,13 +306,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, PreviewBesideTheWindow,
                                          Screen { "Desktop1920", QSize(1920, 1080), 0 }),
                          [](const testing::TestParamInfo<Screen> &info) { return std::string(info.param.Name); });
 
-// A screen narrower than the window and the panel side by side: the panel covers as little as it can, never the
-// tab bar or the controls, and the clicks there reach the window under it.
+// A screen narrower than the window and the panel side by side, and not tall enough for the panel below it:
+// the panel lies over the window but never over the tab bar or the controls, and the clicks there reach the
+// window under it.
 class PreviewOverTheWindow : public PreferencesLivePreview
 {
 protected:
     PreviewOverTheWindow()
-        : PreferencesLivePreview(QSize(1024, 768), 3)
+        : PreferencesLivePreview(QSize(1024, 768), 1)
     {
     }
 };
@@ -319,19 +321,16 @@ protected:
 TEST_F(PreviewOverTheWindow, PassesClicksThroughAndLeavesTheTabBarAndControlsClear)
 {
     const QRect screen(0, 0, 1024, 768);
-    QRect window, preview;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            window = OnScreenFrame(preferences);
-            preview = OnScreenFrame(panel);
-            return !window.isEmpty() && !preview.isEmpty() && screen.contains(window) && screen.contains(preview)
-                && window.left() == 0;
-        },
-        std::chrono::seconds(15)))
-        << "window " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height() << "; panel "
-        << preview.x() << "," << preview.y() << " " << preview.width() << "x" << preview.height();
-    ASSERT_TRUE(window.intersects(preview)) << "this screen has no room for both side by side";
-    EXPECT_EQ(preview.right(), screen.right());
+    const std::optional<PreviewWindows::Places> places
+        = PreviewWindows::WaitArranged(display.get(), preferences, panel);
+    ASSERT_TRUE(places.has_value());
+    const QRect window = places->Window, preview = places->Preview;
+    SCOPED_TRACE(testing::Message() << "window " << window.x() << "," << window.y() << " " << window.width() << "x"
+                                    << window.height() << "; panel " << preview.x() << "," << preview.y() << " "
+                                    << preview.width() << "x" << preview.height());
+    EXPECT_TRUE(screen.contains(window));
+    EXPECT_TRUE(screen.contains(preview));
+    ASSERT_TRUE(window.intersects(preview)) << "this screen has no room for both apart";
     // The tab bar and the digit-hint box (one of the controls) stay clear.
     EXPECT_FALSE(preview.intersects(QRect(OnScreen(QPoint(10, 10)), QSize(500, 30))));
     EXPECT_FALSE(preview.intersects(QRect(OnScreen(digitBox.topLeft()), digitBox.size())));

@@ -1,10 +1,14 @@
 // The live preview beside the preferences window on a laptop's 1280×800 screen without a compositing manager
 // (ctest runs these cases on such an Xvfb, under openbox): the panel's frosted background is a picture of the
 // screen, and it must show the desktop where the panel now lies, never the window that moved aside to make room
-// for it. The desktop is the root window's own colour, which the server paints the moment the window leaves.
+// for it, nor, after its look changed while it shows, the panel's own earlier picture where it lay a moment ago:
+// what a fresh show in the same place paints. The desktop is the root window's own colour, which the server
+// paints the moment the window leaves.
 #include "../ui/LookShots.h"
 #include "PanelWindows.h"
 #include "Picom.h"
+#include "PrefsFixture.h"
+#include "PreviewWindows.h"
 #include "QuietOpenbox.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -17,6 +21,7 @@
 #include "UI/Preferences/PrefsWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -104,4 +109,38 @@ TEST_F(PreviewBackdropTest, TheBackgroundShowsTheDesktopNotTheWindowThatMovedAsi
     const double desktop = MeanGreenness(screen, preview, beyond);
     EXPECT_GT(desktop, 10);
     EXPECT_GT(old, desktop - 6) << "the window's old place shows in the panel's background";
+}
+
+TEST_F(PreviewBackdropTest, AfterALayoutChangeTheBackgroundIsAsAFreshShowPaintsIt)
+{
+    PreviewWindows::SeedFolderFavorites(home.Home(), 8);
+    Settings::SetSectionColumns(1);
+    Settings::SetRailHorizontal(false);
+    PopupPanel panel;
+    ASSERT_FALSE(PopupSurface::Of(&panel)->Translucent());
+    PreferencesHost host { PreferencesSeams {} };
+    host.UsePanel(&panel);
+    host.SubscribeToThemeChanges();
+    host.ShowPreferences();
+    PreferencesWindowController *prefs = host.Preferences();
+    PrefsWindow *window = prefs->Window();
+    prefs->SelectTab(QStringLiteral("Appearance"));
+    ASSERT_TRUE(PreviewWindows::WaitArranged(x, window, &panel).has_value());
+
+    // The panel grows, shrinks and moves while it shows, over the window and the desktop.
+    for (const auto &[control, choice] :
+         { std::pair("appearance.columns", "Two"), std::pair("appearance.orientation", "Horizontal (top)") }) {
+        SCOPED_TRACE(choice);
+        ASSERT_NO_FATAL_FAILURE(
+            PrefsFixture::Choose(window->findChild<QComboBox *>(QLatin1String(control)), QLatin1String(choice)));
+        const std::optional<PreviewWindows::Places> changed = PreviewWindows::WaitArranged(x, window, &panel);
+        ASSERT_TRUE(changed.has_value());
+        const std::optional<PreviewWindows::Pictures> pictures
+            = PreviewWindows::NowAndAfresh(x, *prefs, &panel, *changed);
+        ASSERT_TRUE(pictures.has_value());
+        const QString name = QLatin1String(control).mid(QStringLiteral("appearance.").size());
+        SaveLookShot(pictures->Now.copy(changed->Preview), QStringLiteral("preferences-preview-after-") + name);
+        SaveLookShot(pictures->Afresh.copy(changed->Preview), QStringLiteral("preferences-preview-afresh-") + name);
+        EXPECT_LE(PreviewWindows::LargestBlockDifference(pictures->Now, pictures->Afresh, changed->Preview), 2);
+    }
 }

@@ -120,8 +120,9 @@ QSize PopupPanel::WindowSize() const { return View->size().boundedTo(maximumSize
 void PopupPanel::FitToScreen(std::optional<QRectF> available)
 {
     m_screenArea = available;
-    const QSize maximum
-        = PanelPlacement::MaximumFrameSize(QSizeF(PanelLayout::MaxWidth, PanelLayout::MaxHeight), available);
+    QSize maximum = PanelPlacement::MaximumFrameSize(QSizeF(PanelLayout::MaxWidth, PanelLayout::MaxHeight), available);
+    if (m_previewLimit)
+        maximum = maximum.boundedTo(*m_previewLimit);
     // The minimum first, so the two never cross on the way.
     setMinimumSize(QSize(int(std::ceil(View->MinWidth)), int(std::ceil(View->MinHeight))).boundedTo(maximum));
     setMaximumSize(maximum);
@@ -249,6 +250,7 @@ void PopupPanel::Show(bool centered)
     View->ApplyFocus(-1);
     const QPointF pointer = QCursor::pos();
     const std::optional<QRectF> available = AvailableAt(pointer);
+    m_previewLimit.reset();
     FitToScreen(available);
     const QSize size = WindowSize();
     const QPointF origin = centered ? PanelPlacement::CenteredOrigin(size, available)
@@ -279,10 +281,18 @@ void PopupPanel::Show(bool centered)
 QSize PopupPanel::PreparePreview(const std::optional<QRectF> &available)
 {
     ++ShowGeneration;
+    m_previewLimit.reset();
     View->PrepareForShow();
     View->ApplyFocus(-1);
     StopAnimations();
     FitToScreen(available);
+    return WindowSize();
+}
+
+QSize PopupPanel::LimitPreview(QSize atMost)
+{
+    m_previewLimit = atMost;
+    FitToScreen(m_screenArea);
     return WindowSize();
 }
 

@@ -52,6 +52,9 @@ public:
     // size (its height capped by `available`); then ShowPreviewAt shows it there, without taking the keyboard. A
     // preview lying over another window passes the clicks through to it: it is a picture, not a control.
     QSize PreparePreview(const std::optional<QRectF> &available);
+    // Lays the prepared preview out at most this large (its content scrolls where it does not fit) until the
+    // next showing, and returns its size.
+    QSize LimitPreview(QSize atMost);
     void ShowPreviewAt(QPoint origin, bool passClicksThrough);
     void HideNow();
     void HideAnimated();
@@ -141,4 +144,6 @@ private:
     std::unique_ptr<DialogsInFront> m_dialogsInFront;
     // The available area the window's size was last bounded by; none before the first show.
     std::optional<QRectF> m_screenArea;
+    // The preview's room, where the panel previews beside another window that leaves it less than the screen.
+    std::optional<QSize> m_previewLimit;
 };

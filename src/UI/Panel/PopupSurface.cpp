@@ -5,6 +5,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/SerialWorker.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QBrush>
 #include <QEvent>
@@ -76,6 +77,20 @@ QRegion Coverage(const QSize &size, qreal radius)
         painter.fillPath(path, Qt::black);
     }
     return QRegion(QBitmap::fromImage(coverage.createMaskFromColor(qRgba(0, 0, 0, 0), Qt::MaskInColor)));
+}
+
+// Has this program's other windows paint what they show in `area` now. Where the window has just moved or shrunk
+// away, the X server keeps its old pixels until the windows beneath repaint, and a copy of the screen would show
+// the window's own ghost.
+void PaintOwnWindowsBeneath(const QWidget *window, const QRegion &area)
+{
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible())
+            continue;
+        const QRegion beneath = area.translated(-other->mapToGlobal(QPoint(0, 0))) & other->rect();
+        if (!beneath.isEmpty())
+            other->repaint(beneath);
+    }
 }
 
 // The same region for any size, drawn only as large as its corners: between them every pixel is touched, and each
@@ -374,6 +389,7 @@ void PopupSurface::CoverArea(const QRect &frame)
             unread -= kept;
         }
     }
+    PaintOwnWindowsBeneath(m_window, unread);
     // Only what some screen shows is grabbed: the part of a frame beyond every screen is never seen.
     const bool whole = std::abs(ratio - std::round(ratio)) < 1e-9;
     bool seeThrough = false;

@@ -7,14 +7,19 @@
 #include "UI/Preferences/PreviewArrangement.h"
 
 #include <QEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 // How long the preview waits for the window manager to move the window aside before it shows all the same.
 constexpr int WindowMoveDeadlineMs = 500;
+// A preview lower than this shows too few rows to judge the panel by: it rather lies over a control.
+constexpr int LeastPreviewHeight = 120;
 }
 
 PreferencesHost::PreferencesHost(PreferencesSeams seams, QObject *parent)
@@ -48,15 +53,30 @@ void PreferencesHost::ShowPreview()
     QWidget *window = m_preferences ? m_preferences->Window() : nullptr;
     QScreen *screen = window ? window->screen() : nullptr;
     if (m_panel && window && window->isVisible() && screen) {
-        const QSize size = m_panel->PreparePreview(QRectF(screen->availableGeometry()));
+        const QRect available = screen->availableGeometry();
+        const QSize size = m_panel->PreparePreview(QRectF(available));
         m_arrangedFrame = window->frameGeometry().size();
-        const PreviewArrangement arranged = PreviewArrangement::For(
-            window->frameGeometry(), size, screen->availableGeometry(), m_preferences->PreviewKeepClear());
-        m_arranged = ArrangedPanel { arranged.PanelTopLeft, arranged.Overlaps };
+        const QList<QRect> keepClear = m_preferences->PreviewKeepClear();
+        // The panel's sections scroll in any height; it keeps its own least width.
+        const QSize least(m_panel->minimumWidth(), std::min(size.height(), LeastPreviewHeight));
+        PreviewArrangement arranged
+            = PreviewArrangement::For(window->frameGeometry(), size, least, available, keepClear);
+        if (arranged.Panel.size() != size) {
+            // Its room is smaller than the panel: laid out for the room, the panel may come out smaller still, and
+            // then goes where that size fits best.
+            const QSize limited = m_panel->LimitPreview(arranged.Panel.size());
+            if (limited != arranged.Panel.size())
+                arranged = PreviewArrangement::For(window->frameGeometry(), limited, least, available, keepClear);
+        }
+        m_arranged = ArrangedPanel { arranged.Panel.topLeft(), arranged.Overlaps };
         if (arranged.WindowTopLeft != window->frameGeometry().topLeft()) {
             // Without a compositing manager the panel's background is a picture of the screen taken as it shows:
-            // taken now, it would keep the window where it still stands until the window manager moves it.
+            // taken now, it would keep the window where it still stands until the window manager moves it. A
+            // panel already shown would keep it too, beneath it: it shows afresh once the window has moved.
+            if (m_panel->isVisible())
+                m_panel->HideNow();
             m_windowMoving = true;
+            m_movingTo = arranged.WindowTopLeft;
             window->windowHandle()->installEventFilter(this);
             window->move(arranged.WindowTopLeft);
             const int request = ++m_moveRequests;
@@ -128,11 +148,15 @@ void PreferencesHost::ShowPreferences()
 
 bool PreferencesHost::eventFilter(QObject *watched, QEvent *event)
 {
-    // The window's own move request changes its geometry at once; the window manager's answer, wherever it put
-    // the window, comes from the window system.
+    // The window's own move request changes its geometry at once; the window manager's answer comes from the
+    // window system once the frame stands where it was asked to go. An answer to an earlier request (the window
+    // being framed, or moved for an earlier arrangement) may come first, the window still elsewhere; a window
+    // manager that puts it elsewhere is waited for until the deadline.
     QWidget *window = m_preferences ? m_preferences->Window() : nullptr;
     if (m_windowMoving && window && watched == window->windowHandle() && event->type() == QEvent::Move
-        && event->spontaneous())
+        && event->spontaneous()
+        && static_cast<QMoveEvent *>(event)->pos()
+            == m_movingTo + (window->geometry().topLeft() - window->frameGeometry().topLeft()))
         WindowMovedAside();
     // The window manager frames the window after it shows: a preview arranged before that counted without the
     // title bar and borders, so it is arranged again once they are known (also while it waits to show). A move by

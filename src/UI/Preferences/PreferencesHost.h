@@ -28,7 +28,7 @@ public:
     ~PreferencesHost() override;
 
     // The panel the preview shows: sets the callbacks below to it, and from then on the preview is arranged with
-    // the window (PreviewArrangement) so that it never hides the window.
+    // the window (PreviewArrangement) so that it never hides what the user works with in the window.
     void UsePanel(PopupPanel *panel);
 
     // Shows the panel as a live preview beside `window` (at the pointer when null); must not take the focus.
@@ -75,5 +75,7 @@ private:
     std::optional<ArrangedPanel> m_arranged;
     // The window was asked to move aside and the window manager has not answered yet.
     bool m_windowMoving = false;
+    // Where the window's frame was asked to move.
+    QPoint m_movingTo;
     int m_moveRequests = 0;
 };

@@ -20,11 +20,32 @@
 #include "UI/Widgets/WindowFonts.h"
 #include "platform/Workspace.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
+
+namespace {
+
+// What a control shows: a label or a check box only as far as its text goes (its frame may run far beyond it,
+// empty), anything else all of its frame.
+QSize DrawnSize(const QWidget *control)
+{
+    const auto *label = qobject_cast<const QLabel *>(control);
+    const bool textFromLeft = (label && label->alignment().testFlag(Qt::AlignLeft))
+        || qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control);
+    if (!textFromLeft || !control->isLeftToRight())
+        return control->size();
+    return QSize(std::min(control->width(), control->sizeHint().width()), control->height());
+}
+
+}
 
 const QStringList &PreferencesWindowController::TabLabels()
 {
@@ -155,14 +176,17 @@ void PreferencesWindowController::ShowAndFocus()
 
 QList<QRect> PreferencesWindowController::PreviewKeepClear() const
 {
-    const QPoint frameOffset = m_window->geometry().topLeft() - m_window->frameGeometry().topLeft();
-    QList<QRect> kept;
+    const QRect frame = m_window->frameGeometry();
+    const QPoint frameOffset = m_window->geometry().topLeft() - frame.topLeft();
     const QTabBar *bar = TabView->tabBar();
-    kept << QRect(bar->mapTo(m_window, QPoint()) + frameOffset, bar->size());
+    // The window manager's title bar with its buttons, and the row of tabs, across the whole window.
+    QList<QRect> kept { QRect(0, 0, frame.width(),
+                              bar->mapTo(m_window, QPoint(0, bar->height())).y() + frameOffset.y()) };
     if (const QWidget *tab = TabView->currentWidget()) {
-        const QRect controls = tab->childrenRect();
-        if (!controls.isEmpty())
-            kept << controls.translated(tab->mapTo(m_window, QPoint()) + frameOffset);
+        for (const QWidget *control : tab->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!control->isHidden())
+                kept << QRect(control->mapTo(m_window, QPoint()) + frameOffset, DrawnSize(control));
+        }
     }
     return kept;
 }

@@ -69,8 +69,8 @@ public:
     // Selects the tab of exactly this label; nothing when there is none or it is already selected.
     void SelectTab(const QString &label);
     bool AppearanceTabSelected() const;
-    // What a live preview must leave visible, relative to the window's frame: the tab bar and the selected tab's
-    // controls (among them the one being changed).
+    // What a live preview must leave visible, relative to the window's frame: the title bar and the tab bar, and
+    // the selected tab's controls (among them the one being changed).
     QList<QRect> PreviewKeepClear() const;
     void PrefillSnippetEditor(const QString &name, const QString &text);
     void PrefillWebsiteEditor(const QString &name, const QString &url);
