@@ -20,6 +20,7 @@
 #include "platform/Bundle.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGraphicsEffect>
 #include <QMenu>
 #include <QtTest/QTest>
@@ -409,6 +410,29 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     EXPECT_EQ(FocusedRow(), clipboard->Header);
     Key(Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+}
+
+TEST_F(PopupPanelTest, AfterEscapeTheBackingStoreWaitsAtTheShownSize)
+{
+    Settings::SetDefaultExpandedSections(1);
+    MakePanel();
+    GiveRows(PanelSectionKind::Clipboard, 30);
+    panel->Show(false);
+    const QSize shown = panel->size();
+    QBackingStore *store = panel->backingStore();
+    ASSERT_TRUE(WaitUntil([&] { return store->size() == shown; }, 5s));
+
+    // Escape folds the section: the panel shrinks while it shows, and its next paint shrinks the backing store.
+    Key(Qt::Key_Escape);
+    ASSERT_LT(panel->height(), shown.height());
+    ASSERT_TRUE(WaitUntil([&] { return store->size() == panel->size(); }, 5s));
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+    // Once the hide's turn is over, the store has the size the next show most likely has.
+    scheduler->Advance(0);
+    EXPECT_EQ(store->size(), shown);
+    panel->Show(false);
+    EXPECT_EQ(panel->size(), shown);
 }
 
 TEST(EntranceSpring, ScaleFollowsTheDampedSpring)

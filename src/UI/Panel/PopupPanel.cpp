@@ -12,6 +12,7 @@
 #include "platform/PanelWindowSystem.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -151,6 +152,7 @@ void PopupPanel::StopAnimations()
 
 void PopupPanel::MapWindow()
 {
+    m_shownSize = size();
     show();
     // Qt posts a repaint for every widget it shows. Shown from the event loop (a trigger, the hot key), the
     // window's first expose is handled before them and paints everything; they then paint and send the whole
@@ -158,6 +160,26 @@ void PopupPanel::MapWindow()
     // the first paint.
     // One pass over the posted events for every receiver: a pass per child would walk the queue once each.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+void PopupPanel::PrepareBackingStore(QSize size)
+{
+    QBackingStore *store = backingStore();
+    if (!store || isVisible() || size.isEmpty() || store->size() == size)
+        return;
+    // Qt sizes the backing store to the window at each paint, and a new size larger than its memory (or far
+    // smaller) gets new shared memory from the X server, each page of which faults in when the first paint writes
+    // it: Escape folds the open sections, so a window that shrank while it was shown would pay for that at its
+    // next show, after it mapped. Done now, nothing waits for it.
+    store->resize(size);
+    const QRect all(QPoint(0, 0), size);
+    store->beginPaint(all);
+    if (QPaintDevice *device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(all, Qt::transparent);
+    }
+    store->endPaint();
 }
 
 void PopupPanel::TakeKeyboard()
@@ -425,6 +447,7 @@ void PopupPanel::showEvent(QShowEvent *event)
 void PopupPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_scheduler->Post(this, [this] { PrepareBackingStore(m_shownSize); });
     m_windowSystem->StopWatchingPresses();
     m_dialogsInFront.reset();
     ReleaseKeyboardGrab();
