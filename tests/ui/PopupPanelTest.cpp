@@ -412,7 +412,7 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
 }
 
-TEST_F(PopupPanelTest, AfterEscapeTheBackingStoreWaitsAtTheShownSize)
+TEST_F(PopupPanelTest, AfterEscapeTheHiddenPanelWaitsAtTheShownSize)
 {
     Settings::SetDefaultExpandedSections(1);
     MakePanel();
@@ -428,8 +428,10 @@ TEST_F(PopupPanelTest, AfterEscapeTheBackingStoreWaitsAtTheShownSize)
     ASSERT_TRUE(WaitUntil([&] { return store->size() == panel->size(); }, 5s));
     Key(Qt::Key_Escape);
     ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
-    // Once the hide's turn is over, the store has the size the next show most likely has.
+    // Once the hide's turn is over, the hidden window and its store have the size the next show has.
     scheduler->Advance(0);
+    EXPECT_TRUE(SectionOf(PanelSectionKind::Clipboard)->IsExpanded);
+    EXPECT_EQ(panel->size(), shown);
     EXPECT_EQ(store->size(), shown);
     panel->Show(false);
     EXPECT_EQ(panel->size(), shown);

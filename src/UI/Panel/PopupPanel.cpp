@@ -152,7 +152,6 @@ void PopupPanel::StopAnimations()
 
 void PopupPanel::MapWindow()
 {
-    m_shownSize = size();
     show();
     // Qt posts a repaint for every widget it shows. Shown from the event loop (a trigger, the hot key), the
     // window's first expose is handled before them and paints everything; they then paint and send the whole
@@ -162,15 +161,32 @@ void PopupPanel::MapWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
+void PopupPanel::PrepareNextShow()
+{
+    if (isVisible())
+        return;
+    // A show lays the panel out afresh (every section as the settings open it), and a window whose size changed
+    // since it last showed would pay at that show for a new mask, a configure round trip and a new backing store:
+    // Escape folds the open sections before it hides the panel, a click on a header opens another. Done now,
+    // nothing waits for it. Without a keyboard focus, as every show starts: the relayout announces none.
+    View->ApplyFocus(-1);
+    View->PrepareLayout();
+    resize(WindowSize());
+    // A hidden widget keeps its new size to itself until it shows; the native window takes it now.
+    if (QWindow *native = windowHandle(); native && native->geometry() != geometry())
+        native->setGeometry(geometry());
+    m_surface->UpdateMask();
+    PrepareBackingStore(size());
+}
+
 void PopupPanel::PrepareBackingStore(QSize size)
 {
     QBackingStore *store = backingStore();
     if (!store || isVisible() || size.isEmpty() || store->size() == size)
         return;
-    // Qt sizes the backing store to the window at each paint, and a new size larger than its memory (or far
-    // smaller) gets new shared memory from the X server, each page of which faults in when the first paint writes
-    // it: Escape folds the open sections, so a window that shrank while it was shown would pay for that at its
-    // next show, after it mapped. Done now, nothing waits for it.
+    // Qt sizes the backing store to the window at each paint; a size larger than its memory (or far smaller) gets
+    // new shared memory from the X server, each page of which faults in, in this process when the first paint
+    // writes it and in the server when the first flush reads it.
     store->resize(size);
     const QRect all(QPoint(0, 0), size);
     store->beginPaint(all);
@@ -179,6 +195,12 @@ void PopupPanel::PrepareBackingStore(QSize size)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(all, Qt::transparent);
     }
+    store->endPaint();
+    // A scroll by nothing: Qt's X11 backing store first hands what was painted to a pixmap of the server's, so the
+    // server reads the memory now. The paint after it waits for the server to be done with it, here rather than
+    // at the show's first paint.
+    store->scroll(all, 0, 0);
+    store->beginPaint(all);
     store->endPaint();
 }
 
@@ -447,7 +469,7 @@ void PopupPanel::showEvent(QShowEvent *event)
 void PopupPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_scheduler->Post(this, [this] { PrepareBackingStore(m_shownSize); });
+    m_scheduler->Post(this, [this] { PrepareNextShow(); });
     m_windowSystem->StopWatchingPresses();
     m_dialogsInFront.reset();
     ReleaseKeyboardGrab();

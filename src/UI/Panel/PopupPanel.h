@@ -93,8 +93,10 @@ private:
     void StopAnimations();
     // Shows the window, its first paint holding everything shown with it.
     void MapWindow();
-    // Gives the hidden window's backing store this size, its memory written once, so that a show at that size
-    // finds it ready.
+    // Gives the hidden window the layout, size, mask and backing store its next show starts from.
+    void PrepareNextShow();
+    // Gives the hidden window's backing store this size, its memory touched once by this process and by the X
+    // server, so that a show at that size finds it ready.
     void PrepareBackingStore(QSize size);
     void TakeKeyboard();
     void GiveKeyboardBack();
@@ -141,7 +143,4 @@ private:
     std::unique_ptr<DialogsInFront> m_dialogsInFront;
     // The available area the window's size was last bounded by; none before the first show.
     std::optional<QRectF> m_screenArea;
-    // The size the window last showed at: the next show most likely has it again, whatever the window's size was
-    // when it went.
-    QSize m_shownSize;
 };

@@ -40,6 +40,8 @@ public:
 
     // Call just before showing the window at its current geometry.
     void PrepareToShow();
+    // Makes the window's mask for its size, unless it has it already; done by a show and by a resize while shown.
+    void UpdateMask();
     // Moves or resizes the window, grabbing the screen under the newly covered area first, and repaints it.
     void SetGeometry(const QRect &frame);
     // One step of a drag: moves like SetGeometry but repaints only at EndMove, when the drag is over.
@@ -65,7 +67,6 @@ private:
     void CoverArea(const QRect &frame);
     // The window's area within the screen picture, in its logical pixels.
     QRectF BackdropSource() const;
-    void UpdateMask();
     void DropBackdrop();
     // The new screen picture for `frame`; what was made from the old one goes, its memory is kept as the spare.
     void SetBackdrop(QImage backdrop, const QRect &frame);
