@@ -437,6 +437,37 @@ TEST_F(PopupPanelTest, AfterEscapeTheHiddenPanelWaitsAtTheShownSize)
     EXPECT_EQ(panel->size(), shown);
 }
 
+TEST_F(PopupPanelTest, TheFirstShowIsPreparedAheadWithoutShowing)
+{
+    Settings::SetDefaultExpandedSections(1);
+    MakePanel();
+    GiveRows(PanelSectionKind::Clipboard, 30);
+    PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
+    panel->PrepareFirstShow();
+    scheduler->Advance(0);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->windowHandle()->isVisible());
+    EXPECT_EQ(panel->ShowGeneration, 0);
+    // Laid out, sized and backed as the show will be, its rows built.
+    EXPECT_TRUE(clipboard->IsExpanded);
+    const QSize prepared = panel->size();
+    EXPECT_EQ(panel->backingStore()->size(), prepared);
+    const QList<HoverRowView *> rows = clipboard->Rows;
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_NE(rows.first(), nullptr);
+
+    panel->Show(false);
+    EXPECT_EQ(panel->size(), prepared);
+    EXPECT_EQ(clipboard->Rows, rows);
+
+    // Once the panel has shown, there is nothing left to prepare: a shown panel stays as it is.
+    const QRect shown = panel->geometry();
+    panel->PrepareFirstShow();
+    scheduler->Advance(0);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), shown);
+}
+
 TEST(EntranceSpring, ScaleFollowsTheDampedSpring)
 {
     struct Case

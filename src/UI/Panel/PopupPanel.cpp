@@ -310,6 +310,31 @@ void PopupPanel::Show(bool centered)
     });
 }
 
+void PopupPanel::PrepareFirstShow()
+{
+    if (ShowGeneration != 0 || isVisible())
+        return;
+    View->RebuildDirtySections();
+    // For the screen the pointer is on now, the likeliest place of the first show.
+    FitToScreen(AvailableAt(QCursor::pos()));
+    PrepareNextShow();
+    // The rest on a later turn of the event loop: a trigger meanwhile waits for one step at most.
+    m_scheduler->Post(this, [this] {
+        if (ShowGeneration != 0 || isVisible())
+            return;
+        m_windowSystem->PrepareToWatchPresses();
+        // The whole window painted once over a copy of the screen under it, into the backing store a show paints
+        // into: the drawings and glyphs every paint reuses are made, the blur's worker runs, and the memory of the
+        // copy stays for the first show's.
+        m_surface->PrepareToShow();
+        QBackingStore *store = backingStore();
+        store->beginPaint(rect());
+        render(store->paintDevice());
+        store->endPaint();
+        m_surface->DropBackdrop();
+    });
+}
+
 QSize PopupPanel::PreparePreview(const std::optional<QRectF> &available)
 {
     ++ShowGeneration;
