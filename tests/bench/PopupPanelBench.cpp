@@ -66,6 +66,7 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -745,19 +746,33 @@ void MeasureDirectShows(Rig &rig, QPoint probe, int runs, Latency &out, Memory &
     }
 }
 
+// What another process holds now, in MB.
+double ResidentMbOf(qint64 pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 // A person's first trigger comes a while after the program started at login, not the instant it is ready; the
 // program may use that idle moment for the first show.
 constexpr auto FirstUseAfter = 2s;
 // Shows after the first in each fresh program: a later show of the same process, for comparison.
 constexpr int LaterShows = 3;
+// Clicks beside a fresh program's panel, each given a second to close it, before the run counts as failed.
+constexpr int ClicksToClose = 3;
 
 struct FreshRuns
 {
     std::vector<double> Ready; // process started -> ready (its triggers set up)
     std::vector<double> First; // its first shortcut pressed -> first pixels on screen
     std::vector<double> Later;
+    std::vector<double> HeldBeforeFirst; // MB the process holds when its first shortcut comes
+    std::vector<double> HeldAfterFirst; // and once that show has gone again
     std::optional<QRect> Frame; // where its panel showed first, when that differs from this process's panel
     int PainterWarnings = 0;
+    int RepeatedClicks = 0;
 };
 
 // The real program started afresh for each run, on this desktop with this home, shown by the shortcut from
@@ -789,6 +804,7 @@ bool MeasureFreshPrograms(const Rig &rig, QPoint probe, const QRect &frame, int 
         }
         out.Ready.push_back(Ms(Clock::now() - started));
         Await([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(FirstUseAfter));
+        out.HeldBeforeFirst.push_back(ResidentMbOf(app.Pid()));
         for (int show = 0; show <= LaterShows; ++show) {
             PaintWatch watch(rig.Display, probe, BackdropPixel);
             const auto pressed = Clock::now();
@@ -812,12 +828,23 @@ bool MeasureFreshPrograms(const Rig &rig, QPoint probe, const QRect &frame, int 
             if (const std::optional<QRect> at = shown(); at && *at != frame && !out.Frame)
                 out.Frame = *at;
             hand.MoveTo(rig.Away.x(), rig.Away.y());
-            hand.Button(1, true);
-            hand.Button(1, false);
-            const bool gone = WaitUntil([&] { return !shown().has_value(); }, 5s);
+            bool gone = false;
+            // A click the program missed is repeated, as a person would; the figures say how often.
+            for (int click = 0; click < ClicksToClose && !gone; ++click) {
+                out.RepeatedClicks += click > 0;
+                hand.Button(1, true);
+                hand.Button(1, false);
+                gone = WaitUntil([&] { return !shown().has_value(); }, 1s);
+            }
             hand.MoveTo(rig.Pointer.x(), rig.Pointer.y());
-            if (!gone || !BackdropAgain(*rig.Screen, probe))
+            if (show == 0)
+                out.HeldAfterFirst.push_back(ResidentMbOf(app.Pid()));
+            if (!gone || !BackdropAgain(*rig.Screen, probe)) {
+                const QRect at = shown().value_or(QRect());
+                std::fprintf(stderr, "the program's panel (%dx%d at (%d, %d)) did not go on a click beside it:\n%s\n",
+                             at.width(), at.height(), at.x(), at.y(), app.Output().constData());
                 return false;
+            }
         }
         app.Signal(SIGTERM);
         app.WaitForExit();
@@ -991,10 +1018,14 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     PrintStats("Fresh program: start -> ready", fresh.Ready);
     PrintStats("Fresh program: first shortcut pressed -> first pixels on screen", fresh.First);
     PrintStats("Fresh program: later shortcut pressed -> first pixels on screen", fresh.Later);
+    PrintStats("Fresh program: memory held when its first shortcut comes", fresh.HeldBeforeFirst, std::nullopt, "MB");
+    PrintStats("Fresh program: memory held after its first show", fresh.HeldAfterFirst, std::nullopt, "MB");
     if (fresh.Frame)
         std::printf("  (its panel showed at %dx%d at (%d, %d), not where this process's panel shows)\n",
                     fresh.Frame->width(), fresh.Frame->height(), fresh.Frame->x(), fresh.Frame->y());
-    std::printf("Fresh program: \"QPainter::end: Painter not active\" said %d times\n", fresh.PainterWarnings);
+    std::printf("Fresh program: \"QPainter::end: Painter not active\" said %d times; %d clicks beside its panel "
+                "repeated\n",
+                fresh.PainterWarnings, fresh.RepeatedClicks);
     std::printf("Load average after: %s\n", LoadAverage().c_str());
     return true;
 }
