@@ -37,6 +37,9 @@ namespace {
 std::atomic<bool> g_quitting { false };
 
 constexpr int AccessibilityRetryMs = 2000;
+// The panel's first show is prepared once the launch's own work is done: the panel rebuilds its sections 0.4 s
+// after start, a section per turn of the event loop, and the clipboard history loads meanwhile.
+constexpr int PrepareFirstShowAfterMs = 1000;
 constexpr std::chrono::milliseconds ShutdownDiskBound { 2000 };
 
 }
@@ -100,6 +103,7 @@ void AppDelegate::DidFinishLaunching()
     SetupNewVersionIndicator();
     StartUpdateService();
     ShowWelcomeOnFirstRun();
+    QTimer::singleShot(PrepareFirstShowAfterMs, m_panel, [panel = m_panel] { panel->PrepareFirstShow(); });
 }
 
 void AppDelegate::QuitApp()

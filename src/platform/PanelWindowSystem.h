@@ -45,6 +45,9 @@ public:
     // otherwise learn that the user clicked elsewhere. Watching again replaces the previous watch.
     virtual void WatchPresses(std::function<void(QPoint position)> pressed) = 0;
     virtual void StopWatchingPresses() = 0;
+    // Makes now what watching needs, so that the first watch (at the panel's first show) does not wait for it;
+    // watches nothing.
+    virtual void PrepareToWatchPresses() { }
 
     // The desktop's, where it has one for this session; elsewhere (offscreen tests) one that does nothing.
     static std::unique_ptr<PanelWindowSystem> Create();

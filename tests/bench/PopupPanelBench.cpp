@@ -2,8 +2,10 @@
 // (the keyboard shortcut, the long right-click) to the panel mapped, to its first paint handed to the server and
 // to its first pixels on screen; the same for the floor, a bare client that maps a window of the panel's size on
 // the same shortcut and sends its pixels once through MIT-SHM, which is the least any toolkit must do; the
-// panel's figures as multiples of that floor, which hold from machine to machine; the memory a show takes and
-// keeps; the phases inside a show. Prints figures; never judges them.
+// panel's figures as multiples of that floor, which hold from machine to machine; a show after the last one was
+// closed with Escape (which folds the open sections first) beside one after a click elsewhere; the memory a show
+// takes and keeps; the phases inside a show; and the real program started afresh, again and again: start to
+// ready, its first shortcut to pixels, and its later ones. Prints figures; never judges them.
 //   --entries=N --favorites=M   the clipboard history and the favorites rail (200 and 8 by default)
 //   --compositor                picom runs with its defaults (no configuration file, xrender back-end), so the
 //                               panel is see-through
@@ -15,9 +17,11 @@
 //   --against=PROGRAM           with --compare: runs PROGRAM (this benchmark built on other code, e.g. before a
 //                               change) interleaved with this one, configuration by configuration, and prints both
 //   --rounds=K                  with --compare: every configuration K times (interleaved), medians of the rounds
+#include "AppProcess.h"
 #include "BenchFigures.h"
 #include "BenchSession.h"
 #include "LineProcess.h"
+#include "PanelWindows.h"
 #include "Picom.h"
 #include "QuietOpenbox.h"
 #include "WaitUntil.h"
@@ -35,12 +39,15 @@
 #include "UI/Panel/PopupPanelView.h"
 #include "UI/Panel/PopupSurface.h"
 #include "platform/ScreenCapture.h"
+#include "platform/UserDefaults.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -60,12 +67,14 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -123,6 +132,8 @@ bool Await(const std::function<bool()> &done, std::chrono::milliseconds deadline
     const auto end = Clock::now() + deadline;
     QTimer alarm;
     alarm.setSingleShot(true);
+    // A coarse timer may fire before the deadline, and nothing would wake the loop again.
+    alarm.setTimerType(Qt::PreciseTimer);
     alarm.start(deadline);
     while (!done()) {
         if (Clock::now() >= end)
@@ -320,6 +331,9 @@ void SeedSettings(const QString &home, const Configuration &configuration)
     Settings::SetClipboardMaxItems(std::max(1, configuration.Entries));
     Settings::SetDefaultExpandedSections(127);
     Settings::SetTriggerHotkey({ 49, 2048 }); // Alt+Space
+    Settings::SetHotkeyShowsAtCursor(true);
+    // The fresh programs show nothing of their own at start.
+    Settings::SetWelcomeShown(true);
     Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.org") },
                             { QStringLiteral("Docs"), QStringLiteral("https://example.org/docs") },
                             { QStringLiteral("News"), QStringLiteral("https://example.org/news") } });
@@ -539,6 +553,10 @@ std::optional<Placement> Calibrate(PopupPanel &panel, const ScreenPixel &screen,
 // What the shortcut brings up while it is measured.
 enum class ShortcutShows { Floor, PanelAtPointer, PanelCentred };
 
+// How a measured show of the panel is closed: directly, or as a person closes it (Escape folds the open sections,
+// a second Escape fades the panel out; a click elsewhere fades it out as it is). The next show may pay for it.
+enum class Closing { Hide, Escape, ClickElsewhere };
+
 struct Rig
 {
     QString Display;
@@ -547,6 +565,9 @@ struct Rig
     FloorClient *Floor = nullptr;
     const ScreenPixel *Screen = nullptr;
     XTestDriver *Hand = nullptr;
+    // Where the pointer is for every show, and where the hand goes to close the panel with a click.
+    QPoint Pointer;
+    QPoint Away;
     // Set by the trigger callbacks.
     std::optional<Clock::time_point> Fired;
     ShortcutShows Shows = ShortcutShows::PanelAtPointer;
@@ -567,10 +588,44 @@ void OnShortcut(Rig &rig)
         rig.Out->ShowCall.push_back(Ms(Clock::now() - *rig.Fired));
 }
 
+bool AllFolded(const PopupPanel &panel)
+{
+    const QList<PanelSectionView *> &shown = panel.View->ShownSections;
+    return std::none_of(shown.begin(), shown.end(), [](const PanelSectionView *s) { return s->IsExpanded; });
+}
+
+// Closes the shown panel and waits until the screen shows the backdrop again. Closed by hand, the hand leaves the
+// panel either way and comes back to the pointer's place for the next show.
+bool Close(Rig &rig, Closing closing, QPoint probe)
+{
+    PopupPanel &panel = *rig.Panel;
+    if (closing == Closing::Hide)
+        return HideAndWait(panel, *rig.Screen, probe);
+    if (closing == Closing::Escape) {
+        // Keys reach the panel once it holds the keyboard.
+        if (!WaitUntil([&] { return rig.Hand->FocusedWindow() == panel.winId(); }, 5s))
+            return false;
+        rig.Hand->Tap("Escape");
+        if (!WaitUntil([&] { return AllFolded(panel); }, 5s))
+            return false;
+        rig.Hand->Tap("Escape");
+        rig.Hand->MoveTo(rig.Away.x(), rig.Away.y());
+    } else {
+        rig.Hand->MoveTo(rig.Away.x(), rig.Away.y());
+        rig.Hand->Button(1, true);
+        rig.Hand->Button(1, false);
+    }
+    const bool gone = WaitUntil([&] { return !panel.isVisible(); }, 5s);
+    DeleteReplacedWidgets();
+    rig.Hand->MoveTo(rig.Pointer.x(), rig.Pointer.y());
+    return gone && BackdropAgain(*rig.Screen, probe);
+}
+
 // Alt+Space pressed by the hand, run by run, until what it brings up is on screen; after `quiet` with nothing
-// to do, as the long right-click's hold leaves the program, when given.
+// to do, as the long right-click's hold leaves the program, when given. Each show of the panel is closed as
+// `closing` says.
 void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Latency &out,
-                     std::chrono::milliseconds quiet = 0ms)
+                     std::chrono::milliseconds quiet = 0ms, Closing closing = Closing::Hide)
 {
     rig.Shows = shows;
     rig.Out = &out;
@@ -602,7 +657,7 @@ void MeasureShortcut(Rig &rig, ShortcutShows shows, QPoint probe, int runs, Late
             rig.Floor->Hide();
             if (!BackdropAgain(*rig.Screen, probe))
                 break;
-        } else if (!HideAndWait(*rig.Panel, *rig.Screen, probe)) {
+        } else if (!Close(rig, closing, probe)) {
             break;
         }
     }
@@ -662,6 +717,104 @@ void MeasureDirectShows(Rig &rig, QPoint probe, int runs, Latency &out, Memory &
     }
 }
 
+// A person's first trigger comes a while after the program started at login, not the instant it is ready; the
+// program may use that idle moment for the first show.
+constexpr auto FirstUseAfter = 2s;
+// Shows after the first in each fresh program: a later show of the same process, for comparison.
+constexpr int LaterShows = 3;
+// Clicks beside a fresh program's panel, each given a second to close it, before the run counts as failed.
+constexpr int ClicksToClose = 3;
+
+struct FreshRuns
+{
+    std::vector<double> Ready; // process started -> ready (its triggers set up)
+    std::vector<double> First; // its first shortcut pressed -> first pixels on screen
+    std::vector<double> Later;
+    std::vector<double> HeldBeforeFirst; // MB the process holds when its first shortcut comes
+    std::vector<double> HeldAfterFirst; // and once that show has gone again
+    std::optional<QRect> Frame; // where its panel showed first, when that differs from this process's panel
+    int PainterWarnings = 0;
+    int RepeatedClicks = 0;
+};
+
+// The real program started afresh for each run, on this desktop with this home, shown by the shortcut from
+// another client as a person would: its first show, then a few more, each closed by a click elsewhere.
+bool MeasureFreshPrograms(const Rig &rig, QPoint probe, const QRect &frame, int runs, FreshRuns &out)
+{
+    const QString program = QStringLiteral(TAVRENK_BINARY);
+    if (!QFileInfo::exists(program)) {
+        std::fprintf(stderr, "%s is not built\n", qPrintable(program));
+        return false;
+    }
+    std::map<std::string, std::string> environment = AppProcess::BaseEnvironment();
+    for (const char *name :
+         { "DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
+        if (const char *value = std::getenv(name))
+            environment[name] = value;
+    }
+    const QString ready = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/bench-ready");
+    environment["TAVRENK_READY_FILE"] = ready.toStdString();
+    XTestDriver &hand = *rig.Hand;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(ready);
+        hand.MoveTo(rig.Pointer.x(), rig.Pointer.y());
+        AppProcess app(program);
+        const auto started = Clock::now();
+        if (!app.Start(environment) || !WaitUntil([&] { return QFile::exists(ready); }, 30s)) {
+            std::fprintf(stderr, "the program did not get ready:\n%s\n", app.Output().constData());
+            return false;
+        }
+        out.Ready.push_back(Ms(Clock::now() - started));
+        Await([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(FirstUseAfter));
+        out.HeldBeforeFirst.push_back(ResidentMb(long(app.Pid())));
+        for (int show = 0; show <= LaterShows; ++show) {
+            PaintWatch watch(rig.Display, probe, BackdropPixel);
+            const auto pressed = Clock::now();
+            hand.Key("Alt_L", true);
+            hand.Key("space", true);
+            Await([&] { return watch.Done(); }, 5s);
+            hand.Key("space", false);
+            hand.Key("Alt_L", false);
+            const std::optional<Clock::time_point> painted = watch.PaintedAt();
+            if (!painted) {
+                std::fprintf(stderr, "the program's panel did not show at (%d, %d):\n%s\n", probe.x(), probe.y(),
+                             app.Output().constData());
+                return false;
+            }
+            (show == 0 ? out.First : out.Later).push_back(Ms(*painted - pressed));
+            const auto shown = [&] {
+                PanelWindows::GoneWindowsIgnored ignored;
+                return PanelWindows::Frame(rig.Screen->Connection(), long(app.Pid()));
+            };
+            WaitUntil([&] { return shown().has_value(); }, 5s);
+            if (const std::optional<QRect> at = shown(); at && *at != frame && !out.Frame)
+                out.Frame = *at;
+            hand.MoveTo(rig.Away.x(), rig.Away.y());
+            bool gone = false;
+            // A click the program missed is repeated, as a person would; the figures say how often.
+            for (int click = 0; click < ClicksToClose && !gone; ++click) {
+                out.RepeatedClicks += click > 0;
+                hand.Button(1, true);
+                hand.Button(1, false);
+                gone = WaitUntil([&] { return !shown().has_value(); }, 1s);
+            }
+            hand.MoveTo(rig.Pointer.x(), rig.Pointer.y());
+            if (show == 0)
+                out.HeldAfterFirst.push_back(ResidentMb(long(app.Pid())));
+            if (!gone || !BackdropAgain(*rig.Screen, probe)) {
+                const QRect at = shown().value_or(QRect());
+                std::fprintf(stderr, "the program's panel (%dx%d at (%d, %d)) did not go on a click beside it:\n%s\n",
+                             at.width(), at.height(), at.x(), at.y(), app.Output().constData());
+                return false;
+            }
+        }
+        app.Signal(SIGTERM);
+        app.WaitForExit();
+        out.PainterWarnings += int(app.Output().count("QPainter::end: Painter not active"));
+    }
+    return true;
+}
+
 bool PrintFigures(const QString &display, const Configuration &configuration)
 {
     const bool full = configuration.Full;
@@ -706,6 +859,19 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     rig.Floor = &floor;
     rig.Screen = &screen;
     rig.Hand = &hand;
+    rig.Pointer = pointer;
+    const QRect screenArea = panel.screen()->geometry().adjusted(5, 5, -5, -5);
+    for (const QPoint corner :
+         { screenArea.topLeft(), screenArea.topRight(), screenArea.bottomLeft(), screenArea.bottomRight() }) {
+        if (!atPointer->Frame.contains(corner) && !centred->Frame.contains(corner)) {
+            rig.Away = corner;
+            break;
+        }
+    }
+    if (rig.Away.isNull()) {
+        std::fprintf(stderr, "the panel covers every corner of the screen: nowhere to click beside it\n");
+        return false;
+    }
 
     TriggerService triggers;
     triggers.OnTrigger = [&] {
@@ -728,14 +894,23 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     }
 
     // The floor and the panel take turns, so a change of load touches both alike.
-    Latency floorRuns, keyRuns, centredRuns, rightRuns, quietKeyRuns;
+    Latency floorRuns, keyRuns, centredRuns, rightRuns, quietKeyRuns, afterEscapeRuns, afterClickRuns;
     const auto hold = std::chrono::milliseconds(Settings::TriggerLongRightClickHoldMs());
     for (int round = 0; round < triggerRuns; ++round) {
         MeasureShortcut(rig, ShortcutShows::Floor, atPointer->Probe, 1, floorRuns);
         MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, keyRuns);
         MeasureShortcut(rig, ShortcutShows::PanelCentred, centred->Probe, 1, centredRuns);
         MeasureLongRightClick(rig, atPointer->Probe, 1, rightRuns);
-        MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, quietKeyRuns, hold);
+        // The two ways a person closes the panel, each followed by a measured show; which comes first turns
+        // every round.
+        const bool escapeFirst = round % 2 == 0;
+        const Closing first = escapeFirst ? Closing::Escape : Closing::ClickElsewhere;
+        const Closing second = escapeFirst ? Closing::ClickElsewhere : Closing::Escape;
+        MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1, quietKeyRuns, hold, first);
+        MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1,
+                        escapeFirst ? afterEscapeRuns : afterClickRuns, 0ms, second);
+        MeasureShortcut(rig, ShortcutShows::PanelAtPointer, atPointer->Probe, 1,
+                        escapeFirst ? afterClickRuns : afterEscapeRuns);
     }
     triggers.Dispose();
     const std::optional<double> floorMedian = Median(floorRuns.Painted);
@@ -749,6 +924,8 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     centredRuns.Print("Shortcut, centred", floorMedian);
     // The hold leaves the program idle for its length before the trigger fires; so does this shortcut.
     quietKeyRuns.Print("Shortcut, at the pointer, after the hold's quiet", floorMedian);
+    afterEscapeRuns.Print("Shortcut, at the pointer, after an Escape-dismissal", floorMedian);
+    afterClickRuns.Print("Shortcut, at the pointer, after a click-dismissal", floorMedian);
 
     Latency direct;
     Memory memory;
@@ -796,6 +973,21 @@ bool PrintFigures(const QString &display, const Configuration &configuration)
     PrintStats("Paint of the whole panel, first after a grab (with blur)", paintFresh);
     PrintStats("Paint of the whole panel, blur reused", paintCached);
     PrintValue("Memory: the most held during the run", PeakResidentMb(), "MB");
+
+    FreshRuns fresh;
+    if (!MeasureFreshPrograms(rig, atPointer->Probe, frame, full ? 10 : 3, fresh))
+        return false;
+    PrintStats("Fresh program: start -> ready", fresh.Ready);
+    PrintStats("Fresh program: first shortcut pressed -> first pixels on screen", fresh.First);
+    PrintStats("Fresh program: later shortcut pressed -> first pixels on screen", fresh.Later);
+    PrintStats("Fresh program: memory held when its first shortcut comes", fresh.HeldBeforeFirst, std::nullopt, "MB");
+    PrintStats("Fresh program: memory held after its first show", fresh.HeldAfterFirst, std::nullopt, "MB");
+    if (fresh.Frame)
+        std::printf("  (its panel showed at %dx%d at (%d, %d), not where this process's panel shows)\n",
+                    fresh.Frame->width(), fresh.Frame->height(), fresh.Frame->x(), fresh.Frame->y());
+    std::printf("Fresh program: \"QPainter::end: Painter not active\" said %d times; %d clicks beside its panel "
+                "repeated\n",
+                fresh.PainterWarnings, fresh.RepeatedClicks);
     std::printf("Load average after: %s\n", LoadAverage().c_str());
     return true;
 }
@@ -822,6 +1014,11 @@ const char *const ComparedFigures[][2] = {
     { "Long right-click -> first pixels on screen", "right->px" },
     { "Shortcut, centred -> first pixels on screen", "centred->px" },
     { "Shortcut, at the pointer, after the hold's quiet -> first pixels on screen", "quiet->px" },
+    { "Shortcut, at the pointer, after an Escape-dismissal -> first pixels on screen", "esc->px" },
+    { "Shortcut, at the pointer, after a click-dismissal -> first pixels on screen", "click->px" },
+    { "Fresh program: first shortcut pressed -> first pixels on screen", "1st->px" },
+    { "Fresh program: later shortcut pressed -> first pixels on screen", "later->px" },
+    { "Fresh program: start -> ready", "ready" },
     { "Show(false) -> first pixels on screen", "show->px" },
     { "Shortcut, at the pointer -> mapped (expose)", "key->map" },
     { "PrepareForShow, nothing dirty", "prepare" },
@@ -1032,6 +1229,8 @@ int main(int argc, char **argv)
             }
         }
         SeedSettings(QString::fromLocal8Bit(qgetenv("HOME")), configuration);
+        // The fresh programs read the same settings.
+        UserDefaults::Standard().Synchronize();
         SeedHistory(configuration.Entries);
         ClipboardHistoryService &history = ClipboardHistoryService::Shared();
         history.Start();

@@ -22,6 +22,7 @@
 #include "platform/PanelWindowSystem.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGraphicsEffect>
 #include <QMenu>
 #include <QtTest/QTest>
@@ -462,6 +463,62 @@ TEST_F(PopupPanelTest, KeyboardDrivesTheSections)
     EXPECT_EQ(FocusedRow(), clipboard->Header);
     Key(Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+}
+
+TEST_F(PopupPanelTest, AfterEscapeTheHiddenPanelWaitsAtTheShownSize)
+{
+    Settings::SetDefaultExpandedSections(1);
+    MakePanel();
+    GiveRows(PanelSectionKind::Clipboard, 30);
+    panel->Show(false);
+    const QSize shown = panel->size();
+    QBackingStore *store = panel->backingStore();
+    ASSERT_TRUE(WaitUntil([&] { return store->size() == shown; }, 5s));
+
+    // Escape folds the section: the panel shrinks while it shows, and its next paint shrinks the backing store.
+    Key(Qt::Key_Escape);
+    ASSERT_LT(panel->height(), shown.height());
+    ASSERT_TRUE(WaitUntil([&] { return store->size() == panel->size(); }, 5s));
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
+    // Once the hide's turn is over, the hidden window and its store have the size the next show has.
+    scheduler->Advance(0);
+    EXPECT_TRUE(SectionOf(PanelSectionKind::Clipboard)->IsExpanded);
+    EXPECT_EQ(panel->size(), shown);
+    EXPECT_EQ(store->size(), shown);
+    panel->Show(false);
+    EXPECT_EQ(panel->size(), shown);
+}
+
+TEST_F(PopupPanelTest, TheFirstShowIsPreparedAheadWithoutShowing)
+{
+    Settings::SetDefaultExpandedSections(1);
+    MakePanel();
+    GiveRows(PanelSectionKind::Clipboard, 30);
+    PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
+    panel->PrepareFirstShow();
+    scheduler->Advance(0);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->windowHandle()->isVisible());
+    EXPECT_EQ(panel->ShowGeneration, 0);
+    // Laid out, sized and backed as the show will be, its rows built.
+    EXPECT_TRUE(clipboard->IsExpanded);
+    const QSize prepared = panel->size();
+    EXPECT_EQ(panel->backingStore()->size(), prepared);
+    const QList<HoverRowView *> rows = clipboard->Rows;
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_NE(rows.first(), nullptr);
+
+    panel->Show(false);
+    EXPECT_EQ(panel->size(), prepared);
+    EXPECT_EQ(clipboard->Rows, rows);
+
+    // Once the panel has shown, there is nothing left to prepare: a shown panel stays as it is.
+    const QRect shown = panel->geometry();
+    panel->PrepareFirstShow();
+    scheduler->Advance(0);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), shown);
 }
 
 TEST(EntranceSpring, ScaleFollowsTheDampedSpring)

@@ -1,5 +1,6 @@
 // The backdrop a show prepares while its window maps (the blur and the whole opaque layer, made on a worker
-// thread) paints exactly what painting the backdrop directly paints.
+// thread) paints exactly what painting the backdrop directly paints; and a show says nothing on the way.
+#include "LogLines.h"
 #include "WaitUntil.h"
 
 #include "UI/Panel/PopupSurface.h"
@@ -93,4 +94,20 @@ TEST(PopupSurfaceShowTest, TheBackdropMadeWhileMappingPaintsWhatADirectPaintPain
     const QImage changed = paint(QPoint(0, 0), light);
     EXPECT_EQ(FirstDifference(changed, paint(QPoint(2, 2), light), 0), "");
     EXPECT_NE(FirstDifference(changed, direct, 8), "");
+}
+
+TEST(PopupSurfaceShowTest, AShowLogsNoWarning)
+{
+    // Whatever Qt complains about goes into the log of the user's session, once per show.
+    LogLines said("default");
+    QWidget window(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    auto *surface = new PopupSurface(&window, 12);
+    ASSERT_FALSE(surface->Translucent());
+    window.setGeometry(40, 30, 300, 200);
+    // The whole area is read from the screen through shared memory: nothing was kept from an earlier show.
+    surface->PrepareToShow();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(said.Lines().join(QLatin1Char('\n')).toStdString(), "");
 }

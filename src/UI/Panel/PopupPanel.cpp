@@ -12,6 +12,7 @@
 #include "platform/PanelWindowSystem.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -162,6 +163,49 @@ void PopupPanel::MapWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
+void PopupPanel::PrepareNextShow()
+{
+    if (isVisible())
+        return;
+    // A show lays the panel out afresh (every section as the settings open it), and a window whose size changed
+    // since it last showed would pay at that show for a new mask, a configure round trip and a new backing store:
+    // Escape folds the open sections before it hides the panel, a click on a header opens another. Done now,
+    // nothing waits for it. Without a keyboard focus, as every show starts: the relayout announces none.
+    View->ApplyFocus(-1);
+    View->PrepareLayout();
+    resize(WindowSize());
+    // A hidden widget keeps its new size to itself until it shows; the native window takes it now.
+    if (QWindow *native = windowHandle(); native && native->geometry() != geometry())
+        native->setGeometry(geometry());
+    m_surface->UpdateMask();
+    PrepareBackingStore(size());
+}
+
+void PopupPanel::PrepareBackingStore(QSize size)
+{
+    QBackingStore *store = backingStore();
+    if (!store || isVisible() || size.isEmpty() || store->size() == size)
+        return;
+    // Qt sizes the backing store to the window at each paint; a size larger than its memory (or far smaller) gets
+    // new shared memory from the X server, each page of which faults in, in this process when the first paint
+    // writes it and in the server when the first flush reads it.
+    store->resize(size);
+    const QRect all(QPoint(0, 0), size);
+    store->beginPaint(all);
+    if (QPaintDevice *device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(all, Qt::transparent);
+    }
+    store->endPaint();
+    // A scroll by nothing: Qt's X11 backing store first hands what was painted to a pixmap of the server's, so the
+    // server reads the memory now. The paint after it waits for the server to be done with it, here rather than
+    // at the show's first paint.
+    store->scroll(all, 0, 0);
+    store->beginPaint(all);
+    store->endPaint();
+}
+
 void PopupPanel::TakeKeyboard()
 {
     MapWindow();
@@ -275,6 +319,31 @@ void PopupPanel::Show(bool centered)
     m_scheduler->After(SecondNudgeMs, this, [this, generation] {
         if (generation == ShowGeneration && isVisible())
             NudgeCursorTracking();
+    });
+}
+
+void PopupPanel::PrepareFirstShow()
+{
+    if (ShowGeneration != 0 || isVisible())
+        return;
+    View->RebuildDirtySections();
+    // For the screen the pointer is on now, the likeliest place of the first show.
+    FitToScreen(AvailableAt(QCursor::pos()));
+    PrepareNextShow();
+    // The rest on a later turn of the event loop: a trigger meanwhile waits for one step at most.
+    m_scheduler->Post(this, [this] {
+        if (ShowGeneration != 0 || isVisible())
+            return;
+        m_windowSystem->PrepareToWatchPresses();
+        // The whole window painted once over a copy of the screen under it, into the backing store a show paints
+        // into: the drawings and glyphs every paint reuses are made, the blur's worker runs, and the memory of the
+        // copy stays for the first show's.
+        m_surface->PrepareToShow();
+        QBackingStore *store = backingStore();
+        store->beginPaint(rect());
+        render(store->paintDevice());
+        store->endPaint();
+        m_surface->DropBackdrop();
     });
 }
 
@@ -451,6 +520,7 @@ void PopupPanel::showEvent(QShowEvent *event)
 void PopupPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_scheduler->Post(this, [this] { PrepareNextShow(); });
     m_windowSystem->StopWatchingPresses();
     m_dialogsInFront.reset();
     ReleaseKeyboardGrab();

@@ -46,6 +46,10 @@ public:
     int NudgeCount = 0;
 
     void Show(bool centered);
+    // Does ahead, while nothing waits, what the first show would otherwise do on its way: the layout it starts
+    // from, the window's polish and backing store, the screen copy's memory, the drawings every paint reuses, the
+    // press watch's connection. Shows nothing; stops once the panel has shown.
+    void PrepareFirstShow();
     // Shows without taking the keyboard beside `window` (a live preview), or at the pointer when null.
     void ShowPreviewNear(QWidget *window);
     // A live preview placed by its caller: lays the panel out for the settings as they are now and returns its
@@ -96,6 +100,11 @@ private:
     void StopAnimations();
     // Shows the window, its first paint holding everything shown with it.
     void MapWindow();
+    // Gives the hidden window the layout, size, mask and backing store its next show starts from.
+    void PrepareNextShow();
+    // Gives the hidden window's backing store this size, its memory touched once by this process and by the X
+    // server, so that a show at that size finds it ready.
+    void PrepareBackingStore(QSize size);
     void TakeKeyboard();
     void GiveKeyboardBack();
     void OrderOut();

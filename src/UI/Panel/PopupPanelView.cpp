@@ -201,14 +201,19 @@ void PopupPanelView::ApplyThemeIfChanged()
 
 void PopupPanelView::PrepareForShow()
 {
-    Viewport->ScrollTo(0);
-    RailViewport->ScrollTo(0);
-    ApplyThemeIfChanged();
-    update(); // the opacity is read when painting
     ClipboardHistoryService &history = ClipboardHistoryService::Shared();
     if (history.IsRunning())
         history.Capture();
     RebuildDirtySections();
+    PrepareLayout();
+}
+
+void PopupPanelView::PrepareLayout()
+{
+    Viewport->ScrollTo(0);
+    RailViewport->ScrollTo(0);
+    ApplyThemeIfChanged();
+    update(); // the opacity is read when painting
     const int mask = Settings::DefaultExpandedSections();
     const QList<PanelSectionView *> visible = VisibleSections();
     for (PanelSectionView *section : std::as_const(Sections)) {

@@ -80,6 +80,8 @@ public:
     std::function<void(PanelMenu &menu, QPoint globalPosition)> PopupMenu;
 
     void PrepareForShow();
+    // The part of PrepareForShow that reads no new contents: the expansion and layout a show starts from.
+    void PrepareLayout();
     // In view coordinates (top-left origin); none for the window's own placement rule.
     std::optional<QPointF> CursorAnchor() const;
     void Relayout();

@@ -416,7 +416,9 @@ void PopupSurface::CoverArea(const QRect &frame)
     }
     for (const QRect &rest : unread)
         paint().fillRect(rest.translated(-frame.topLeft()), Qt::transparent);
-    painter.end();
+    // Begun only when something was drawn rather than read straight into the picture.
+    if (painter.isActive())
+        painter.end();
     const bool complete = unread.isEmpty() && !seeThrough && m_backdropComplete;
     SetBackdrop(std::move(next), frame);
     m_backdropComplete = complete;

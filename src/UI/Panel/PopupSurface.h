@@ -40,6 +40,10 @@ public:
 
     // Call just before showing the window at its current geometry.
     void PrepareToShow();
+    // Lets go of the screen picture, as the window's hiding does; its memory is kept for the next one.
+    void DropBackdrop();
+    // Makes the window's mask for its size, unless it has it already; done by a show and by a resize while shown.
+    void UpdateMask();
     // Moves or resizes the window, grabbing the screen under the newly covered area first, and repaints it.
     void SetGeometry(const QRect &frame);
     // One step of a drag: moves like SetGeometry but repaints only at EndMove, when the drag is over.
@@ -65,8 +69,6 @@ private:
     void CoverArea(const QRect &frame);
     // The window's area within the screen picture, in its logical pixels.
     QRectF BackdropSource() const;
-    void UpdateMask();
-    void DropBackdrop();
     // The new screen picture for `frame`; what was made from the old one goes, its memory is kept as the spare.
     void SetBackdrop(QImage backdrop, const QRect &frame);
     // The memory of the picture last dropped or replaced, as a picture of `pixels`: new memory when it differs.

@@ -57,6 +57,7 @@ public:
     void StackBeneath(quintptr panel, const QList<quintptr> &windows) override;
     void WatchPresses(std::function<void(QPoint)> pressed) override;
     void StopWatchingPresses() override;
+    void PrepareToWatchPresses() override { StartPressWatch(); }
     ~X11PanelWindowSystem() override
     {
         // Answers still on their way are of no use any more.
