@@ -483,7 +483,7 @@ TEST_F(PopupPanelTest, AfterEscapeTheHiddenPanelWaitsAtTheShownSize)
     ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }, 2s));
     // Once the hide's turn is over, the hidden window and its store have the size the next show has.
     scheduler->Advance(0);
-    EXPECT_TRUE(SectionOf(PanelSectionKind::Clipboard)->IsExpanded);
+    EXPECT_TRUE(SectionOf(*panel, PanelSectionKind::Clipboard)->IsExpanded);
     EXPECT_EQ(panel->size(), shown);
     EXPECT_EQ(store->size(), shown);
     panel->Show(false);
@@ -495,7 +495,7 @@ TEST_F(PopupPanelTest, TheFirstShowIsPreparedAheadWithoutShowing)
     Settings::SetDefaultExpandedSections(1);
     MakePanel();
     GiveRows(PanelSectionKind::Clipboard, 30);
-    PanelSectionView *clipboard = SectionOf(PanelSectionKind::Clipboard);
+    PanelSectionView *clipboard = SectionOf(*panel, PanelSectionKind::Clipboard);
     panel->PrepareFirstShow();
     scheduler->Advance(0);
     EXPECT_FALSE(panel->isVisible());
