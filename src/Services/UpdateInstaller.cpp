@@ -2,6 +2,7 @@
 
 #include "Services/AppQuit.h"
 #include "Services/WebRequests.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/Logging.h"
@@ -38,30 +39,15 @@ std::function<std::optional<QString>(const QString &)> g_relaunchForTesting;
 // Seconds; 0 keeps the request's own idle limit.
 std::atomic<long> g_downloadIdleSecondsForTesting { 0 };
 
-// The system's words for an error, but a full disk (or a used-up quota) in plain words.
+// A full disk, or a used-up quota: the user is told so in plain words.
+bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// The system's words for an error, but a full disk in plain words.
 QString SystemText(int error)
 {
-    if (error == ENOSPC || error == EDQUOT)
+    if (DiskFull(error))
         return QStringLiteral("the disk is full");
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Writes all of `size` bytes; a write that takes only part is continued, so a failure always carries its errno.
-int WriteAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return errno;
-        // A regular file takes at least a byte or says why.
-        if (put == 0)
-            return EIO;
-        data += put;
-        size -= static_cast<size_t>(put);
-    }
-    return 0;
 }
 
 QByteArray Encoded(const QString &path) { return QFile::encodeName(path); }
@@ -161,7 +147,7 @@ int CopyTree(const QByteArray &from, const QByteArray &to)
             error = errno;
             break;
         }
-        if ((error = WriteAll(out, buffer, static_cast<size_t>(got))) != 0)
+        if ((error = AtomicFile::WriteFully(out, buffer, static_cast<size_t>(got))) != 0)
             break;
     }
     if (!error && (::fchmod(out, info.st_mode & 07777) != 0 || ::fsync(out) != 0))
@@ -258,7 +244,7 @@ const QString TryAgain = QStringLiteral("Check your internet connection and try 
 
 QString UnsavedDownload(int error)
 {
-    if (error == ENOSPC || error == EDQUOT)
+    if (DiskFull(error))
         return QStringLiteral("Download failed: the disk is full.");
     return QStringLiteral("Download failed: the file could not be saved (%1).").arg(SystemText(error));
 }

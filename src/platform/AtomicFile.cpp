@@ -64,16 +64,9 @@ bool RenameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 
 std::optional<QString> WriteAll(int fd, const QByteArray &bytes)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return ErrnoText("cannot write");
-        data += written;
-        left -= written;
+    if (const int error = WriteFully(fd, bytes.constData(), static_cast<size_t>(bytes.size()))) {
+        errno = error;
+        return ErrnoText("cannot write");
     }
     return std::nullopt;
 }
@@ -215,6 +208,22 @@ QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::ti
     }
     ::closedir(directory);
     return removed;
+}
+
+int WriteFully(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        if (put == 0)
+            return EIO;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return 0;
 }
 
 void SetWriteFailureForTesting(std::function<int(const QString &path)> hook)

@@ -29,6 +29,11 @@ bool MoveAside(const QString &path);
 QStringList RemoveLeftovers(const QString &folder, std::chrono::system_clock::time_point before,
                             const std::function<bool(const QString &name)> &isOurs);
 
+// Writes all of `size` bytes to `fd`, continuing a write that takes only part or is interrupted by a signal. 0,
+// or the errno of the write that failed: a short write alone sets none, and the next one says why (EIO for a
+// write that takes nothing and gives no reason).
+int WriteFully(int fd, const char *data, size_t size);
+
 // Tests stand in for a full disk: the hook sees the path of every write once its temporary file is made, and
 // returns an errno value to fail that write with, or 0 to write. An empty function removes the hook.
 void SetWriteFailureForTesting(std::function<int(const QString &path)> hook);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 
 #include <curl/curl.h>
@@ -125,8 +126,7 @@ struct BodySink
     QByteArray body;
     int fd = -1;
     qint64 written = 0;
-    bool writeFailed = false;
-    // The errno of the failed write.
+    // The errno of a write to the file that failed, else 0.
     int writeError = 0;
     qint64 cap = 0;
     HttpRequest::BodyLimit limit = HttpRequest::BodyLimit::Refuse;
@@ -143,18 +143,8 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
             sink->tooLarge = true;
             return 0;
         }
-        for (qint64 done = 0; done < length;) {
-            const ssize_t put = ::write(sink->fd, data + done, static_cast<size_t>(length - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                sink->writeFailed = true;
-                // A regular file takes at least a byte or says why; 0 would be a device that takes nothing.
-                sink->writeError = put < 0 ? errno : EIO;
-                return 0;
-            }
-            done += put;
-        }
+        if ((sink->writeError = AtomicFile::WriteFully(sink->fd, data, static_cast<size_t>(length))) != 0)
+            return 0;
         sink->written += length;
         return size * count;
     }
@@ -404,7 +394,7 @@ HttpResponse Transfer(const HttpRequest &request, BodySink &sink, const HttpClie
     response.error = ErrorOf(code);
     if (sink.tooLarge)
         response.error = HttpResponse::Error::TooLarge;
-    else if (sink.writeFailed)
+    else if (sink.writeError != 0)
         response.error = HttpResponse::Error::WriteFailed;
     if (aborted || g_abort.load())
         response.error = HttpResponse::Error::Aborted;
@@ -426,7 +416,7 @@ HttpResponse Transfer(const HttpRequest &request, BodySink &sink, const HttpClie
         QString reason = QString::fromUtf8(curl_easy_strerror(code));
         if (sink.tooLarge)
             reason = QStringLiteral("the body is larger than allowed");
-        else if (sink.writeFailed)
+        else if (sink.writeError != 0)
             reason = QStringLiteral("its file cannot be written: ") + response.errorText;
         qCWarning(lcWeb).nospace() << "HTTP request to " << HttpClient::HostOf(request.url)
                                    << " failed: " << qUtf8Printable(reason);

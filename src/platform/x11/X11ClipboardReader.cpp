@@ -135,12 +135,12 @@ public:
     // an abandoned transfer's time running out.
     void WaitForActivity(int64_t seen)
     {
-        HandleQueued();
+        HandlePass();
         ExpireAbandoned();
         if (Interrupted(seen))
             return;
         Poll(MsUntilAbandonedExpire());
-        HandleQueued();
+        HandlePass();
         ExpireAbandoned();
     }
 
@@ -150,7 +150,7 @@ public:
     void Pause(Clock::time_point until)
     {
         for (;;) {
-            HandleQueued();
+            HandlePass();
             ExpireAbandoned();
             if (m_reader.m_stop.load() || Broken())
                 return;
@@ -294,18 +294,22 @@ private:
                            [](const Requestor &requestor) { return requestor.Expects == Expecting::Pieces; });
     }
 
-    // One pass over the queued events, when no conversion is waiting for an answer (none of them can belong to
-    // one). True when it handled them all; only then do abandoned windows get looked at: each look is a round trip,
-    // and xcb queues every event that arrives before its reply.
-    bool HandleQueued()
+    // One pass over the connection's events, PassEvents at most; it stops early at an event of the running read,
+    // handed back in `ours` (without `ours`, when no conversion waits for an answer, none can belong to one). True
+    // when it handled them all; only then do abandoned windows get looked at: each look is a round trip, and xcb
+    // queues every event that arrives before its reply.
+    bool HandlePass(Event *ours = nullptr)
     {
         for (int handled = 0; handled < PassEvents; ++handled) {
-            const Event event = PollEvent();
+            Event event = PollEvent();
             if (!event) {
                 ServeAbandoned();
                 return true;
             }
-            Handle(event.get());
+            if (Handle(event.get()) && ours) {
+                *ours = std::move(event);
+                return false;
+            }
         }
         return false;
     }
@@ -360,19 +364,12 @@ private:
         for (;;) {
             if (over())
                 return nullptr;
-            bool handledAll = false;
-            for (int handled = 0; handled < PassEvents; ++handled) {
-                Event event = PollEvent();
-                if (!event) {
-                    handledAll = true;
-                    break;
-                }
-                if (Handle(event.get()))
-                    return event;
-            }
+            Event ours;
+            const bool handledAll = HandlePass(&ours);
+            if (ours)
+                return ours;
             if (!handledAll)
                 continue;
-            ServeAbandoned();
             if (over())
                 return nullptr;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -457,7 +454,7 @@ private:
         // A request sent after the owner changed goes to the new owner, which may be busy with it when the read
         // of its own change asks: xclip drops a request that comes during a transfer. The running read's events
         // were all taken, so what is queued now is news of other windows and owners.
-        while (!HandleQueued()) {
+        while (!HandlePass()) {
             if (Interrupted(m_reading))
                 return fail(Outcome::Interrupted);
             if (Clock::now() >= deadline())
