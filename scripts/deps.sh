@@ -102,7 +102,7 @@ selections=$(update-alternatives --get-selections 2>/dev/null || true)
 declare -A known
 while read -r name mode _; do
   if [ "$mode" = auto ]; then
-    known[$name]=$(update-alternatives --list "$name" 2>/dev/null | tr '\n' ' ')
+    known[$name]=$(update-alternatives --list "$name" 2>/dev/null | tr '\n' ' ' || true)
   fi
 done <<<"$selections"
 remove=(--no-remove)
@@ -114,7 +114,8 @@ DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-reco
 # an automatic one (openbox's 90 against xfwm4's or mutter's 60).
 while read -r name mode value; do
   [ "$mode" = auto ] || continue
-  now=$(update-alternatives --query "$name" 2>/dev/null | sed -n 's/^Value: //p')
+  # A group whose every alternative went with a removed package is gone: nothing to keep.
+  now=$(update-alternatives --query "$name" 2>/dev/null | sed -n 's/^Value: //p' || true)
   if [ -n "$now" ] && [ "$now" != "$value" ]; then
     keep_alternative "$name" "$value" "${known[$name]:-}"
   fi

@@ -45,6 +45,10 @@ fi
 if [[ " \$* " == *" lxterminal "* ]]; then
   update-alternatives --quiet --install /usr/bin/x-terminal-emulator x-terminal-emulator /usr/bin/lxterminal 30
 fi
+# Removing the only terminal there was takes its group with it.
+if [[ " \$* " != *" --no-remove "* ]] && [[ " \$REMOVES " == *" gnome-terminal "* ]]; then
+  update-alternatives --quiet --remove-all x-terminal-emulator
+fi
 EOF
 )"
 
@@ -70,16 +74,17 @@ expected_selections="x-terminal-emulator auto /usr/bin/gnome-terminal
 x-window-manager auto /usr/bin/xfwm4"
 
 # Each row: what the stand-in apt would remove; the command; its exit status; a pattern its output must hold;
-# whether apt installs, and with --no-remove.
+# whether apt installs, and with --no-remove; the alternatives afterwards, when not as before.
 rows=(
   "pipewire-alsa pipewire-audio|scripts/deps.sh run test|3|would remove these installed packages: pipewire-alsa pipewire-audio|no"
   "pipewire-alsa pipewire-audio|scripts/test.sh|1|would remove .*pipewire-audio.*--allow-removals|no"
   "pipewire-alsa pipewire-audio|scripts/run.sh|1|would remove .*pipewire-audio.*--allow-removals run|no"
   "pipewire-alsa pipewire-audio|scripts/deps.sh --allow-removals run test|0|x-window-manager stays /usr/bin/xfwm4|yes"
   "|scripts/deps.sh run test|0|x-window-manager stays /usr/bin/xfwm4 \(automatic\): /usr/bin/openbox now ranks below it, priority 59 \(was 90\)|yes, --no-remove"
+  "gnome-terminal|scripts/deps.sh --allow-removals run test|0|x-window-manager stays /usr/bin/xfwm4|yes|x-window-manager auto /usr/bin/xfwm4"
 )
 for row in "${rows[@]}"; do
-  IFS='|' read -r removes command status pattern installs <<<"$row"
+  IFS='|' read -r removes command status pattern installs expected <<<"$row"
   failures_before=$failures
   fresh_root
   output=$(cd "$source" && env PATH="$work/bin:$PATH" REMOVES="$removes" $command 2>&1)
@@ -94,7 +99,7 @@ for row in "${rows[@]}"; do
     *) [[ " $install_line " == *" --no-remove "* ]] || fail "$name: apt install without --no-remove: $install_line" ;;
   esac
   ! grep -q '^cmake' "$log" || fail "$name: went on to build"
-  [ "$(selections)" = "$expected_selections" ] || fail "$name: the alternatives changed to: $(selections)"
+  [ "$(selections)" = "${expected:-$expected_selections}" ] || fail "$name: the alternatives changed to: $(selections)"
   [ "$failures" -eq "$failures_before" ] || echo "$output"
 done
 
