@@ -21,6 +21,7 @@
 #include "BenchFigures.h"
 #include "BenchSession.h"
 #include "LineProcess.h"
+#include "PanelParts.h"
 #include "PanelWindows.h"
 #include "Picom.h"
 #include "QuietOpenbox.h"
@@ -336,17 +337,7 @@ void SeedSettings(const QString &home, const Configuration &configuration)
     Settings::SetListUrls({ { QStringLiteral("Example"), QStringLiteral("https://example.org") },
                             { QStringLiteral("Docs"), QStringLiteral("https://example.org/docs") },
                             { QStringLiteral("News"), QStringLiteral("https://example.org/news") } });
-    QList<Favorite> favorites;
-    for (int i = 0; i < configuration.Favorites; ++i) {
-        const QString folder = home + QStringLiteral("/Folder %1").arg(i + 1);
-        QDir().mkpath(folder);
-        Favorite favorite;
-        favorite.Name = QStringLiteral("Folder %1").arg(i + 1);
-        favorite.Target = folder;
-        favorite.Type = FavoriteType::Folder;
-        favorites.append(favorite);
-    }
-    Settings::SetFavorites(favorites);
+    SeedFolderFavorites(home, configuration.Favorites);
 }
 
 // The backdrop's colour as the screen's 24-bit pixels hold it.

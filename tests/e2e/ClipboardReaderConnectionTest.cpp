@@ -8,7 +8,6 @@
 #include "platform/x11/X11ClipboardReader.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -85,24 +84,18 @@ TEST_F(ClipboardReaderConnectionTest, StoppingDuringAReadJoinsTheThreadWithoutWa
 
 // The program whose reader is draining a flood of INCR pieces from an owner that never waits for them to be taken
 // still ends in order on SIGTERM.
-class ClipboardFloodProgramTest : public TempHomeTest
+class ClipboardFloodProgramTest : public ProgramOnDisplayTest
 {
 protected:
-    XvfbServer xvfb { 640, 480 };
-    AppProcess app;
+    ClipboardFloodProgramTest()
+        : ProgramOnDisplayTest(Desktop { QSize(640, 480) })
+    {
+    }
 };
 
 TEST_F(ClipboardFloodProgramTest, EndsInOrderOnATerminationSignalDuringTheFlood)
 {
-    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error().toStdString();
-    auto environment = AppProcess::BaseEnvironment();
-    home.ApplyTo(environment);
-    environment["DISPLAY"] = xvfb.Display().toStdString();
-    auto programEnvironment = environment;
-    const QString ready = home.Root() + QStringLiteral("/ready");
-    programEnvironment["TAVRENK_READY_FILE"] = ready.toStdString();
-    ASSERT_TRUE(app.Start(programEnvironment));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(ready); }, 30s)) << app.Output().constData();
+    ASSERT_TRUE(StartReady());
 
     LineProcess flood;
     ASSERT_TRUE(flood.Start(ClipOwner::HelperPath(QStringLiteral("hostile_clip_owner")),

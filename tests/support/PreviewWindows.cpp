@@ -4,13 +4,11 @@
 #include "Picom.h"
 #include "WaitUntil.h"
 
-#include "Services/Favorite.h"
 #include "Services/Settings.h"
 #include "UI/Preferences/PreferencesWindowController.h"
 #include "UI/Preferences/PrefsWindow.h"
 
 #include <QColor>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -55,20 +53,6 @@ std::optional<Places> WaitStill(Display *display, Window window, Window panel,
     return settled ? std::optional<Places>(now) : std::nullopt;
 }
 
-}
-
-void SeedFolderFavorites(const QString &home, int count)
-{
-    QList<Favorite> favorites;
-    for (int i = 1; i <= count; ++i) {
-        Favorite favorite;
-        favorite.Type = FavoriteType::Folder;
-        favorite.Name = QStringLiteral("Folder %1").arg(i);
-        favorite.Target = home + QLatin1Char('/') + favorite.Name;
-        QDir().mkpath(favorite.Target);
-        favorites.append(favorite);
-    }
-    Settings::SetFavorites(favorites);
 }
 
 std::optional<Places> WaitArranged(Display *display, const QWidget *window, const QWidget *panel)

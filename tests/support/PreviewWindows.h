@@ -20,9 +20,6 @@ struct Places
     QRect Preview;
 };
 
-// `count` favorites, each a folder of the home folder `home`.
-void SeedFolderFavorites(const QString &home, int count);
-
 // Where both are once the window manager has framed the window and neither has moved for a while; none when
 // that does not happen in time.
 std::optional<Places> WaitArranged(_XDisplay *display, const QWidget *window, const QWidget *panel);

@@ -30,6 +30,7 @@
 #include "platform/Relauncher.h"
 #include "platform/UpdateVerifier.h"
 #include "platform/UserDefaults.h"
+#include "platform/x11/X11ClipboardReader.h"
 
 #include <QDir>
 
@@ -98,6 +99,7 @@ void TempHome::ResetSingletons()
     Bundle::ResetApplicationFolderForTesting();
     UpdateVerifier::SetTrustedSignerForTesting(std::nullopt);
     UpdateInstaller::SetDownloadIdleTimeForTesting(std::nullopt);
+    X11ClipboardReader::SetAbandonedLifetimeForTesting(std::nullopt);
     CountdownTimerService::ResetForTesting();
     TimerNotificationService::ResetForTesting();
     TimerSoundService::ResetForTesting();

@@ -244,11 +244,8 @@ TEST_F(ClipboardReaderTest, AnOwnerFloodingIncrPiecesIsKeptUpWithAndGivenUpAtThe
 {
     // Long enough for the flood to be well under way, short enough for a test.
     constexpr auto Cap = std::chrono::seconds(8);
+    // The home's reset restores it.
     X11ClipboardReader::SetAbandonedLifetimeForTesting(Cap);
-    struct RestoreCap
-    {
-        ~RestoreCap() { X11ClipboardReader::SetAbandonedLifetimeForTesting(std::nullopt); }
-    } restoreCap;
 
     const qint64 heapAtStart = LiveHeapBytes();
     qint64 heapPeak = heapAtStart;

@@ -9,7 +9,6 @@
 #include "PanelParts.h"
 #include "WaitUntil.h"
 
-#include "Services/Favorite.h"
 #include "Services/Settings.h"
 #include "UI/Panel/FavoriteIconView.h"
 #include "UI/Panel/FavoritesRailView.h"
@@ -19,7 +18,6 @@
 #include "UI/Panel/SectionsViewport.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -49,16 +47,7 @@ protected:
         if (HasFatalFailure())
             return;
 
-        QList<Favorite> favorites;
-        for (int i = 1; i <= Favorites; ++i) {
-            Favorite favorite;
-            favorite.Type = FavoriteType::Folder;
-            favorite.Name = QStringLiteral("Folder %1").arg(i);
-            favorite.Target = home.Home() + QLatin1Char('/') + favorite.Name;
-            QDir().mkpath(favorite.Target);
-            favorites.append(favorite);
-        }
-        Settings::SetFavorites(favorites);
+        SeedFolderFavorites(home.Home(), Favorites);
         Settings::SetRailHorizontal(GetParam().Horizontal);
         Settings::SetDefaultExpandedSections(0);
         panel = std::make_unique<PopupPanel>();

@@ -5,6 +5,7 @@
 // what a fresh show in the same place paints. The desktop is the root window's own colour, which the server
 // paints the moment the window leaves.
 #include "../ui/LookShots.h"
+#include "PanelParts.h"
 #include "PanelWindows.h"
 #include "Picom.h"
 #include "PrefsFixture.h"
@@ -113,7 +114,7 @@ TEST_F(PreviewBackdropTest, TheBackgroundShowsTheDesktopNotTheWindowThatMovedAsi
 
 TEST_F(PreviewBackdropTest, AfterALayoutChangeTheBackgroundIsAsAFreshShowPaintsIt)
 {
-    PreviewWindows::SeedFolderFavorites(home.Home(), 8);
+    SeedFolderFavorites(home.Home(), 8);
     Settings::SetSectionColumns(1);
     Settings::SetRailHorizontal(false);
     PopupPanel panel;

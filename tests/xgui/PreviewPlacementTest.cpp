@@ -5,6 +5,7 @@
 // a fresh show paints. Pictures of every case go to <build>/look.
 #include "../ui/LookShots.h"
 #include "OpenboxTest.h"
+#include "PanelParts.h"
 #include "PrefsFixture.h"
 #include "PreviewWindows.h"
 #include "WaitUntil.h"
@@ -90,7 +91,7 @@ protected:
         if (HasFatalFailure())
             return;
         x = hand->Connection();
-        PreviewWindows::SeedFolderFavorites(home.Home(), GetParam().Favorites);
+        SeedFolderFavorites(home.Home(), GetParam().Favorites);
         // The other look first: the case's look comes as the user chooses it while the preview shows.
         Settings::SetSectionColumns(GetParam().SectionColumns == 1 ? 2 : 1);
         Settings::SetRailHorizontal(!GetParam().RailHorizontal);
@@ -228,7 +229,7 @@ class PreviewLimitTest : public OpenboxTest
 // A preview made smaller for the room beside the window leaves the panel's own size to the next show.
 TEST_F(PreviewLimitTest, TheNextShowIsWholeAgain)
 {
-    PreviewWindows::SeedFolderFavorites(home.Home(), 30);
+    SeedFolderFavorites(home.Home(), 30);
     Settings::SetRailHorizontal(false);
     PopupPanel panel;
     const QRectF available = panel.screen()->availableGeometry();
