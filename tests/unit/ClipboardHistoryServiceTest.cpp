@@ -55,7 +55,12 @@ protected:
 
     void Settle() { ASSERT_TRUE(history.WaitForDiskWork(std::chrono::seconds(10))); }
 
-    QByteArray Encoded() const { return TavrenkJsonContext::Default().ListClipboardEntry.Encode(history.Entries()); }
+    // The list as the history file holds it, and the texts, of the fixture's history or of another.
+    static QByteArray Encoded(const ClipboardHistoryService &of)
+    {
+        return TavrenkJsonContext::Default().ListClipboardEntry.Encode(of.Entries());
+    }
+    QByteArray Encoded() const { return Encoded(history); }
 
     void CopyText(const QString &text)
     {
@@ -63,13 +68,14 @@ protected:
         history.Capture();
     }
 
-    QStringList Texts() const
+    static QStringList Texts(const ClipboardHistoryService &of)
     {
         QStringList texts;
-        for (const auto &entry : history.Entries())
+        for (const auto &entry : of.Entries())
             texts.append(entry->Text);
         return texts;
     }
+    QStringList Texts() const { return Texts(history); }
 
     QStringList CachedPictures() const { return QDir(Images()).entryList(QDir::Files | QDir::System); }
 
@@ -495,13 +501,10 @@ TEST_F(ClipboardHistoryTest, TheClipboardAtLaunchIsListedOnceWhenTheSavedHistory
             loop.RunAll();
             launched.Dispose();
             ASSERT_TRUE(launched.WaitForDiskWork(std::chrono::seconds(10)));
-            QStringList texts;
-            for (const auto &entry : launched.Entries())
-                texts.append(entry->Text);
-            EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), c.expected.join(QLatin1Char('|')).toStdString());
+            EXPECT_EQ(Texts(launched).join(QLatin1Char('|')).toStdString(),
+                      c.expected.join(QLatin1Char('|')).toStdString());
             EXPECT_EQ(launched.Entries().front()->CopiedAt == savedAt, c.keepsSavedTime);
-            EXPECT_EQ(Bytes(HistoryFile()),
-                      TavrenkJsonContext::Default().ListClipboardEntry.Encode(launched.Entries()));
+            EXPECT_EQ(Bytes(HistoryFile()), Encoded(launched));
         }
     }
 }
