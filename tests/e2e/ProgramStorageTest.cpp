@@ -5,6 +5,7 @@
 #include "PanelWindows.h"
 #include "ProgramOnDisplay.h"
 #include "SavedFiles.h"
+#include "SmallDisk.h"
 #include "TestImages.h"
 #include "WaitUntil.h"
 #include "XTestDriver.h"
@@ -27,7 +28,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -229,33 +229,13 @@ class FullDiskProgramTest : public ProgramStorageTest
 protected:
     void SetUp() override
     {
-        if (qgetenv("TAVRENK_TEST_PRIVATE_MOUNTS") != "1")
-            GTEST_SKIP() << "needs a mount namespace of its own: run through tests/support/private-mounts.sh as root";
-        ASSERT_TRUE(QDir().mkpath(home.Data()));
-        ASSERT_EQ(::mount("tavrenk-test", QFile::encodeName(home.Data()).constData(), "tmpfs", 0, "size=2m,mode=0700"),
-                  0)
-            << std::strerror(errno);
-        m_mounted = true;
+        if (!SmallDisk::Possible())
+            GTEST_SKIP() << SmallDisk::WhyNot;
+        ASSERT_TRUE(disk.MountOver(home.Data(), 2048));
         ProgramStorageTest::SetUp();
     }
-    void TearDown() override
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(home.Data()).constData(), MNT_DETACH);
-    }
 
-    // Writes a file until the file system has no room left.
-    void Fill()
-    {
-        QFile filler(Filler());
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) { }
-    }
-    QString Filler() const { return home.Data() + QStringLiteral("/filler"); }
-
-private:
-    bool m_mounted = false;
+    SmallDisk disk;
 };
 
 TEST_F(FullDiskProgramTest, CopiesMadeWhileTheDiskIsFullAreToldOnceAndSavedAtQuitOnceThereIsRoom)
@@ -265,7 +245,7 @@ TEST_F(FullDiskProgramTest, CopiesMadeWhileTheDiskIsFullAreToldOnceAndSavedAtQui
     if (HasFatalFailure())
         return;
 
-    Fill();
+    disk.FillAllBut(0);
     // Each copy is taken in before the next replaces it: the failure it meets is in the log.
     const QByteArray historyFailed
         = "Cannot save " + QFile::encodeName(HistoryFile()) + " (cannot write: No space left on device)";
@@ -280,7 +260,7 @@ TEST_F(FullDiskProgramTest, CopiesMadeWhileTheDiskIsFullAreToldOnceAndSavedAtQui
     EXPECT_EQ(SavedFiles::HistoryTexts(HistoryFile()), QStringList { "alpha" });
 
     // Room again; the quit saves everything, the picture first.
-    ASSERT_TRUE(QFile::remove(Filler()));
+    ASSERT_TRUE(disk.Empty());
     app.Signal(SIGTERM);
     EXPECT_EQ(app.WaitForExit(10s), 0) << app.Output().constData();
     const QByteArray output = app.Output();

@@ -5,6 +5,7 @@
 
 #include "FakeAccessibility.h"
 #include "FakeDesktop.h"
+#include "InProcessProgram.h"
 #include "LineProcess.h"
 #include "StatusNotifierWatcherStub.h"
 #include "TempHome.h"
@@ -52,18 +53,10 @@ protected:
         Bundle::SetResourceFolderForTesting(QStringLiteral(TAVRENK_SOURCE_DIR "/resources"));
         ASSERT_FALSE(Settings::WelcomeShown());
     }
-    ~WelcomeTrayNoteTest() override
-    {
-        delegate.reset();
-        AppDelegate::ResetQuittingForTesting();
-    }
-
     // The first launch, which shows the welcome window; the note it shows.
     QString LaunchAndReadTheNote()
     {
-        delegate = std::make_unique<AppDelegate>();
-        QTimer::singleShot(0, delegate.get(), [this] { delegate->DidFinishLaunching(); });
-        if (!WaitUntil([this] { return delegate->LaunchFinished(); }))
+        if (!delegate.Launch())
             return QStringLiteral("(the launch did not finish)");
         return ShownNote();
     }
@@ -104,7 +97,7 @@ protected:
     FakeAccessibility accessibility { true };
     FakeDialogs dialogs;
     LineProcess trayer;
-    std::unique_ptr<AppDelegate> delegate;
+    InProcessProgram delegate;
 };
 
 TEST_F(WelcomeTrayNoteTest, WithoutATrayHostItSaysWhereTheMenusCommandsAre)

@@ -1,5 +1,6 @@
 #include "InstalledCopy.h"
 #include "LogLines.h"
+#include "SmallDisk.h"
 #include "TempHome.h"
 #include "TestWebServer.h"
 #include "UpdateBundles.h"
@@ -27,7 +28,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
 
 using namespace std::chrono_literals;
 using Route = TestWebServer::Route;
@@ -393,46 +393,6 @@ TEST_F(UpdateInstallerTest, AFolderThatCannotBeWrittenIsNamed)
     ExpectUntouched("not writable");
 }
 
-// A small file system of its own (tmpfs), mounted over a folder in a mount namespace of the test's own, so that it
-// goes with the test however it ends.
-class SmallDisk
-{
-public:
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-    }
-
-    // Hides what the folder held.
-    ::testing::AssertionResult MountOver(const QString &folder)
-    {
-        m_folder = folder;
-        if (!QDir().mkpath(folder)
-            || ::mount("tavrenk-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m,mode=0700") != 0)
-            return ::testing::AssertionFailure() << folder.toStdString() << ": " << std::strerror(errno);
-        m_mounted = true;
-        return ::testing::AssertionSuccess();
-    }
-
-    // Takes every page but `pages`: a write larger than those is cut short, and the next one fails.
-    void FillAllBut(int pages)
-    {
-        QFile filler(Filler());
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) { }
-        ASSERT_TRUE(filler.resize(filler.size() - qint64(pages) * 4096));
-    }
-    void Empty() { QFile::remove(Filler()); }
-
-private:
-    QString Filler() const { return m_folder + QStringLiteral("/filler"); }
-
-    QString m_folder;
-    bool m_mounted = false;
-};
-
 // The install folder and the temporary folder each on a small disk of its own, as with an install folder on
 // another disk than the temporary folder: the staging copies across the two.
 class UpdateInstallerFullDiskTest : public UpdateInstallerTest
@@ -441,14 +401,14 @@ protected:
     void SetUp() override
     {
         UpdateInstallerTest::SetUp();
-        if (qgetenv("TAVRENK_TEST_PRIVATE_MOUNTS") != "1")
-            GTEST_SKIP() << "needs a mount namespace of its own: run through tests/support/private-mounts.sh as root";
+        if (!SmallDisk::Possible())
+            GTEST_SKIP() << SmallDisk::WhyNot;
         const QString folder = QFileInfo(installed).absolutePath();
-        ASSERT_TRUE(installDisk.MountOver(folder));
+        ASSERT_TRUE(installDisk.MountOver(folder, 1024));
         // The same copy again, now on the small disk.
         bundles.MakeSigned(folder, "#!/bin/sh\necho old\n");
         ASSERT_EQ(UpdateBundles::TreeHash(installed), installedHash);
-        ASSERT_TRUE(temporaryDisk.MountOver(Tmp()));
+        ASSERT_TRUE(temporaryDisk.MountOver(Tmp(), 1024));
     }
 
     // A release with a file larger than the room left; incompressible, so its zip is as large.

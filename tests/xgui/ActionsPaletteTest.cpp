@@ -3,6 +3,7 @@
 #include "ClipOwner.h"
 #include "FakeAccessibility.h"
 #include "FakeDesktop.h"
+#include "InProcessProgram.h"
 #include "PasteTargetProcess.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
@@ -33,12 +34,6 @@ namespace {
 class ActionsPaletteTest : public TempHomeTest
 {
 protected:
-    ~ActionsPaletteTest() override
-    {
-        delegate.reset();
-        AppDelegate::ResetQuittingForTesting();
-    }
-
     // The other program has the focus, the program runs with the hot key Alt+Space, and another program's copy
     // of "zebra crossing" is in the history.
     void Prepare(bool hotkeyShowsActions)
@@ -58,9 +53,7 @@ protected:
         XSetInputFocus(display, target.Id(), RevertToParent, CurrentTime);
         XSync(display, False);
 
-        delegate = std::make_unique<AppDelegate>();
-        QTimer::singleShot(0, delegate.get(), [this] { delegate->DidFinishLaunching(); });
-        ASSERT_TRUE(WaitUntil([this] { return delegate->LaunchFinished(); }));
+        ASSERT_TRUE(delegate.Launch());
         ASSERT_TRUE(delegate->Triggers() && delegate->Triggers()->HasTap());
 
         ClipOwner owner(home.Root());
@@ -121,7 +114,7 @@ protected:
     FakeDialogs dialogs;
     PasteTargetProcess target;
     XTestDriver user { qEnvironmentVariable("DISPLAY") };
-    std::unique_ptr<AppDelegate> delegate;
+    InProcessProgram delegate;
     QTimer typist;
     bool paletteSeen = false;
 };

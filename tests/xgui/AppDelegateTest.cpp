@@ -2,6 +2,7 @@
 
 #include "FakeAccessibility.h"
 #include "FakeDesktop.h"
+#include "InProcessProgram.h"
 #include "TempHome.h"
 #include "WaitUntil.h"
 
@@ -41,23 +42,12 @@ ClipboardEntryList Saved()
 class AppDelegateTest : public TempHomeTest
 {
 protected:
-    ~AppDelegateTest() override
-    {
-        delegate.reset();
-        AppDelegate::ResetQuittingForTesting();
-    }
-
-    void Launch()
-    {
-        delegate = std::make_unique<AppDelegate>();
-        QTimer::singleShot(0, delegate.get(), [this] { delegate->DidFinishLaunching(); });
-        ASSERT_TRUE(WaitUntil([this] { return delegate->LaunchFinished(); }));
-    }
+    void Launch() { ASSERT_TRUE(delegate.Launch()); }
 
     bool TapReady() { return delegate->Triggers() && delegate->Triggers()->HasTap(); }
 
     FakeDialogs dialogs;
-    std::unique_ptr<AppDelegate> delegate;
+    InProcessProgram delegate;
 };
 
 }
